@@ -1,0 +1,50 @@
+# Builds the page and lays it into the executable:
+#   backend method table -> binding modules -> npm ci (when the lock file changed) -> vite build -> byte arrays.
+find_program(NPM npm REQUIRED)
+
+set(PAGE_DIR ${CMAKE_SOURCE_DIR}/frontend)
+set(BINDINGS_DIR ${PAGE_DIR}/src/lib/bindings)
+
+add_executable(penvara-bindgen tools/bindgen.cpp)
+target_link_libraries(penvara-bindgen PRIVATE penvara_core)
+
+add_executable(penvara-embed tools/embed.cpp)
+
+set(BINDINGS_STAMP ${CMAKE_BINARY_DIR}/page/bindings.stamp)
+add_custom_command(
+  OUTPUT ${BINDINGS_STAMP}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${BINDINGS_DIR}
+  COMMAND penvara-bindgen ${BINDINGS_DIR}
+  COMMAND ${CMAKE_COMMAND} -E touch ${BINDINGS_STAMP}
+  DEPENDS penvara-bindgen
+  COMMENT "Generating the page's binding modules")
+
+set(NPM_STAMP ${CMAKE_BINARY_DIR}/page/npm-ci.stamp)
+add_custom_command(
+  OUTPUT ${NPM_STAMP}
+  COMMAND ${NPM} ci --no-audit --no-fund --loglevel=error
+  COMMAND ${CMAKE_COMMAND} -E touch ${NPM_STAMP}
+  WORKING_DIRECTORY ${PAGE_DIR}
+  DEPENDS ${PAGE_DIR}/package-lock.json
+  COMMENT "Installing the page's packages")
+
+file(GLOB_RECURSE PAGE_SOURCES CONFIGURE_DEPENDS
+  ${PAGE_DIR}/src/*.ts ${PAGE_DIR}/src/*.svelte ${PAGE_DIR}/src/*.css ${PAGE_DIR}/public/*)
+list(FILTER PAGE_SOURCES EXCLUDE REGEX "\\.test\\.ts$|/src/lib/bindings/")
+
+set(PAGE_STAMP ${CMAKE_BINARY_DIR}/page/dist.stamp)
+add_custom_command(
+  OUTPUT ${PAGE_STAMP}
+  COMMAND ${NPM} run --silent build
+  COMMAND ${CMAKE_COMMAND} -E touch ${PAGE_STAMP}
+  WORKING_DIRECTORY ${PAGE_DIR}
+  DEPENDS ${NPM_STAMP} ${BINDINGS_STAMP} ${PAGE_SOURCES}
+    ${PAGE_DIR}/index.html ${PAGE_DIR}/vite.config.ts ${PAGE_DIR}/tsconfig.json
+  COMMENT "Building the page")
+
+set(PENVARA_EMBEDDED_PAGE ${CMAKE_BINARY_DIR}/generated/embedded_page.cpp)
+add_custom_command(
+  OUTPUT ${PENVARA_EMBEDDED_PAGE}
+  COMMAND penvara-embed ${PAGE_DIR}/dist ${PENVARA_EMBEDDED_PAGE}
+  DEPENDS penvara-embed ${PAGE_STAMP}
+  COMMENT "Laying the page into the executable")

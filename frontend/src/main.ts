@@ -1,0 +1,12 @@
+import './styles/theme.css';
+import { mount } from 'svelte';
+import App from './App.svelte';
+import { listenForDialogs } from './lib/bridge/page_dialogs';
+import { connectEvents, onEvent } from './lib/bridge/transport';
+
+listenForDialogs();
+// Browser mode has no desktop to open an address on; the page opens it in a new tab.
+onEvent('penvara:open-url', (url) => window.open(String(url), '_blank', 'noopener'));
+connectEvents();
+
+export default mount(App, { target: document.getElementById('app') as HTMLElement });

@@ -1,0 +1,36 @@
+#pragma once
+// The program's objects: the shared Logger and the five bound services, created once before the window
+// opens, and the hooks the shell runs around the page's life.
+#include "bridge/dispatcher.hpp"
+#include "bridge/registry.hpp"
+#include "filemanager/file_manager.hpp"
+#include "logger/logger.hpp"
+#include "python/python_manager.hpp"
+#include "shell/front_door.hpp"
+#include "soft/soft.hpp"
+#include "system/system.hpp"
+
+namespace penvara {
+
+// Offers the page nothing; it only keeps the start-up context.
+struct App {
+    Context ctx = nullptr;
+};
+
+struct Services {
+    Logger log;
+    System system{log};
+    FileManager fileManager{log};
+    Soft soft{log};
+    PythonManager python{log};
+    App app;
+};
+
+// The one table of bound methods, under their full names.
+void BindServices(Services& services, bridge::Registry& registry);
+
+// The start-up hook opens the dispatcher's gate once the services have started, so no page call runs
+// against a service that has not.
+shell::Hooks MakeHooks(Services& services, bridge::Dispatcher& dispatcher);
+
+}  // namespace penvara

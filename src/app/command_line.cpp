@@ -1,0 +1,61 @@
+#include "app/command_line.hpp"
+
+#include <charconv>
+
+namespace penvara {
+
+const char* const kUsage =
+    "Usage: penvara [--serve] [--port N]\n"
+    "\n"
+    "Opens the Penvara window. With --serve, serves the same interface to a web browser on\n"
+    "127.0.0.1 instead and prints its address.\n"
+    "\n"
+    "  --serve      serve the interface to a browser instead of opening a window\n"
+    "  --port N     port for --serve (default 10750)\n"
+    "  --help       show this help and exit\n"
+    "  --version    print the version and exit\n";
+
+namespace {
+
+Result<int> ParsePort(const std::string& text) {
+    int port = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), port);
+    if (ec != std::errc() || end != text.data() + text.size() || port < 1 || port > 65535)
+        return Result<int>::failure("invalid port \"" + text + "\": expected a number from 1 to 65535");
+    return port;
+}
+
+}  // namespace
+
+Result<CommandLine> ParseCommandLine(const std::vector<std::string>& args) {
+    CommandLine cl;
+    bool portGiven = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        std::string value;
+        if (arg == "--serve") {
+            cl.serve = true;
+        } else if (arg == "--help" || arg == "-h") {
+            cl.help = true;
+        } else if (arg == "--version") {
+            cl.version = true;
+        } else if (arg == "--port" || arg.rfind("--port=", 0) == 0) {
+            if (arg == "--port") {
+                if (i + 1 >= args.size()) return Result<CommandLine>::failure("option --port needs a value");
+                value = args[++i];
+            } else {
+                value = arg.substr(7);
+            }
+            auto port = ParsePort(value);
+            if (!port.ok()) return Result<CommandLine>::failure(port.error);
+            cl.port = port.value;
+            portGiven = true;
+        } else {
+            return Result<CommandLine>::failure("unknown option: " + arg);
+        }
+    }
+    if (portGiven && !cl.serve) return Result<CommandLine>::failure("option --port is only used with --serve");
+    return cl;
+}
+
+}  // namespace penvara

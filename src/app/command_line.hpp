@@ -1,0 +1,22 @@
+#pragma once
+// penvara [--serve] [--port N] | --help | --version
+#include <string>
+#include <vector>
+
+#include "common/result.hpp"
+
+namespace penvara {
+
+struct CommandLine {
+    bool serve = false;
+    int port = 10750;
+    bool help = false;
+    bool version = false;
+};
+
+extern const char* const kUsage;
+
+// The parsed options, or the reason the arguments are wrong.
+Result<CommandLine> ParseCommandLine(const std::vector<std::string>& args);
+
+}  // namespace penvara

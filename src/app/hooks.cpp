@@ -1,0 +1,20 @@
+#include "app/app.hpp"
+
+namespace penvara {
+
+shell::Hooks MakeHooks(Services& s, bridge::Dispatcher& dispatcher) {
+    shell::Hooks hooks;
+    hooks.startup = [&s, &dispatcher](Context ctx) {
+        s.app.ctx = ctx;
+        s.system.Startup(ctx);
+        s.log.Startup(ctx);
+        s.fileManager.Startup(ctx);
+        s.soft.Startup(ctx);
+        s.python.Startup(ctx);
+        dispatcher.OpenGate();
+    };
+    hooks.shutdown = [](Context) {};
+    return hooks;
+}
+
+}  // namespace penvara

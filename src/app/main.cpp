@@ -1,0 +1,48 @@
+// Program entry: decode the build configuration, create the services, run one of the two front doors.
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
+
+#include "app/app.hpp"
+#include "app/command_line.hpp"
+#include "app/version.hpp"
+
+namespace penvara {
+extern const char* const kBuildConfigDocument;  // generated at build time
+}
+
+int main(int argc, char** argv) {
+    using namespace penvara;
+    ApplyBuildConfig(kBuildConfigDocument);
+
+    auto cl = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    if (!cl.ok()) {
+        std::cerr << "penvara: " << cl.error.text << "\n" << kUsage;
+        return 2;
+    }
+    if (cl.value.help) {
+        std::cout << kUsage;
+        return 0;
+    }
+    if (cl.value.version) {
+        std::cout << currentVersion << "\n";
+        return 0;
+    }
+
+    // The services live until the process ends; background tasks may still use them at exit.
+    auto* services = new Services;
+    bridge::Registry registry;
+    BindServices(*services, registry);
+    bridge::Dispatcher dispatcher(registry);
+    shell::Hooks hooks = MakeHooks(*services, dispatcher);
+
+    Error err = cl.value.serve
+                    ? shell::RunBrowserMode({cl.value.port}, dispatcher, hooks)
+                    : shell::RunWindow({"Penvara", 1200, 800, 30, 30, 30, 255}, dispatcher, hooks);
+    if (err) std::cerr << "Error: " << err.text << "\n";
+    std::cout.flush();
+    std::cerr.flush();
+    // Calls and background tasks that are still running end with the process, without unwinding.
+    _exit(0);
+}

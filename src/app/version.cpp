@@ -1,0 +1,28 @@
+#include "app/version.hpp"
+
+#include <nlohmann/json.hpp>
+
+namespace penvara {
+
+std::string currentVersion = kBuiltInVersion;
+std::string updateFeedUrl = PENVARA_DEFAULT_UPDATE_URL;
+
+void ApplyBuildConfig(const std::string& document) {
+    auto doc = nlohmann::json::parse(document, nullptr, /*allow_exceptions=*/false);
+    if (!doc.is_object()) return;
+    BuildConfig cfg;
+    auto info = doc.find("info");
+    if (info != doc.end() && !info->is_null()) {
+        if (!info->is_object()) return;
+        for (auto [key, field] : {std::pair{"productVersion", &cfg.productVersion}, std::pair{"updateUrl", &cfg.updateUrl}}) {
+            auto v = info->find(key);
+            if (v == info->end() || v->is_null()) continue;
+            if (!v->is_string()) return;  // a document that does not decode changes nothing
+            *field = v->get<std::string>();
+        }
+    }
+    if (!cfg.productVersion.empty()) currentVersion = cfg.productVersion;
+    if (!cfg.updateUrl.empty()) updateFeedUrl = cfg.updateUrl;
+}
+
+}  // namespace penvara

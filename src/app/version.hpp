@@ -1,0 +1,21 @@
+#pragma once
+// The process-wide values decoded from the embedded build configuration at start.
+#include <string>
+
+namespace penvara {
+
+struct BuildConfig {
+    std::string productVersion;
+    std::string updateUrl;
+};
+
+inline constexpr const char* kBuiltInVersion = "0.1.0";
+
+// Written once by the entry before the shell starts, read-only afterwards.
+extern std::string currentVersion;
+extern std::string updateFeedUrl;
+
+// Sets both values from the document; anything that does not decode keeps the built-in values.
+void ApplyBuildConfig(const std::string& document);
+
+}  // namespace penvara

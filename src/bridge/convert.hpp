@@ -1,0 +1,88 @@
+#pragma once
+// How C++ parameter and result types cross the bridge as JSON, and how the page's bindings name them.
+// Conversions are strict: a value that is not exactly of the parameter's JSON type does not convert.
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace penvara::bridge {
+
+using Json = nlohmann::json;
+
+template <class T, class = void>
+struct Convert;  // specialised per type: read(json, out) -> bool, write(value) -> json, ts() -> type name
+
+template <>
+struct Convert<std::string> {
+    static bool read(const Json& j, std::string& out) {
+        if (!j.is_string()) return false;
+        out = j.get<std::string>();
+        return true;
+    }
+    static Json write(const std::string& v) { return v; }
+    static std::string ts() { return "string"; }
+    static std::string expected() { return "a string"; }
+};
+
+template <>
+struct Convert<std::int64_t> {
+    static bool read(const Json& j, std::int64_t& out) {
+        if (j.is_number_unsigned()) {
+            if (j.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return false;
+            out = static_cast<std::int64_t>(j.get<std::uint64_t>());
+            return true;
+        }
+        if (!j.is_number_integer()) return false;
+        out = j.get<std::int64_t>();
+        return true;
+    }
+    static Json write(std::int64_t v) { return v; }
+    static std::string ts() { return "number"; }
+    static std::string expected() { return "an integer"; }
+};
+
+template <>
+struct Convert<bool> {
+    static bool read(const Json& j, bool& out) {
+        if (!j.is_boolean()) return false;
+        out = j.get<bool>();
+        return true;
+    }
+    static Json write(bool v) { return v; }
+    static std::string ts() { return "boolean"; }
+    static std::string expected() { return "true or false"; }
+};
+
+template <class T>
+struct Convert<std::vector<T>> {
+    // null reads as an empty list, as a list parameter the page leaves out would.
+    static bool read(const Json& j, std::vector<T>& out) {
+        if (j.is_null()) return out.clear(), true;
+        if (!j.is_array()) return false;
+        out.assign(j.size(), T{});
+        for (size_t i = 0; i < j.size(); ++i)
+            if (!Convert<T>::read(j[i], out[i])) return false;
+        return true;
+    }
+    static Json write(const std::vector<T>& v) {
+        Json out = Json::array();
+        for (const auto& item : v) out.push_back(Convert<T>::write(item));
+        return out;
+    }
+    static std::string ts() { return Convert<T>::ts() + "[]"; }
+    static std::string expected() { return "a list"; }
+};
+
+// A list or record the method may leave absent; absent crosses as null.
+template <class T>
+struct Convert<std::optional<T>> {
+    static Json write(const std::optional<T>& v) { return v ? Convert<T>::write(*v) : Json(nullptr); }
+    static std::string ts() { return Convert<T>::ts() + " | null"; }
+};
+
+}  // namespace penvara::bridge

@@ -1,0 +1,105 @@
+#pragma once
+// The table of bound methods: full name ("filemanager.FileManager.ListDir") to an invoker that converts
+// the JSON arguments, runs the method and turns its result into JSON or an error text.
+#include <functional>
+#include <map>
+#include <string>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "bridge/convert.hpp"
+#include "common/result.hpp"
+
+namespace penvara::bridge {
+
+struct CallOutcome {
+    Json value;         // the result; null for a method that returns only an error
+    std::string error;  // non-empty: the call failed with exactly this text and `value` is dropped
+};
+
+struct MethodInfo {
+    std::string fullName;
+    std::vector<std::string> paramNames;
+    std::vector<std::string> paramTypes;  // TypeScript names, for the page's bindings
+    std::string resultType;
+};
+
+using Invoker = std::function<CallOutcome(const Json& args)>;
+
+namespace detail {
+
+template <class R>
+struct ResultShape {  // a plain value
+    static CallOutcome outcome(R&& r) { return {Convert<R>::write(r), ""}; }
+    static std::string ts() { return Convert<R>::ts(); }
+};
+template <>
+struct ResultShape<void> {
+    static std::string ts() { return "void"; }
+};
+template <>
+struct ResultShape<Error> {
+    static CallOutcome outcome(Error&& e) { return {nullptr, std::move(e.text)}; }
+    static std::string ts() { return "void"; }
+};
+template <class T>
+struct ResultShape<Result<T>> {
+    static CallOutcome outcome(Result<T>&& r) {
+        if (!r.error.ok()) return {nullptr, std::move(r.error.text)};  // the value never reaches the page
+        return {Convert<T>::write(r.value), ""};
+    }
+    static std::string ts() { return Convert<T>::ts(); }
+};
+
+template <class... A, size_t... I>
+std::string ReadArgs(const std::string& name, const Json& args, std::tuple<A...>& out, std::index_sequence<I...>) {
+    std::string error;
+    [[maybe_unused]] auto readOne = [&](auto& slot, size_t index) {
+        using T = std::decay_t<decltype(slot)>;
+        if (error.empty() && !Convert<T>::read(args[index], slot))
+            error = "argument " + std::to_string(index + 1) + " of " + name + " must be " + Convert<T>::expected();
+    };
+    (readOne(std::get<I>(out), I), ...);
+    return error;
+}
+
+}  // namespace detail
+
+class Registry {
+public:
+    // Binds obj.method under its full name; paramNames are the names the page's binding uses.
+    template <class Obj, class R, class... A>
+    void Bind(const std::string& fullName, Obj& obj, R (Obj::*method)(A...), std::vector<std::string> paramNames) {
+        using Args = std::tuple<std::decay_t<A>...>;
+        MethodInfo info{fullName, std::move(paramNames), {Convert<std::decay_t<A>>::ts()...},
+                        detail::ResultShape<R>::ts()};
+        Add(std::move(info), [fullName, &obj, method](const Json& args) -> CallOutcome {
+            constexpr size_t n = sizeof...(A);
+            if (!args.is_array() || args.size() != n)
+                return {nullptr, fullName + " takes " + std::to_string(n) + " argument" + (n == 1 ? "" : "s") +
+                                     ", got " + std::to_string(args.is_array() ? args.size() : 0)};
+            Args values;
+            if (auto e = detail::ReadArgs(fullName, args, values, std::index_sequence_for<A...>{}); !e.empty())
+                return {nullptr, e};
+            if constexpr (std::is_void_v<R>) {
+                std::apply([&](auto&... v) { (obj.*method)(v...); }, values);
+                return {nullptr, ""};
+            } else {
+                return detail::ResultShape<R>::outcome(std::apply([&](auto&... v) { return (obj.*method)(v...); }, values));
+            }
+        });
+    }
+
+    void Add(MethodInfo info, Invoker invoker);
+    // Runs the named method; an unknown name fails without running anything.
+    CallOutcome Call(const std::string& fullName, const Json& args) const;
+    const std::vector<MethodInfo>& Methods() const { return methods_; }
+
+private:
+    std::map<std::string, Invoker> invokers_;
+    std::vector<MethodInfo> methods_;
+};
+
+}  // namespace penvara::bridge

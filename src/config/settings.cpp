@@ -1,0 +1,136 @@
+#include "config/settings.hpp"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <limits>
+#include <mutex>
+#include <optional>
+#include <strings.h>
+
+#include <nlohmann/json.hpp>
+
+#include "common/json_text.hpp"
+#include "platform/files.hpp"
+#include "platform/paths.hpp"
+
+namespace penvara::config {
+namespace {
+
+using json = nlohmann::ordered_json;
+
+// Creates the folder only when it is known not to exist; a failure surfaces at the first write into it.
+std::string EnsureFolder(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0 && errno == ENOENT) (void)platform::MakeDirs(path, 0755);
+    return path;
+}
+
+bool ReadInt(const json& v, std::int64_t& out) {
+    if (v.is_number_unsigned()) {
+        if (v.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return false;
+        out = static_cast<std::int64_t>(v.get<std::uint64_t>());
+        return true;
+    }
+    if (!v.is_number_integer()) return false;
+    out = v.get<std::int64_t>();
+    return true;
+}
+
+bool ReadBool(const json& v, bool& out) {
+    if (!v.is_boolean()) return false;
+    out = v.get<bool>();
+    return true;
+}
+
+bool ReadText(const json& v, std::string& out) {
+    if (!v.is_string()) return false;
+    out = v.get<std::string>();
+    return true;
+}
+
+// Applies one key of the file to the record; keys match without regard to case and unknown keys are
+// ignored. A null leaves the field as it is; a value of the wrong type spoils the whole record.
+bool ApplyKey(PenvaraConfig& cfg, const std::string& key, const json& v) {
+    if (v.is_null()) return true;
+    auto is = [&](const char* name) { return strcasecmp(key.c_str(), name) == 0; };
+    if (is("lastWorkspace")) return ReadText(v, cfg.LastWorkspace);
+    if (is("fontSize")) return ReadInt(v, cfg.FontSize);
+    if (is("showPreview")) return ReadBool(v, cfg.ShowPreview);
+    if (is("showToc")) return ReadBool(v, cfg.ShowToc);
+    if (is("sidebarWidth")) return ReadInt(v, cfg.SidebarWidth);
+    if (is("docMode")) return ReadBool(v, cfg.DocMode);
+    return true;
+}
+
+std::mutex& UpdateLock() {
+    static std::mutex mu;
+    return mu;
+}
+
+}  // namespace
+
+PenvaraConfig DefaultConfig() { return {"", 14, false, false, 260, false}; }
+
+Result<std::string> GetConfigDir() {
+    auto home = platform::HomeDir();
+    if (!home.ok()) return home;
+    return EnsureFolder(platform::JoinPath(home.value, ".tolvex"));
+}
+
+Result<std::string> GetLogDir() {
+    auto dir = GetConfigDir();
+    if (!dir.ok()) return dir;
+    return EnsureFolder(platform::JoinPath(dir.value, "logs"));
+}
+
+Result<std::string> getPenvaraConfigPath() {
+    auto dir = GetConfigDir();
+    if (!dir.ok()) return dir;
+    return platform::JoinPath(dir.value, "penvara.json");
+}
+
+std::string EncodeConfig(const PenvaraConfig& cfg) {
+    nlohmann::ordered_json doc;
+    doc["lastWorkspace"] = cfg.LastWorkspace;
+    doc["fontSize"] = cfg.FontSize;
+    doc["showPreview"] = cfg.ShowPreview;
+    doc["showToc"] = cfg.ShowToc;
+    doc["sidebarWidth"] = cfg.SidebarWidth;
+    doc["docMode"] = cfg.DocMode;
+    return IndentedJson(doc);
+}
+
+PenvaraConfig DecodeConfig(const std::string& text) {
+    json doc = json::parse(text, nullptr, /*allow_exceptions=*/false);
+    PenvaraConfig cfg;
+    if (doc.is_null() && !doc.is_discarded()) return cfg;  // the JSON text null: every field at zero
+    if (!doc.is_object()) return DefaultConfig();
+    for (const auto& [key, value] : doc.items()) {
+        if (!ApplyKey(cfg, key, value)) return DefaultConfig();
+    }
+    return cfg;
+}
+
+Result<PenvaraConfig> LoadPenvaraConfig() {
+    auto path = getPenvaraConfigPath();
+    if (!path.ok()) return {DefaultConfig(), path.error};
+    auto text = platform::ReadWholeFile(path.value);
+    if (!text.ok()) return DefaultConfig();
+    return DecodeConfig(text.value);
+}
+
+Error SavePenvaraConfig(const PenvaraConfig& cfg) {
+    auto path = getPenvaraConfigPath();
+    if (!path.ok()) return path.error;
+    return platform::ReplaceFileContents(path.value, EncodeConfig(cfg));
+}
+
+Error UpdatePenvaraConfig(const std::function<void(PenvaraConfig&)>& change) {
+    std::lock_guard lock(UpdateLock());
+    PenvaraConfig cfg = LoadPenvaraConfig().value;
+    change(cfg);
+    return SavePenvaraConfig(cfg);
+}
+
+}  // namespace penvara::config

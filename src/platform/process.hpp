@@ -1,0 +1,18 @@
+#pragma once
+// Running other programs: always directly with separate arguments, never through a command shell.
+#include <string>
+#include <vector>
+
+#include "common/result.hpp"
+
+namespace penvara::platform {
+
+// Runs the program to its end with standard input from /dev/null and returns what it wrote to standard
+// output and standard error, interleaved as written. The error is "exit status N" for a non-zero exit,
+// "signal: NAME" when a signal ended it, or the reason it could not be started.
+Result<std::string> RunCaptured(const std::string& program, const std::vector<std::string>& args);
+
+// Looks a program name up in $PATH the way the system does; a name with a slash is taken as it is.
+Result<std::string> LookPath(const std::string& program);
+
+}  // namespace penvara::platform

@@ -1,0 +1,231 @@
+// Browser mode: the page and the bridge served on 127.0.0.1 for a headless or remote machine. Every
+// request must come with this run's token, a Host naming this server and, when present, this server's
+// own Origin; anything else is refused with 403 before it can run.
+#include <pthread.h>
+#include <signal.h>
+#include <sys/random.h>
+
+#include <chrono>
+#include <cstdio>
+#include <future>
+#include <httplib.h>
+
+#include "platform/process_log.hpp"
+#include "shell/assets.hpp"
+#include "shell/browser/event_stream.hpp"
+#include "shell/browser/page_dialogs.hpp"
+#include "shell/front_door.hpp"
+
+namespace penvara::shell {
+namespace {
+
+constexpr const char* kTokenHeader = "X-Penvara-Token";
+constexpr int kKeepAliveSeconds = 15;
+
+std::string NewToken() {
+    unsigned char bytes[32];
+    size_t got = 0;
+    while (got < sizeof bytes) {
+        ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
+        if (n > 0) got += static_cast<size_t>(n);
+    }
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string token;
+    for (unsigned char b : bytes) {
+        token += kHex[b >> 4];
+        token += kHex[b & 15];
+    }
+    return token;
+}
+
+// Compares in time independent of where the texts differ.
+bool SameSecret(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    unsigned char diff = 0;
+    for (size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return diff == 0;
+}
+
+class BrowserShell final : public Shell {
+public:
+    BrowserShell(EventStream& events, PageDialogs& dialogs, httplib::Server& server)
+        : events_(events), dialogs_(dialogs), server_(server) {}
+
+    void Emit(const std::string& name, const std::vector<std::string>& args) override {
+        bridge::Json event = {{"name", name}, {"args", args}};
+        events_.Publish(event.dump(-1, ' ', false, bridge::Json::error_handler_t::replace));
+    }
+
+    Result<std::string> FileDialog(const FileDialogOptions& options) override {
+        static constexpr const char* kKinds[] = {"save", "open", "folder"};
+        return dialogs_.Ask({{"kind", kKinds[static_cast<int>(options.kind)]}, {"title", options.title}});
+    }
+
+    Result<std::string> MessageDialog(const MessageDialogOptions& options) override {
+        return dialogs_.Ask({{"kind", "message"}, {"title", options.title}, {"message", options.message},
+                             {"buttons", options.buttons}});
+    }
+
+    void Quit() override {
+        events_.CloseAll();
+        server_.stop();
+    }
+
+    // There is no desktop to open it on; the page opens the address in a new browser tab itself.
+    void OpenUrl(const std::string& url) override { Emit("penvara:open-url", {url}); }
+
+private:
+    EventStream& events_;
+    PageDialogs& dialogs_;
+    httplib::Server& server_;
+};
+
+class BrowserServer {
+public:
+    BrowserServer(int port, bridge::Dispatcher& dispatcher)
+        : port_(port), token_(NewToken()), dispatcher_(dispatcher), dialogs_(events_), shell_(events_, dialogs_, server_) {}
+
+    Error Run(const Hooks& hooks) {
+        Configure();
+        if (!server_.bind_to_port("127.0.0.1", port_))
+            return Error("listen tcp 127.0.0.1:" + std::to_string(port_) + ": bind: address already in use");
+        std::printf("Penvara is serving at http://127.0.0.1:%d/#token=%s\n", port_, token_.c_str());
+        std::fflush(stdout);
+        StopOnSignals();
+        std::thread([this, &hooks] { hooks.startup(&shell_); }).detach();
+        server_.listen_after_bind();
+        hooks.shutdown(&shell_);
+        return {};
+    }
+
+private:
+    // Ctrl+C and TERM end the server the orderly way, so the shut-down hook still runs. The signals are
+    // blocked before any other thread starts and are taken by one waiting thread.
+    void StopOnSignals() {
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, SIGINT);
+        sigaddset(&set, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &set, nullptr);
+        std::thread([this, set] {
+            int signal = 0;
+            sigwait(&set, &signal);
+            shell_.Quit();
+        }).detach();
+    }
+
+    bool HostAllowed(const httplib::Request& req) const {
+        const std::string host = req.get_header_value("Host");
+        const std::string port = ":" + std::to_string(port_);
+        return host == "127.0.0.1" + port || host == "localhost" + port;
+    }
+
+    bool OriginAllowed(const httplib::Request& req) const {
+        if (!req.has_header("Origin")) return true;
+        const std::string origin = req.get_header_value("Origin");
+        const std::string port = ":" + std::to_string(port_);
+        return origin == "http://127.0.0.1" + port || origin == "http://localhost" + port;
+    }
+
+    bool TokenGiven(const httplib::Request& req) const {
+        std::string given = req.has_header(kTokenHeader) ? req.get_header_value(kTokenHeader) : req.get_param_value("token");
+        return SameSecret(given, token_);
+    }
+
+    static void Refuse(httplib::Response& res) {
+        res.status = 403;
+        res.set_content("forbidden\n", "text/plain; charset=utf-8");
+    }
+
+    void Configure() {
+        server_.new_task_queue = [] { return new httplib::ThreadPool(64); };
+        server_.set_payload_max_length(bridge::kMaxRequestBytes);
+        server_.set_exception_handler([](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
+            std::string what = "unknown error";
+            try {
+                std::rethrow_exception(ep);
+            } catch (const std::exception& e) {
+                what = e.what();
+            } catch (...) {
+            }
+            platform::ProcessLog("http: panic serving " + req.remote_addr + ": " + what);
+            res.status = 500;
+        });
+        server_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+            bool api = req.path.rfind("/api/", 0) == 0;
+            if (!HostAllowed(req) || !OriginAllowed(req) || (api && !TokenGiven(req))) {
+                Refuse(res);
+                return httplib::Server::HandlerResponse::Handled;
+            }
+            return httplib::Server::HandlerResponse::Unhandled;
+        });
+        server_.Post("/api/call", [this](const httplib::Request& req, httplib::Response& res) { Call(req, res); });
+        server_.Post("/api/dialog", [this](const httplib::Request& req, httplib::Response& res) {
+            bool known = dialogs_.Answer(bridge::Json::parse(req.body, nullptr, false));
+            res.status = known ? 204 : 404;
+        });
+        server_.Get("/api/events", [this](const httplib::Request&, httplib::Response& res) { Events(res); });
+        server_.Get(".*", [](const httplib::Request& req, httplib::Response& res) { ServeAsset(req, res); });
+    }
+
+    void Call(const httplib::Request& req, httplib::Response& res) {
+        std::promise<std::string> reply;
+        auto answer = reply.get_future();
+        dispatcher_.Dispatch(req.body, [&reply](std::string text) { reply.set_value(std::move(text)); });
+        res.set_header("Cache-Control", "no-store");
+        res.set_content(answer.get(), "application/json");
+    }
+
+    void Events(httplib::Response& res) {
+        auto subscriber = events_.Subscribe();
+        res.set_header("Cache-Control", "no-store");
+        res.set_chunked_content_provider(
+            "text/event-stream",
+            [subscriber](size_t, httplib::DataSink& sink) {
+                std::unique_lock lock(subscriber->mu);
+                subscriber->ready.wait_for(lock, std::chrono::seconds(kKeepAliveSeconds),
+                                           [&] { return subscriber->closed || !subscriber->pending.empty(); });
+                if (subscriber->closed) return false;
+                if (subscriber->pending.empty()) return sink.write(": keep-alive\n\n", 15);  // finds dead peers
+                while (!subscriber->pending.empty()) {
+                    std::string frame = std::move(subscriber->pending.front());
+                    subscriber->pending.pop_front();
+                    if (!sink.write(frame.data(), frame.size())) return false;
+                }
+                return true;
+            },
+            [this, subscriber](bool) {
+                events_.Unsubscribe(subscriber);
+                if (events_.SubscriberCount() == 0) dialogs_.AbandonAll("the page that was to answer the dialog has closed");
+            });
+    }
+
+    static void ServeAsset(const httplib::Request& req, httplib::Response& res) {
+        const Asset* asset = FindAsset(req.path);
+        if (!asset) {
+            res.status = 404;
+            res.set_content("not found\n", "text/plain; charset=utf-8");
+            return;
+        }
+        res.set_header("X-Content-Type-Options", "nosniff");
+        res.set_header("Cache-Control", "no-cache");
+        res.set_content(asset->data.data(), asset->data.size(), std::string(MediaType(asset->path)).c_str());
+    }
+
+    int port_;
+    std::string token_;
+    bridge::Dispatcher& dispatcher_;
+    httplib::Server server_;
+    EventStream events_;
+    PageDialogs dialogs_;
+    BrowserShell shell_;
+};
+
+}  // namespace
+
+Error RunBrowserMode(const ServeOptions& options, bridge::Dispatcher& dispatcher, const Hooks& hooks) {
+    BrowserServer server(options.port, dispatcher);
+    return server.Run(hooks);
+}
+
+}  // namespace penvara::shell

@@ -1,0 +1,43 @@
+#include "shell/window/gtk_dialogs.hpp"
+
+namespace penvara::shell {
+
+Result<std::string> ShowFileDialog(GtkWindow* parent, const FileDialogOptions& options) {
+    GtkFileChooserAction action = options.kind == FileDialogKind::Save   ? GTK_FILE_CHOOSER_ACTION_SAVE
+                                  : options.kind == FileDialogKind::Open ? GTK_FILE_CHOOSER_ACTION_OPEN
+                                                                         : GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER;
+    const char* accept = options.kind == FileDialogKind::Save ? "_Save" : options.kind == FileDialogKind::Open ? "_Open" : "_Select";
+    const char* title = options.title.empty() ? (options.kind == FileDialogKind::Folder ? "Select Folder" : nullptr)
+                                              : options.title.c_str();
+    GtkWidget* dialog = gtk_file_chooser_dialog_new(title, parent, action, "_Cancel", GTK_RESPONSE_CANCEL, accept,
+                                                    GTK_RESPONSE_ACCEPT, nullptr);
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+    if (options.kind == FileDialogKind::Save)
+        gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(dialog), TRUE);
+    std::string chosen;
+    if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
+        if (char* file = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
+            chosen = file;
+            g_free(file);
+        }
+    }
+    gtk_widget_destroy(dialog);
+    return chosen;
+}
+
+Result<std::string> ShowMessageDialog(GtkWindow* parent, const MessageDialogOptions& options) {
+    GtkWidget* dialog = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, GTK_MESSAGE_INFO, GTK_BUTTONS_NONE, "%s",
+                                               options.message.c_str());
+    gtk_window_set_title(GTK_WINDOW(dialog), options.title.c_str());
+    std::vector<std::string> buttons = options.buttons.empty() ? std::vector<std::string>{"OK"} : options.buttons;
+    for (size_t i = 0; i < buttons.size(); ++i)
+        gtk_dialog_add_button(GTK_DIALOG(dialog), buttons[i].c_str(), static_cast<gint>(i));
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), 0);
+    gint response = gtk_dialog_run(GTK_DIALOG(dialog));
+    gtk_widget_destroy(dialog);
+    // Closing the dialog without a button counts as the last (the declining) answer.
+    size_t index = response >= 0 && static_cast<size_t>(response) < buttons.size() ? static_cast<size_t>(response) : buttons.size() - 1;
+    return buttons[index];
+}
+
+}  // namespace penvara::shell

@@ -1,0 +1,182 @@
+// The window front door: GTK 3 with a WebKitGTK web view. The page is served from the embedded files
+// under the custom scheme penvara://app/ (a stable origin, so its storage persists across runs), calls
+// arrive through a script message handler with reply, and events are delivered by evaluating a small
+// dispatch call in the page.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <thread>
+
+#include "platform/paths.hpp"
+#include "platform/process_log.hpp"
+#include "shell/assets.hpp"
+#include "shell/front_door.hpp"
+#include "shell/window/gtk_dialogs.hpp"
+#include "shell/window/main_thread.hpp"
+
+namespace penvara::shell {
+namespace {
+
+constexpr const char* kScheme = "penvara";
+constexpr const char* kPageUrl = "penvara://app/index.html";
+constexpr const char* kHandlerName = "penvara";
+
+class WindowShell final : public Shell {
+public:
+    WindowShell(GtkWindow* window, WebKitWebView* view) : window_(window), view_(view) {}
+
+    void Emit(const std::string& name, const std::vector<std::string>& args) override {
+        bridge::Json event = {{"name", name}, {"args", args}};
+        std::string script = "window.__penvaraEvent && window.__penvaraEvent(" +
+                             event.dump(-1, ' ', false, bridge::Json::error_handler_t::replace) + ")";
+        PostToMain([this, script = std::move(script)] {
+            webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+        });
+    }
+
+    Result<std::string> FileDialog(const FileDialogOptions& options) override {
+        return RunOnMain<Result<std::string>>([&] { return ShowFileDialog(window_, options); });
+    }
+
+    Result<std::string> MessageDialog(const MessageDialogOptions& options) override {
+        return RunOnMain<Result<std::string>>([&] { return ShowMessageDialog(window_, options); });
+    }
+
+    void Quit() override {
+        PostToMain([this] { gtk_window_close(window_); });
+    }
+
+    void OpenUrl(const std::string& url) override {
+        PostToMain([url] { g_app_info_launch_default_for_uri(url.c_str(), nullptr, nullptr); });
+    }
+
+private:
+    GtkWindow* window_;
+    WebKitWebView* view_;
+};
+
+void ServeAsset(WebKitURISchemeRequest* request, gpointer) {
+    const Asset* asset = FindAsset(webkit_uri_scheme_request_get_path(request));
+    if (!asset) {
+        GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found");
+        webkit_uri_scheme_request_finish_error(request, error);
+        g_error_free(error);
+        return;
+    }
+    GInputStream* stream = g_memory_input_stream_new_from_data(asset->data.data(), static_cast<gssize>(asset->data.size()), nullptr);
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(asset->data.size()));
+    std::string type(MediaType(asset->path));
+    webkit_uri_scheme_response_set_content_type(response, type.c_str());
+    webkit_uri_scheme_response_set_status(response, 200, nullptr);
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+    g_object_unref(stream);
+}
+
+// A page call: run it on the dispatcher and send the reply from the main thread, as WebKit requires.
+gboolean OnCall(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
+    auto* dispatcher = static_cast<bridge::Dispatcher*>(data);
+    char* text = jsc_value_to_string(value);
+    std::string request = text ? text : "";
+    g_free(text);
+    auto* context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
+    webkit_script_message_reply_ref(reply);
+    dispatcher->Dispatch(request, [reply, context](std::string answer) {
+        PostToMain([reply, context, answer = std::move(answer)] {
+            JSCValue* result = jsc_value_new_string(context, answer.c_str());
+            webkit_script_message_reply_return_value(reply, result);
+            g_object_unref(result);
+            webkit_script_message_reply_unref(reply);
+            g_object_unref(context);
+        });
+    });
+    return TRUE;
+}
+
+// Messages of the toolkit and the web view go to the process-wide log output like any library's.
+GLogWriterOutput ForwardGLibLog(GLogLevelFlags level, const GLogField* fields, gsize count, gpointer) {
+    if (level & G_LOG_LEVEL_DEBUG) return G_LOG_WRITER_HANDLED;
+    for (gsize i = 0; i < count; ++i) {
+        if (g_strcmp0(fields[i].key, "MESSAGE") == 0 && fields[i].length < 0)
+            platform::ProcessLog(static_cast<const char*>(fields[i].value));
+    }
+    return G_LOG_WRITER_HANDLED;
+}
+
+WebKitWebContext* MakeWebContext() {
+    const std::string home = platform::HomeDir().value;
+    const char* xdgData = g_get_user_data_dir();
+    const char* xdgCache = g_get_user_cache_dir();
+    std::string dataDir = platform::JoinPath(xdgData ? xdgData : platform::JoinPath(home, ".local/share"), "penvara");
+    std::string cacheDir = platform::JoinPath(xdgCache ? xdgCache : platform::JoinPath(home, ".cache"), "penvara");
+    WebKitWebsiteDataManager* data = webkit_website_data_manager_new("base-data-directory", dataDir.c_str(),
+                                                                     "base-cache-directory", cacheDir.c_str(), nullptr);
+    WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
+    g_object_unref(data);
+    std::string cookies = platform::JoinPath(dataDir, "cookies.sqlite");
+    webkit_cookie_manager_set_persistent_storage(webkit_web_context_get_cookie_manager(context), cookies.c_str(),
+                                                 WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+    webkit_web_context_register_uri_scheme(context, kScheme, ServeAsset, nullptr, nullptr);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+    webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
+    return context;
+}
+
+WebKitWebView* MakeWebView(WebKitWebContext* context, bridge::Dispatcher& dispatcher, const WindowOptions& options) {
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    g_signal_connect(content, "script-message-with-reply-received::penvara", G_CALLBACK(OnCall), &dispatcher);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, kHandlerName, nullptr);
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                                              content, nullptr));
+    g_object_unref(content);
+    WebKitSettings* settings = webkit_web_view_get_settings(view);
+    webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
+    webkit_settings_set_enable_developer_extras(settings, g_getenv("PENVARA_DEVTOOLS") != nullptr);
+    GdkRGBA background{options.red / 255.0, options.green / 255.0, options.blue / 255.0, options.alpha == 0 ? 0.0 : 1.0};
+    webkit_web_view_set_background_color(view, &background);
+    // The web view's own context menu stays off; the page draws its own.
+    g_signal_connect(view, "context-menu", G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer) -> gboolean {
+                         return g_getenv("PENVARA_DEVTOOLS") == nullptr;
+                     }), nullptr);
+    return view;
+}
+
+void PaintWindow(GtkWidget* window, const WindowOptions& options) {
+    char css[96];
+    g_snprintf(css, sizeof css, "window { background-color: rgb(%d,%d,%d); }", options.red, options.green, options.blue);
+    GtkCssProvider* provider = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(provider, css, -1, nullptr);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(window), GTK_STYLE_PROVIDER(provider),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(provider);
+}
+
+}  // namespace
+
+Error RunWindow(const WindowOptions& options, bridge::Dispatcher& dispatcher, const Hooks& hooks) {
+    if (!gtk_init_check(nullptr, nullptr)) return Error("cannot open the display");
+    g_log_set_writer_func(ForwardGLibLog, nullptr, nullptr);
+
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(window), options.title.c_str());
+    gtk_window_set_default_size(GTK_WINDOW(window), options.width, options.height);
+    PaintWindow(window, options);
+    g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+
+    WebKitWebContext* context = MakeWebContext();
+    WebKitWebView* view = MakeWebView(context, dispatcher, options);
+    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+
+    WindowShell shell(GTK_WINDOW(window), view);
+    webkit_web_view_load_uri(view, kPageUrl);
+    gtk_widget_show_all(window);
+    std::thread([&shell, &hooks] { hooks.startup(&shell); }).detach();
+
+    gtk_main();
+    hooks.shutdown(&shell);
+    g_object_unref(context);
+    return {};
+}
+
+}  // namespace penvara::shell
