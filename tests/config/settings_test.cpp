@@ -1,0 +1,99 @@
+#include "config/settings.hpp"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <thread>
+
+#include "support/temp_home.hpp"
+
+namespace penvara::config {
+namespace {
+
+using testing::ReadText;
+using testing::TempHome;
+using testing::WriteText;
+
+std::string SettingsFile(const TempHome& home) { return home / ".tolvex/penvara.json"; }
+
+TEST(Settings, MissingFileGivesTheDefaultsAndCreatesOnlyTheSettingsFolder) {
+    TempHome home;
+    auto loaded = LoadPenvaraConfig();
+    EXPECT_TRUE(loaded.ok());
+    EXPECT_EQ(loaded.value, (PenvaraConfig{"", 14, false, false, 260, false}));
+    EXPECT_TRUE(std::filesystem::is_directory(home / ".tolvex"));
+    EXPECT_FALSE(std::filesystem::exists(home / ".tolvex/logs"));
+    auto logs = GetLogDir();
+    EXPECT_EQ(logs.value, home / ".tolvex/logs");
+    EXPECT_TRUE(std::filesystem::is_directory(logs.value));
+}
+
+TEST(Settings, ReaderRules) {
+    struct Case {
+        const char* text;
+        PenvaraConfig expected;
+    };
+    const PenvaraConfig defaults = DefaultConfig();
+    for (const Case& c : std::vector<Case>{
+             // Fields missing from a readable record stay at zero; the page applies its own fallbacks.
+             {R"({"lastWorkspace":"/w"})", {"/w", 0, false, false, 0, false}},
+             {R"({"FONTSIZE":20,"SidebarWidth":300,"extra":[1,2]})", {"", 20, false, false, 300, false}},
+             {R"({"fontSize":null,"showToc":true})", {"", 0, false, true, 0, false}},
+             {"null", {"", 0, false, false, 0, false}},
+             // A value of the wrong type spoils the whole record.
+             {R"({"lastWorkspace":"/w","sidebarWidth":"300"})", defaults},
+             {R"({"fontSize":14.5})", defaults},
+             {R"({"fontSize":99999999999999999999})", defaults},
+             {"[1,2]", defaults},
+             {"{not json", defaults},
+             {"", defaults},
+         }) {
+        TempHome home;
+        WriteText(SettingsFile(home), c.text);
+        auto loaded = LoadPenvaraConfig();
+        EXPECT_TRUE(loaded.ok()) << c.text;
+        EXPECT_EQ(loaded.value, c.expected) << c.text;
+    }
+}
+
+TEST(Settings, WritesTheExactFileFormat) {
+    TempHome home;
+    ASSERT_TRUE(SavePenvaraConfig({"C:\\notes\\<a>&b\u2028é", 16, true, false, 300, true}).ok());
+    EXPECT_EQ(ReadText(SettingsFile(home)),
+              "{\n"
+              "  \"lastWorkspace\": \"C:\\\\notes\\\\\\u003ca\\u003e\\u0026b\\u2028é\",\n"
+              "  \"fontSize\": 16,\n"
+              "  \"showPreview\": true,\n"
+              "  \"showToc\": false,\n"
+              "  \"sidebarWidth\": 300,\n"
+              "  \"docMode\": true\n"
+              "}");
+    struct stat st {};
+    ASSERT_EQ(stat(SettingsFile(home).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    EXPECT_EQ(LoadPenvaraConfig().value, (PenvaraConfig{"C:\\notes\\<a>&b\u2028é", 16, true, false, 300, true}));
+}
+
+TEST(Settings, SavingAfterACorruptFileStartsFromTheDefaults) {
+    TempHome home;
+    WriteText(SettingsFile(home), R"({"lastWorkspace":"/old","fontSize":"big"})");
+    ASSERT_TRUE(UpdatePenvaraConfig([](PenvaraConfig& c) { c.ShowPreview = true; }).ok());
+    EXPECT_EQ(LoadPenvaraConfig().value, (PenvaraConfig{"", 14, true, false, 260, false}));
+}
+
+TEST(Settings, OverlappingUpdatesLoseNoChange) {
+    TempHome home;
+    ASSERT_TRUE(SavePenvaraConfig({"", 0, false, false, 0, false}).ok());
+    std::vector<std::thread> writers;
+    for (int i = 0; i < 8; ++i) {
+        writers.emplace_back([] {
+            for (int k = 0; k < 25; ++k) ASSERT_TRUE(UpdatePenvaraConfig([](PenvaraConfig& c) { ++c.FontSize; }).ok());
+        });
+    }
+    for (auto& t : writers) t.join();
+    EXPECT_EQ(LoadPenvaraConfig().value.FontSize, 200);
+}
+
+}  // namespace
+}  // namespace penvara::config
