@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Sets everything up and runs every test: C++ (CTest), page logic (Vitest), end to end in Chromium,
+# and the real window under a virtual display.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+tools/setup.sh --with-tests || exit 1
+
+passed=0
+failed=0
+suite() {
+  local name=$1
+  shift
+  echo
+  echo "=== $name"
+  if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "=== $name FAILED"; fi
+}
+
+suite "C++ tests" ctest --test-dir build -j"$(nproc)" --output-on-failure
+suite "page tests" bash -c 'cd frontend && npx --no-install vitest run'
+suite "page type check" bash -c 'cd frontend && npx --no-install svelte-check --tsconfig ./tsconfig.json --fail-on-warnings'
+suite "end-to-end tests" tests/e2e/run.sh
+suite "window smoke test" tests/window/smoke.sh
+
+echo
+echo "suites: $passed passed, $failed failed"
+((failed == 0))
