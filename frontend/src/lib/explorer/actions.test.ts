@@ -1,0 +1,96 @@
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+
+const backend = vi.hoisted(() => ({
+  CreateFile: vi.fn(),
+  CreateFolder: vi.fn(),
+  Delete: vi.fn(),
+  ListDir: vi.fn(async () => []),
+  ListDirDocMode: vi.fn(async () => []),
+  OpenFolder: vi.fn(),
+  OpenInExplorer: vi.fn(),
+  ReadFile: vi.fn(),
+  Rename: vi.fn(),
+  SaveConfig: vi.fn(),
+}));
+vi.mock('../bindings/filemanager', () => backend);
+
+import { activeTabPath, expandedFolders, openTabs, toastList, workspacePath } from '../stores/app_state';
+import { closeAllTabs } from '../stores/tabs';
+import { ask, moveEntry, openEntry, runMenuAction } from './actions';
+
+const messages = () => toastList.get().map((t) => t.message);
+
+beforeEach(() => {
+  vi.clearAllMocks();
+  workspacePath.set('/w');
+  toastList.set([]);
+  expandedFolders.set(new Set());
+  closeAllTabs();
+});
+
+describe('moveEntry', () => {
+  it('refuses a folder into its own subfolder and ignores empty or unchanged moves', async () => {
+    await moveEntry('/w/A', '/w/A/B');
+    expect(messages()).toEqual(['Cannot move a folder into its own subfolder']);
+    await moveEntry('', '/w');
+    await moveEntry('/w/A', '/w/A');
+    await moveEntry('/w/a.md', '/w');
+    expect(backend.Rename).not.toHaveBeenCalled();
+  });
+
+  it('moves into the folder and relists both ends', async () => {
+    await moveEntry('/w/x/a.md', '/w/AB');
+    expect(backend.Rename).toHaveBeenCalledWith('/w/x/a.md', '/w/AB/a.md');
+    expect(messages()).toEqual(['已移动到 AB']);
+    expect(backend.ListDir.mock.calls.map((c) => c[0])).toEqual(['/w/x', '/w/AB']);
+  });
+
+  it('reports a failed move with its prefix', async () => {
+    backend.Rename.mockRejectedValueOnce(new Error('rename failed'));
+    await moveEntry('/w/a.md', '/w/B');
+    expect(messages()).toEqual(['移动失败: rename failed']);
+  });
+});
+
+describe('context-menu actions', () => {
+  it('new file without a dot opens a tab whose extension is the whole name', async () => {
+    vi.spyOn(ask, 'prompt').mockReturnValue('notes');
+    await runMenuAction('newFile', '/w/dir');
+    expect(backend.CreateFile).toHaveBeenCalledWith('/w/dir/notes');
+    expect(openTabs.get()[0]).toMatchObject({ path: '/w/dir/notes', name: 'notes', extension: '.notes' });
+    expect(expandedFolders.get().has('/w/dir')).toBe(true);
+  });
+
+  it('rename to the same name, or a cancelled prompt, calls nothing', async () => {
+    const prompt = vi.spyOn(ask, 'prompt').mockReturnValueOnce('a.md').mockReturnValueOnce(null);
+    await runMenuAction('rename', '/w/a.md');
+    await runMenuAction('rename', '/w/a.md');
+    expect(prompt).toHaveBeenCalledWith('新名称:', 'a.md');
+    expect(backend.Rename).not.toHaveBeenCalled();
+  });
+
+  it('delete asks first and reports failures with "操作失败"', async () => {
+    const confirm = vi.spyOn(ask, 'confirm').mockReturnValueOnce(false).mockReturnValueOnce(true);
+    await runMenuAction('delete', '/w/a.md');
+    expect(backend.Delete).not.toHaveBeenCalled();
+    backend.Delete.mockRejectedValueOnce(new Error('remove /w/a.md: busy'));
+    await runMenuAction('delete', '/w/a.md');
+    expect(confirm).toHaveBeenCalledWith('确定删除 "a.md" 吗?');
+    expect(messages()).toEqual(['操作失败: remove /w/a.md: busy']);
+  });
+});
+
+describe('openEntry', () => {
+  it('opens images without reading, text by reading, other files not at all', async () => {
+    backend.ReadFile.mockResolvedValue('text');
+    await openEntry('/w/p.png', 'p.png', '.png');
+    await openEntry('/w/doc.pdf', 'doc.pdf', '.pdf');
+    await openEntry('/w/README', 'README', '');
+    expect(backend.ReadFile).toHaveBeenCalledTimes(1);
+    expect(openTabs.get().map((t) => [t.path, t.content])).toEqual([
+      ['/w/p.png', ''],
+      ['/w/README', 'text'],
+    ]);
+    expect(activeTabPath.get()).toBe('/w/README');
+  });
+});

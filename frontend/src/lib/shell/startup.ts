@@ -1,0 +1,27 @@
+// The page's start-up: view settings first, so the first listing already uses the stored document mode,
+// then the workspace, opening the folder dialog at once on a first start. Every failure leaves defaults.
+import { GetWorkspace, LoadConfig, OpenFolder } from '../bindings/filemanager';
+import { docModeFlag, uiSettings, workspacePath } from '../stores/app_state';
+
+export async function startPage(): Promise<void> {
+  try {
+    const cfg = await LoadConfig();
+    uiSettings.set({
+      fontSize: cfg.fontSize || 14,
+      showPreview: cfg.showPreview,
+      showToc: cfg.showToc,
+      sidebarWidth: cfg.sidebarWidth || 260,
+      showSidebar: true,
+      docMode: cfg.docMode,
+    });
+    docModeFlag.set(cfg.docMode);
+  } catch {
+    // keep the defaults
+  }
+  try {
+    const workspace = (await GetWorkspace()) || (await OpenFolder());
+    if (workspace) workspacePath.set(workspace);
+  } catch {
+    // no workspace: the welcome screen offers to open one
+  }
+}
