@@ -1,7 +1,7 @@
 import './styles/theme.css';
 import { mount } from 'svelte';
 import App from './App.svelte';
-import { listenForDialogs } from './lib/bridge/page_dialogs';
+import { listenForDialogs } from './lib/dialogs/page_dialogs';
 import { connectEvents, onEvent } from './lib/bridge/transport';
 
 listenForDialogs();

@@ -10,6 +10,7 @@
 #include <future>
 #include <httplib.h>
 
+#include "platform/paths.hpp"
 #include "platform/process_log.hpp"
 #include "shell/assets.hpp"
 #include "shell/browser/event_stream.hpp"
@@ -58,7 +59,9 @@ public:
 
     Result<std::string> FileDialog(const FileDialogOptions& options) override {
         static constexpr const char* kKinds[] = {"save", "open", "folder"};
-        return dialogs_.Ask({{"kind", kKinds[static_cast<int>(options.kind)]}, {"title", options.title}});
+        return dialogs_.Ask({{"kind", kKinds[static_cast<int>(options.kind)]},
+                             {"title", options.title},
+                             {"start", platform::HomeDir().value}});
     }
 
     Result<std::string> MessageDialog(const MessageDialogOptions& options) override {

@@ -1,11 +1,13 @@
 // Browser mode has no native dialogs: the backend asks the page through the "penvara:dialog" event and
 // waits for the answer. This module keeps the questions in a store for the dialog component to show.
 import { store } from '../stores/store';
-import { answerDialog, onEvent } from './transport';
+import { answerDialog, onEvent } from '../bridge/transport';
 
 export interface DialogRequest {
   id: number;
   kind: 'save' | 'open' | 'folder' | 'message';
+  /** Where a file dialog starts browsing. */
+  start?: string;
   title: string;
   message?: string;
   buttons?: string[];
