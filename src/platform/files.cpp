@@ -1,6 +1,8 @@
 #include "platform/files.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -9,6 +11,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/paths.hpp"
 
@@ -104,6 +107,111 @@ Error ReplaceFileContents(const std::string& path, std::string_view bytes) {
     if (close(fd) != 0 && err.ok()) err = OpError("close", path, errno);
     if (err.ok() && rename(temp.c_str(), target.c_str()) != 0) err = OpError("rename", path, errno);
     if (!err.ok()) unlink(temp.c_str());
+    return err;
+}
+
+}  // namespace penvara::platform
+
+namespace penvara::platform {
+namespace {
+
+EntryKind KindOf(int dirFd, const dirent& e) {
+    switch (e.d_type) {
+        case DT_DIR: return EntryKind::Folder;
+        case DT_LNK: return EntryKind::Link;
+        case DT_UNKNOWN: break;  // some file systems leave the type to a metadata read
+        default: return EntryKind::File;
+    }
+    struct stat st {};
+    if (fstatat(dirFd, e.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return EntryKind::File;
+    if (S_ISDIR(st.st_mode)) return EntryKind::Folder;
+    return S_ISLNK(st.st_mode) ? EntryKind::Link : EntryKind::File;
+}
+
+}  // namespace
+
+Result<FileStat> StatPath(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return Result<FileStat>::failure(OpError("stat", path, errno));
+    return FileStat{S_ISDIR(st.st_mode), static_cast<std::int64_t>(st.st_size), st.st_mtim.tv_sec};
+}
+
+Result<FileStat> LinkStatPath(const std::string& path) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0) return Result<FileStat>::failure(OpError("lstat", path, errno));
+    return FileStat{S_ISDIR(st.st_mode), static_cast<std::int64_t>(st.st_size), st.st_mtim.tv_sec};
+}
+
+bool PathMissing(const std::string& path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) != 0 && errno == ENOENT;
+}
+
+Result<std::vector<DirEntry>> ReadDirEntries(const std::string& path) {
+    DIR* dir = opendir(path.c_str());
+    if (!dir) return Result<std::vector<DirEntry>>::failure(OpError("open", path, errno));
+    std::vector<DirEntry> entries;
+    errno = 0;
+    while (const dirent* e = readdir(dir)) {
+        std::string_view name = e->d_name;
+        if (name != "." && name != "..") entries.push_back({std::string(name), KindOf(dirfd(dir), *e)});
+        errno = 0;
+    }
+    int err = errno;
+    closedir(dir);
+    if (err != 0) return Result<std::vector<DirEntry>>::failure(OpError("readdirent", path, err));
+    return entries;
+}
+
+Error RemoveFile(const std::string& path) {
+    if (unlink(path.c_str()) != 0) return OpError("remove", path, errno);
+    return {};
+}
+
+Error RemoveTree(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+    if (ec) return OpError("remove", path, ec.value());
+    return {};
+}
+
+Error RenameNoReplace(const std::string& from, const std::string& to) {
+    int rc = renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+    if (rc != 0 && errno == EINVAL) {  // a file system without the flag: test first, then rename
+        struct stat st {};
+        if (lstat(to.c_str(), &st) == 0) return "rename " + from + " " + to + ": " + SystemErrorText(EEXIST);
+        rc = rename(from.c_str(), to.c_str());
+    }
+    if (rc != 0) return "rename " + from + " " + to + ": " + SystemErrorText(errno);
+    return {};
+}
+
+Error CreateNewFile(const std::string& path) {
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) return OpError("open", path, errno);
+    close(fd);
+    return {};
+}
+
+Error CopyFileContents(const std::string& from, const std::string& to) {
+    int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return OpError("open", from, errno);
+    const std::string folder = DirName(to);
+    Error err = folder == "." ? Error() : MakeDirs(folder, 0755);
+    int out = err ? -1 : open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (!err && out < 0) err = OpError("open", to, errno);
+    char buf[65536];
+    while (!err) {
+        ssize_t n = read(in, buf, sizeof buf);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno != EINTR) err = OpError("read", from, errno);
+            continue;
+        }
+        err = WriteAll(out, std::string_view(buf, static_cast<size_t>(n)), to);
+    }
+    close(in);
+    if (out >= 0) close(out);
     return err;
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 // File-system primitives shared by the services.
+#include <cstdint>
+#include <ctime>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/result.hpp"
 
@@ -20,5 +23,45 @@ Result<std::string> ReadWholeFile(const std::string& path);
 // beside the target, which is renamed over it only once everything was written. The target keeps its
 // permission bits (new files get 0644) and a symbolic link is written through to the file it names.
 Error ReplaceFileContents(const std::string& path, std::string_view bytes);
+
+}  // namespace penvara::platform
+
+namespace penvara::platform {
+
+// A path's metadata, symbolic links followed.
+struct FileStat {
+    bool isDir = false;
+    std::int64_t size = 0;
+    std::time_t modTime = 0;
+};
+
+// Fails with "stat PATH: reason".
+Result<FileStat> StatPath(const std::string& path);
+// The metadata of the path itself, a symbolic link not followed; fails with "lstat PATH: reason".
+Result<FileStat> LinkStatPath(const std::string& path);
+// True only when nothing at all is at the path, not even a broken symbolic link.
+bool PathMissing(const std::string& path);
+
+// What a folder records about an entry, known without reading the entry's metadata.
+enum class EntryKind { File, Folder, Link };
+struct DirEntry {
+    std::string name;
+    EntryKind kind = EntryKind::File;
+};
+// The folder's entries in the order the file system keeps them, without "." and "..";
+// fails with "open PATH: reason".
+Result<std::vector<DirEntry>> ReadDirEntries(const std::string& path);
+
+// Removes a file, or a symbolic link without touching what it names.
+Error RemoveFile(const std::string& path);
+// Removes a folder with everything in it; symbolic links inside are removed, never followed.
+Error RemoveTree(const std::string& path);
+// Renames, refusing with "file exists" when something is already at `to`, so nothing is overwritten.
+Error RenameNoReplace(const std::string& from, const std::string& to);
+// Creates an empty file (0644) only when nothing is at the path yet.
+Error CreateNewFile(const std::string& path);
+// Copies the bytes of `from` into `to` (created 0644 or truncated). The source is opened first; the
+// destination's missing parent folders are created (0755) only once it opened.
+Error CopyFileContents(const std::string& from, const std::string& to);
 
 }  // namespace penvara::platform
