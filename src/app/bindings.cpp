@@ -1,8 +1,41 @@
 #include "app/app.hpp"
+#include "filemanager/records_json.hpp"
 
 namespace penvara {
 
 void BindServices(Services& s, bridge::Registry& r) {
+    r.Bind("filemanager.FileManager.CopyFile", s.fileManager, &FileManager::CopyFile, {"source", "destination"});
+    r.Bind("filemanager.FileManager.CreateFile", s.fileManager, &FileManager::CreateFile, {"path"});
+    r.Bind("filemanager.FileManager.CreateFolder", s.fileManager, &FileManager::CreateFolder, {"path"});
+    r.Bind("filemanager.FileManager.Delete", s.fileManager, &FileManager::Delete, {"path"});
+    r.Bind("filemanager.FileManager.DeleteImage", s.fileManager, &FileManager::DeleteImage, {"name"});
+    r.Bind("filemanager.FileManager.DeleteUnreferencedImages", s.fileManager, &FileManager::DeleteUnreferencedImages, {});
+    r.Bind("filemanager.FileManager.FileExists", s.fileManager, &FileManager::FileExists, {"path"});
+    r.Bind("filemanager.FileManager.GetDownloadsDir", s.fileManager, &FileManager::GetDownloadsDir, {});
+    r.Bind("filemanager.FileManager.GetFileInfo", s.fileManager, &FileManager::GetFileInfo, {"path"});
+    r.Bind("filemanager.FileManager.GetImageServerPort", s.fileManager, &FileManager::GetImageServerPort, {});
+    r.Bind("filemanager.FileManager.GetImagesDir", s.fileManager, &FileManager::GetImagesDir, {});
+    r.Bind("filemanager.FileManager.GetWorkspace", s.fileManager, &FileManager::GetWorkspace, {});
+    r.Bind("filemanager.FileManager.ListDir", s.fileManager, &FileManager::ListDir, {"path"});
+    r.Bind("filemanager.FileManager.ListDirDocMode", s.fileManager, &FileManager::ListDirDocMode, {"path"});
+    r.Bind("filemanager.FileManager.LoadConfig", s.fileManager, &FileManager::LoadConfig, {});
+    r.Bind("filemanager.FileManager.MoveFile", s.fileManager, &FileManager::MoveFile, {"oldPath", "newPath"});
+    r.Bind("filemanager.FileManager.OpenFolder", s.fileManager, &FileManager::OpenFolder, {});
+    r.Bind("filemanager.FileManager.OpenInExplorer", s.fileManager, &FileManager::OpenInExplorer, {"path"});
+    r.Bind("filemanager.FileManager.ReadFile", s.fileManager, &FileManager::ReadFile, {"path"});
+    r.Bind("filemanager.FileManager.ReadFileBase64", s.fileManager, &FileManager::ReadFileBase64, {"path"});
+    r.Bind("filemanager.FileManager.ReadImagesIndex", s.fileManager, &FileManager::ReadImagesIndex, {});
+    r.Bind("filemanager.FileManager.Rename", s.fileManager, &FileManager::Rename, {"oldPath", "newPath"});
+    r.Bind("filemanager.FileManager.SaveConfig", s.fileManager, &FileManager::SaveConfig, {"fontSize", "showPreview", "showToc", "sidebarWidth", "docMode"});
+    r.Bind("filemanager.FileManager.SaveImageFromBase64", s.fileManager, &FileManager::SaveImageFromBase64, {"data", "extension"});
+    r.Bind("filemanager.FileManager.ScanAllImageRefs", s.fileManager, &FileManager::ScanAllImageRefs, {});
+    r.Bind("filemanager.FileManager.ScanFileImageRefs", s.fileManager, &FileManager::ScanFileImageRefs, {"path", "content"});
+    r.Bind("filemanager.FileManager.SelectFile", s.fileManager, &FileManager::SelectFile, {});
+    r.Bind("filemanager.FileManager.SelectFileToOpen", s.fileManager, &FileManager::SelectFileToOpen, {});
+    r.Bind("filemanager.FileManager.SetWorkspace", s.fileManager, &FileManager::SetWorkspace, {"path"});
+    r.Bind("filemanager.FileManager.StartImageServer", s.fileManager, &FileManager::StartImageServer, {});
+    r.Bind("filemanager.FileManager.WriteFile", s.fileManager, &FileManager::WriteFile, {"path", "content"});
+    r.Bind("filemanager.FileManager.WriteFileBase64", s.fileManager, &FileManager::WriteFileBase64, {"path", "data"});
     r.Bind("system.System.ExecCommand", s.system, &System::ExecCommand, {"name", "args"});
     r.Bind("system.System.FileExists", s.system, &System::FileExists, {"path"});
     r.Bind("system.System.GetDownloadsDir", s.system, &System::GetDownloadsDir, {});

@@ -5,10 +5,10 @@
 namespace penvara {
 
 const char* const kUsage =
-    "Usage: penvara [--serve] [--port N]\n"
+    "Usage: penvara [--serve] [--port N] [FOLDER]\n"
     "\n"
     "Opens the Penvara window. With --serve, serves the same interface to a web browser on\n"
-    "127.0.0.1 instead and prints its address.\n"
+    "127.0.0.1 instead and prints its address. With FOLDER, that folder becomes the workspace.\n"
     "\n"
     "  --serve      serve the interface to a browser instead of opening a window\n"
     "  --port N     port for --serve (default 10750)\n"
@@ -50,6 +50,11 @@ Result<CommandLine> ParseCommandLine(const std::vector<std::string>& args) {
             if (!port.ok()) return Result<CommandLine>::failure(port.error);
             cl.port = port.value;
             portGiven = true;
+        } else if (arg.empty() || arg[0] != '-') {
+            if (arg.empty()) return Result<CommandLine>::failure("FOLDER must not be empty");
+            if (!cl.folder.empty())
+                return Result<CommandLine>::failure("unexpected argument: " + arg + " (only one FOLDER may be given)");
+            cl.folder = arg;
         } else {
             return Result<CommandLine>::failure("unknown option: " + arg);
         }

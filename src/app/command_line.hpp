@@ -1,5 +1,5 @@
 #pragma once
-// penvara [--serve] [--port N] | --help | --version
+// penvara [--serve] [--port N] [FOLDER] | --help | --version
 #include <string>
 #include <vector>
 
@@ -12,6 +12,7 @@ struct CommandLine {
     int port = 10750;
     bool help = false;
     bool version = false;
+    std::string folder;  // the workspace to open; "" when none is given
 };
 
 extern const char* const kUsage;

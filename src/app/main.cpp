@@ -7,6 +7,7 @@
 #include "app/app.hpp"
 #include "app/command_line.hpp"
 #include "app/version.hpp"
+#include "filemanager/workspace.hpp"
 
 namespace penvara {
 extern const char* const kBuildConfigDocument;  // generated at build time
@@ -28,6 +29,13 @@ int main(int argc, char** argv) {
     if (cl.value.version) {
         std::cout << currentVersion << "\n";
         return 0;
+    }
+    // Stored before start-up, so the start restores it like any last workspace, image server included.
+    if (!cl.value.folder.empty()) {
+        if (Error e = RememberWorkspaceFolder(cl.value.folder)) {
+            std::cerr << "penvara: cannot open folder " << cl.value.folder << ": " << e.text << "\n";
+            return 2;
+        }
     }
 
     // The services live until the process ends; background tasks may still use them at exit.

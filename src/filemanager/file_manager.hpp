@@ -1,21 +1,78 @@
 #pragma once
-// The file service: the workspace folder, listings, file operations, the image store and its server.
+// The file service: the workspace folder, listings, file operations, the image store and its server,
+// and the image references of the workspace's documents.
+#include <cstdint>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "common/result.hpp"
+#include "config/settings.hpp"
+#include "filemanager/file_entry.hpp"
+#include "filemanager/image_server.hpp"
 #include "logger/logger.hpp"
 #include "shell/shell.hpp"
 
 namespace penvara {
 
+// A listing; absent when nothing in the folder is shown, which the page receives as null.
+using Listing = std::optional<std::vector<FileEntry>>;
+
 class FileManager {
 public:
-    explicit FileManager(Logger& log) : log_(log) {}
+    explicit FileManager(Logger& log, ImageServer& images = ImageServer::ForProcess()) : log_(log), images_(images) {}
 
-    void Startup(Context ctx) { ctx_ = ctx; }
+    // Workspace and listings (workspace.cpp, listing.cpp).
+    void Startup(Context ctx);
+    Result<std::string> OpenFolder();
+    std::string GetWorkspace();
+    Error SetWorkspace(const std::string& path);
+    Result<Listing> ListDir(const std::string& path);
+    Result<Listing> ListDirDocMode(const std::string& path);
+
+    // File operations (file_ops.cpp).
+    Result<std::string> ReadFile(const std::string& path);
+    Result<std::string> ReadFileBase64(const std::string& path);
+    Error WriteFile(const std::string& path, const std::string& content);
+    Error WriteFileBase64(const std::string& path, const std::string& data);
+    Error CreateFile(const std::string& path);
+    Error CreateFolder(const std::string& path);
+    Error Rename(const std::string& oldPath, const std::string& newPath);
+    Error MoveFile(const std::string& oldPath, const std::string& newPath);
+    Error CopyFile(const std::string& source, const std::string& destination);
+    Error Delete(const std::string& path);
+    bool FileExists(const std::string& path);
+    Result<std::optional<FileEntry>> GetFileInfo(const std::string& path);
+    Error OpenInExplorer(const std::string& path);
+    Error SaveConfig(std::int64_t fontSize, bool showPreview, bool showToc, std::int64_t sidebarWidth, bool docMode);
+    Result<config::PenvaraConfig> LoadConfig();
+    Result<std::string> GetDownloadsDir();
+    Result<std::string> SelectFile();
+    Result<std::string> SelectFileToOpen();
+
+    // Image store and server (image_store.cpp).
+    Result<std::string> SaveImageFromBase64(const std::string& data, const std::string& extension);
+    std::string GetImagesDir();
+    Result<std::string> ReadImagesIndex();
+    Error StartImageServer();
+    std::int64_t GetImageServerPort();
+
+    // Image references (image_refs.cpp).
+    Result<std::string> ScanAllImageRefs();
+    Error ScanFileImageRefs(const std::string& path, const std::string& content);
+    Error DeleteImage(const std::string& name);
+    Result<std::int64_t> DeleteUnreferencedImages();
 
 private:
+    void useWorkspace(const std::string& path);
+    Result<std::string> showDialog(shell::FileDialogKind kind, const std::string& title);
+
     Context ctx_ = nullptr;
     Logger& log_;
+    ImageServer& images_;
+    std::mutex workspaceMu_;  // calls overlap; none may see the path half-written
+    std::string workspace_;
 };
 
 }  // namespace penvara

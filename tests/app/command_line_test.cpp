@@ -1,6 +1,10 @@
 #include "app/command_line.hpp"
 
+#include <filesystem>
 #include <gtest/gtest.h>
+
+#include "platform/process.hpp"
+#include "support/temp_home.hpp"
 
 namespace penvara {
 namespace {
@@ -19,6 +23,13 @@ TEST(CommandLine, AcceptsTheDocumentedForms) {
     EXPECT_EQ(ParseCommandLine({"--port=9000", "--serve"}).value.port, 9000);
     EXPECT_TRUE(ParseCommandLine({"--help"}).value.help);
     EXPECT_TRUE(ParseCommandLine({"--version"}).value.version);
+
+    EXPECT_EQ(ParseCommandLine({}).value.folder, "");
+    auto withFolder = ParseCommandLine({"--serve", "/home/me/notes", "--port", "8123"});
+    ASSERT_TRUE(withFolder.ok());
+    EXPECT_EQ(withFolder.value.folder, "/home/me/notes");
+    EXPECT_EQ(withFolder.value.port, 8123);
+    EXPECT_EQ(ParseCommandLine({"relative/notes"}).value.folder, "relative/notes");
 }
 
 TEST(CommandLine, RejectsBadArguments) {
@@ -33,11 +44,31 @@ TEST(CommandLine, RejectsBadArguments) {
              {{"--serve", "--port", "70000"}, "invalid port \"70000\": expected a number from 1 to 65535"},
              {{"--serve", "--port", "80x"}, "invalid port \"80x\": expected a number from 1 to 65535"},
              {{"--port", "8000"}, "option --port is only used with --serve"},
+             {{"notes", "more"}, "unexpected argument: more (only one FOLDER may be given)"},
+             {{""}, "FOLDER must not be empty"},
          }) {
         auto parsed = ParseCommandLine(c.args);
         EXPECT_FALSE(parsed.ok()) << c.error;
         EXPECT_EQ(parsed.error.text, c.error);
     }
+}
+
+TEST(CommandLine, AnUnusableFolderStopsTheProgramWithStatusTwo) {
+    testing::TempHome home;
+    const std::string file = home / "file.md";
+    testing::WriteText(file, "");
+    const std::string missing = home / "missing";
+    struct Case {
+        std::string folder;
+        std::string message;
+    };
+    for (const Case& c : {Case{missing, "path does not exist: stat " + missing + ": no such file or directory"},
+                          Case{file, "path is not a directory"}}) {
+        auto run = platform::RunCaptured(PENVARA_EXE, {"--serve", "--port", "1", c.folder});
+        EXPECT_EQ(run.error.text, "exit status 2");
+        EXPECT_EQ(run.value, "penvara: cannot open folder " + c.folder + ": " + c.message + "\n");
+    }
+    EXPECT_FALSE(std::filesystem::exists(home / ".tolvex/penvara.json"));
 }
 
 }  // namespace

@@ -1,0 +1,17 @@
+#include "filemanager/image_link.hpp"
+
+namespace penvara {
+
+const RE2& imageLinkPattern() {
+    static const RE2 pattern(R"(!\[([^\]]*)\]\(http://localhost:10751/([^)]+)\))");
+    return pattern;
+}
+
+void ForEachImageLink(std::string_view text, const std::function<void(std::string_view title, std::string_view name)>& visit) {
+    re2::StringPiece rest(text.data(), text.size());
+    re2::StringPiece title, name;
+    while (RE2::FindAndConsume(&rest, imageLinkPattern(), &title, &name))
+        visit(std::string_view(title.data(), title.size()), std::string_view(name.data(), name.size()));
+}
+
+}  // namespace penvara

@@ -1,0 +1,194 @@
+#include "filemanager/image_server.hpp"
+
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include <httplib.h>
+
+#include "filemanager/file_entry.hpp"
+#include "filemanager/images_index.hpp"
+#include "platform/files.hpp"
+#include "platform/paths.hpp"
+#include "platform/process_log.hpp"
+
+namespace penvara {
+namespace {
+
+constexpr const char* kAddress = "127.0.0.1";
+constexpr time_t kTimeoutSeconds = 30;
+constexpr size_t kKeepAliveRequests = 1000;
+
+// The one name a request may ask for: a plain visible file name directly inside the image folder.
+// The path arrives percent-decoded once, so a "%" that is left was encoded twice and is refused too.
+bool IsServableName(std::string_view name) {
+    if (name.empty() || name.front() == '.') return false;
+    if (name.find_first_of(std::string_view("/\\%\0", 4)) != std::string_view::npos) return false;
+    return strcasecmp(std::string(name).c_str(), kImagesIndexName) != 0;
+}
+
+std::string_view TypeByExtension(const std::string& ext) {
+    static const std::pair<std::string_view, std::string_view> kTypes[] = {
+        {".png", "image/png"},   {".jpg", "image/jpeg"},    {".jpeg", "image/jpeg"}, {".gif", "image/gif"},
+        {".svg", "image/svg+xml"}, {".webp", "image/webp"}, {".bmp", "image/bmp"},  {".ico", "image/x-icon"},
+        {".avif", "image/avif"}, {".tif", "image/tiff"},    {".tiff", "image/tiff"}};
+    for (const auto& [e, type] : kTypes)
+        if (e == ext) return type;
+    return {};
+}
+
+std::string_view TypeByContent(std::string_view head) {
+    auto starts = [&](std::string_view magic) { return head.substr(0, magic.size()) == magic; };
+    if (starts("\x89PNG\r\n\x1a\n")) return "image/png";
+    if (starts("\xff\xd8\xff")) return "image/jpeg";
+    if (starts("GIF87a") || starts("GIF89a")) return "image/gif";
+    if (starts("RIFF") && head.substr(8, 4) == "WEBP") return "image/webp";
+    if (starts("BM")) return "image/bmp";
+    if (starts(std::string_view("\0\0\1\0", 4))) return "image/x-icon";
+    return "application/octet-stream";
+}
+
+void Refuse(httplib::Response& res, int status, const char* text) {
+    res.status = status;
+    res.set_content(text, "text/plain; charset=utf-8");
+}
+
+// Answers with the file's bytes straight from a mapping of it; nothing is copied into the program.
+bool ServeFile(const std::string& path, const std::string& name, httplib::Response& res) {
+    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return false;
+    }
+    const size_t size = static_cast<size_t>(st.st_size);
+    void* map = size ? mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0) : nullptr;
+    close(fd);
+    if (size && map == MAP_FAILED) return false;
+    const char* bytes = static_cast<const char*>(map);
+    std::string_view type = TypeByExtension(ExtensionOf(name));
+    if (type.empty()) type = TypeByContent(std::string_view(bytes, std::min<size_t>(size, 16)));
+    // The status is left to the library, which answers 206 with the part a Range header asks for.
+    if (size == 0) {
+        res.set_content("", std::string(type));
+        return true;
+    }
+    res.set_content_provider(
+        size, std::string(type),
+        [bytes](size_t offset, size_t length, httplib::DataSink& sink) { return sink.write(bytes + offset, length); },
+        [map, size](bool) { munmap(map, size); });
+    return true;
+}
+
+// Everything is decided before any routing: requests naming another host (DNS rebinding), other methods
+// and anything but a plain file name never reach the disk.
+void Answer(const httplib::Request& req, httplib::Response& res, const std::string& folder,
+            const std::vector<std::string>& hosts) {
+    const std::string host = req.get_header_value("Host");
+    if (std::find(hosts.begin(), hosts.end(), host) == hosts.end()) return Refuse(res, 403, "forbidden");
+    if (req.method != "GET" && req.method != "HEAD") {
+        res.set_header("Allow", "GET, HEAD");
+        return Refuse(res, 405, "method not allowed");
+    }
+    const std::string name = req.path.size() > 1 && req.path[0] == '/' ? req.path.substr(1) : std::string();
+    if (!IsServableName(name) || !ServeFile(platform::JoinPath(folder, name), name, res))
+        Refuse(res, 404, "404 page not found");
+}
+
+// Only SO_REUSEADDR: the library's default would let a second process share the port and take half
+// of the requests.
+void ExclusiveSocketOptions(socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+}
+
+}  // namespace
+
+struct ImageServer::Running {
+    httplib::Server server;
+    std::thread thread;
+    std::atomic<bool> finished{false};
+
+    // A stop before the server listens is lost, so it is repeated until serving has ended.
+    ~Running() {
+        while (thread.joinable() && !finished) {
+            server.stop();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (thread.joinable()) thread.join();
+    }
+};
+
+ImageServer::ImageServer(int port) : port_(port) {}
+ImageServer::~ImageServer() = default;
+
+ImageServer& ImageServer::ForProcess() {
+    static ImageServer* server = new ImageServer(kImageServerPort);  // lives until the process ends
+    return *server;
+}
+
+Error ImageServer::Start(const std::string& folder, Logger& log) {
+    std::call_once(once_, [&] { outcome_ = startOnce(folder, log); });
+    return outcome_;
+}
+
+Error ImageServer::startOnce(const std::string& folder, Logger& log) {
+    auto running = std::make_unique<Running>();
+    httplib::Server& server = running->server;
+    server.set_socket_options(ExclusiveSocketOptions);
+    server.set_tcp_nodelay(true);
+    server.set_read_timeout(kTimeoutSeconds);
+    server.set_write_timeout(kTimeoutSeconds);
+    server.set_keep_alive_max_count(kKeepAliveRequests);
+    server.set_default_headers({{"Access-Control-Allow-Origin", "*"}, {"Cache-Control", "public, max-age=3600"}});
+    server.set_exception_handler([](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
+        std::string what = "unknown error";
+        try {
+            std::rethrow_exception(ep);
+        } catch (const std::exception& e) {
+            what = e.what();
+        } catch (...) {
+        }
+        platform::ProcessLog("http: error serving " + req.remote_addr + ": " + what);
+        Refuse(res, 500, "internal server error");
+    });
+
+    errno = 0;
+    int port = port_;
+    bool bound = port == 0 ? (port = server.bind_to_any_port(kAddress)) > 0 : server.bind_to_port(kAddress, port);
+    if (!bound) {
+        const std::string reason = errno ? platform::SystemErrorText(errno) : "cannot listen";
+        const std::string wanted = std::to_string(port_);
+        Error busy = "port " + wanted + " is busy: bind " + kAddress + ":" + wanted + ": " + reason;
+        log.Error(busy.text);
+        return busy;
+    }
+    port_ = port;
+    const std::vector<std::string> hosts = {"localhost:" + std::to_string(port), kAddress + (":" + std::to_string(port))};
+    server.set_pre_routing_handler([folder, hosts](const httplib::Request& req, httplib::Response& res) {
+        Answer(req, res, folder, hosts);
+        return httplib::Server::HandlerResponse::Handled;
+    });
+
+    running->thread = std::thread([r = running.get(), &log, address = hosts[1]] {
+        log.Info("Image server started at http://" + address);
+        errno = 0;
+        if (!r->server.listen_after_bind()) log.Error("Image server error: " + platform::SystemErrorText(errno));
+        r->finished = true;
+    });
+    running_ = std::move(running);
+    return {};
+}
+
+}  // namespace penvara

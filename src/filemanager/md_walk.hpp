@@ -1,0 +1,17 @@
+#pragma once
+// Finding the Markdown files below a folder. Both walks leave out hidden names and skipped folders and
+// never enter a symbolic link to a folder, so a link cycle cannot trap them.
+#include <functional>
+#include <string>
+
+namespace penvara {
+
+// True when a Markdown file lies somewhere below the folder; stops at the first one. An unreadable
+// folder holds none.
+bool dirContainsMd(const std::string& folder);
+
+// Calls visit with the path of every Markdown file below the folder, entries in name order, each
+// subfolder walked completely before the next entry. Folders named "imgs" are not entered either.
+void walkMdFiles(const std::string& folder, const std::function<void(const std::string& path)>& visit);
+
+}  // namespace penvara

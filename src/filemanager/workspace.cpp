@@ -1,0 +1,73 @@
+#include "filemanager/workspace.hpp"
+
+#include <filesystem>
+
+#include "config/settings.hpp"
+#include "filemanager/file_manager.hpp"
+#include "platform/files.hpp"
+
+namespace penvara {
+Error CheckWorkspaceFolder(const std::string& path) {
+    auto st = platform::StatPath(path);
+    if (!st.ok()) return "path does not exist: " + st.error.text;
+    if (!st.value.isDir) return "path is not a directory";
+    return {};
+}
+
+Error RememberWorkspaceFolder(const std::string& path) {
+    if (Error e = CheckWorkspaceFolder(path)) return e;
+    std::error_code ec;
+    std::string absolute = std::filesystem::absolute(path, ec).lexically_normal().string();
+    if (ec) return ec.message();
+    if (absolute.size() > 1 && absolute.back() == '/') absolute.pop_back();
+    return config::UpdatePenvaraConfig([&](config::PenvaraConfig& cfg) { cfg.LastWorkspace = absolute; });
+}
+
+void FileManager::Startup(Context ctx) {
+    ctx_ = ctx;
+    auto cfg = config::LoadPenvaraConfig();
+    if (!cfg.ok() || cfg.value.LastWorkspace.empty()) return;
+    auto st = platform::StatPath(cfg.value.LastWorkspace);
+    if (!st.ok() || !st.value.isDir) return;
+    {
+        std::lock_guard lock(workspaceMu_);
+        workspace_ = cfg.value.LastWorkspace;
+    }
+    if (Error e = StartImageServer()) log_.Error("Failed to start image server: " + e.text);
+}
+
+Result<std::string> FileManager::OpenFolder() {
+    auto chosen = showDialog(shell::FileDialogKind::Folder, "选择工作区文件夹");
+    if (!chosen.ok()) return Result<std::string>::failure(chosen.error);
+    if (chosen.value.empty()) return std::string();
+    useWorkspace(chosen.value);
+    log_.Info("Workspace set to: " + chosen.value);
+    return chosen.value;
+}
+
+std::string FileManager::GetWorkspace() {
+    std::lock_guard lock(workspaceMu_);
+    return workspace_;
+}
+
+Error FileManager::SetWorkspace(const std::string& path) {
+    if (Error e = CheckWorkspaceFolder(path)) return e;
+    useWorkspace(path);
+    return {};
+}
+
+void FileManager::useWorkspace(const std::string& path) {
+    {
+        std::lock_guard lock(workspaceMu_);
+        workspace_ = path;
+    }
+    // The choice holds for this run even when it cannot be remembered for the next one.
+    (void)config::UpdatePenvaraConfig([&](config::PenvaraConfig& cfg) { cfg.LastWorkspace = path; });
+}
+
+Result<std::string> FileManager::showDialog(shell::FileDialogKind kind, const std::string& title) {
+    if (!ctx_) return Result<std::string>::failure("no window to show the dialog in");
+    return ctx_->FileDialog({kind, title});
+}
+
+}  // namespace penvara

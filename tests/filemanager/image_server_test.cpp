@@ -1,0 +1,205 @@
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include <httplib.h>
+
+#include "filemanager/fixture.hpp"
+
+namespace penvara::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RawResponse {
+    int status = 0;
+    std::string head;
+    std::string body;
+};
+
+// Sends the request bytes exactly as given, so nothing between the test and the server rewrites the path.
+RawResponse Send(int port, const std::string& request) {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    RawResponse out;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+        write(fd, request.data(), request.size()) == static_cast<ssize_t>(request.size())) {
+        std::string all;
+        char buf[4096];
+        for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) all.append(buf, static_cast<size_t>(n));
+        size_t split = all.find("\r\n\r\n");
+        out.head = all.substr(0, split);
+        out.body = split == std::string::npos ? "" : all.substr(split + 4);
+        if (all.size() > 12) out.status = std::stoi(all.substr(9, 3));
+    }
+    close(fd);
+    return out;
+}
+
+RawResponse Get(int port, const std::string& target, const std::string& method = "GET", std::string host = "") {
+    if (host.empty()) host = "localhost:" + std::to_string(port);
+    return Send(port, method + " " + target + " HTTP/1.1\r\nHost: " + host + "\r\nConnection: close\r\n\r\n");
+}
+
+class ImageServerTest : public FileManagerTest {
+protected:
+    void SetUp() override {
+        FileManagerTest::SetUp();
+        UseWorkspace();
+        Put("imgs/pic.png", std::string("\x89PNG\r\n\x1a\nrest", 12));
+        Put("imgs/noext", std::string("\xff\xd8\xff\xe0jpeg", 8));
+        Put("imgs/images.json", R"({"images":[]})");
+        Put("imgs/.hidden.png", "hidden");
+        Put("imgs/sub/inner.png", "inner");
+        Put("secret.txt", "SECRET");
+        fs::create_symlink(ws / "secret.txt", Imgs("link.png"));
+        ASSERT_TRUE(fm.StartImageServer().ok());
+        port = server.Port();
+    }
+
+    int port = 0;
+};
+
+TEST_F(ImageServerTest, ServesStoredBytesWithBothHeaders) {
+    httplib::Client client("127.0.0.1", port);
+    client.set_default_headers({{"Host", "localhost:" + std::to_string(port)}});
+    auto res = client.Get("/pic.png");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    EXPECT_EQ(res->body, std::string("\x89PNG\r\n\x1a\nrest", 12));
+    EXPECT_EQ(res->get_header_value("Content-Type"), "image/png");
+    EXPECT_EQ(res->get_header_value("Access-Control-Allow-Origin"), "*");
+    EXPECT_EQ(res->get_header_value("Cache-Control"), "public, max-age=3600");
+
+    auto sniffed = client.Get("/noext");
+    ASSERT_TRUE(sniffed);
+    EXPECT_EQ(sniffed->get_header_value("Content-Type"), "image/jpeg") << "typed by its first bytes";
+
+    auto range = client.Get("/pic.png", {{"Range", "bytes=8-"}});
+    ASSERT_TRUE(range);
+    EXPECT_EQ(range->status, 206);
+    EXPECT_EQ(range->body, "rest");
+
+    RawResponse head = Get(port, "/pic.png", "HEAD", "127.0.0.1:" + std::to_string(port));
+    EXPECT_EQ(head.status, 200);
+    EXPECT_NE(head.head.find("Content-Length: 12"), std::string::npos);
+    EXPECT_EQ(head.body, "");
+}
+
+TEST_F(ImageServerTest, GivesNothingButPlainFilesOfTheImageFolder) {
+    for (const char* target : {"/../secret.txt", "/..%2fsecret.txt", "/%2e%2e/secret.txt", "/%2e%2e%2fsecret.txt",
+                               "/%252e%252e%252fsecret.txt", "/..%5csecret.txt", "/%5c..%5csecret.txt",
+                               "/..\\secret.txt", "//secret.txt", "/sub/inner.png", "/sub%2finner.png", "/sub",
+                               "/sub/", "/", "/images.json", "/IMAGES.JSON", "/images%2ejson", "/.hidden.png",
+                               "/%2ehidden.png", "/link.png", "/pic.png%00", "/missing.png"}) {
+        RawResponse res = Get(port, target);
+        EXPECT_EQ(res.status, 404) << target;
+        EXPECT_EQ(res.body.find("SECRET"), std::string::npos) << target;
+        EXPECT_EQ(res.body.find("images"), std::string::npos) << target;
+        EXPECT_NE(res.head.find("Access-Control-Allow-Origin: *"), std::string::npos) << target;
+        EXPECT_NE(res.head.find("Cache-Control: public, max-age=3600"), std::string::npos) << target;
+    }
+}
+
+TEST_F(ImageServerTest, RefusesOtherHostsAndMethods) {
+    const std::string p = std::to_string(port);
+    for (const std::string& host : std::vector<std::string>{"evil.example:" + p, "localhost", "127.0.0.1", "localhost:1", "[::1]:" + p})
+        EXPECT_EQ(Get(port, "/pic.png", "GET", host).status, 403) << host;
+    EXPECT_EQ(Send(port, "GET /pic.png HTTP/1.0\r\n\r\n").status, 403) << "no Host at all";
+    for (const char* method : {"POST", "PUT", "DELETE", "OPTIONS", "PATCH"}) {
+        RawResponse res = Get(port, "/pic.png", method);
+        EXPECT_EQ(res.status, 405) << method;
+        EXPECT_NE(res.head.find("Allow: GET, HEAD"), std::string::npos) << method;
+    }
+    EXPECT_EQ(ReadText(Imgs("pic.png")).size(), 12u);
+}
+
+TEST_F(ImageServerTest, KeepsServingTheFirstWorkspaceForTheWholeRun) {
+    TempDir other;
+    WriteText(other / "imgs/pic.png", "other workspace");
+    ASSERT_TRUE(fm.SetWorkspace(other.str()).ok());
+    EXPECT_TRUE(fm.StartImageServer().ok());
+    EXPECT_EQ(server.Port(), port);
+    EXPECT_EQ(Get(port, "/pic.png").body.size(), 12u);
+    EXPECT_NE(LogText().find("[INFO] Image server started at http://127.0.0.1:" + std::to_string(port) + "\n"),
+              std::string::npos);
+}
+
+TEST_F(ImageServerTest, ASecondServerCannotShareThePort) {
+    ImageServer second(port);
+    Error e = second.Start(Imgs(), log);
+    EXPECT_EQ(e.text, "port " + std::to_string(port) + " is busy: bind 127.0.0.1:" + std::to_string(port) +
+                          ": address already in use");
+}
+
+// A listening socket on a free loopback port, closed on request.
+class PortHolder {
+public:
+    PortHolder() {
+        fd_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        listen(fd_, 1);
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+        port_ = ntohs(addr.sin_port);
+    }
+    ~PortHolder() { release(); }
+    void release() {
+        if (fd_ >= 0) close(fd_);
+        fd_ = -1;
+    }
+    int port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
+using BusyPortTest = FileManagerTest;
+
+TEST_F(BusyPortTest, ABusyPortFailsOnceAndTheFailureIsRemembered) {
+    PortHolder holder;
+    ImageServer busy(holder.port());
+    FileManager service{log, busy};
+    ASSERT_TRUE(config::UpdatePenvaraConfig([&](config::PenvaraConfig& c) { c.LastWorkspace = ws.str(); }).ok());
+    service.Startup(nullptr);
+    const std::string expected = "port " + std::to_string(holder.port()) + " is busy: bind 127.0.0.1:" +
+                                 std::to_string(holder.port()) + ": address already in use";
+    EXPECT_NE(LogText().find("[ERROR] " + expected + "\n"), std::string::npos);
+    EXPECT_NE(LogText().find("[ERROR] Failed to start image server: " + expected + "\n"), std::string::npos);
+
+    holder.release();  // the port is free now, but no second attempt is made
+    EXPECT_EQ(service.StartImageServer().text, expected);
+    EXPECT_EQ(busy.Port(), holder.port());
+}
+
+TEST_F(BusyPortTest, OverlappingStartsShareOneServer) {
+    UseWorkspace();
+    std::vector<std::thread> starters;
+    std::atomic<int> failures{0};
+    for (int i = 0; i < 8; ++i) starters.emplace_back([&] { failures += fm.StartImageServer().ok() ? 0 : 1; });
+    for (auto& t : starters) t.join();
+    EXPECT_EQ(failures, 0);
+    Put("imgs/a.png", "A");
+    EXPECT_EQ(Get(server.Port(), "/a.png").body, "A");
+}
+
+TEST_F(BusyPortTest, StartingNeedsAWorkspaceAndAnImageFolder) {
+    EXPECT_EQ(fm.StartImageServer().text, "workspace not set");
+    UseWorkspace();
+    Put("imgs");  // a file where the folder should be
+    EXPECT_EQ(fm.StartImageServer().text, "failed to create imgs dir: mkdir " + Imgs() + ": not a directory");
+    EXPECT_EQ(server.Port(), 0) << "nothing was started";
+}
+
+}  // namespace
+}  // namespace penvara::testing
