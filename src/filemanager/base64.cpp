@@ -22,40 +22,56 @@ Result<std::string> Illegal(size_t at) {
     return Result<std::string>::failure("illegal base64 data at input byte " + std::to_string(at));
 }
 
-void AppendTail(std::string& out, const unsigned* group, int have) {
-    if (have >= 2) out += static_cast<char>((group[0] << 2) | (group[1] >> 4));
-    if (have == 3) out += static_cast<char>((group[1] << 4) | (group[2] >> 2));
-}
-
 // One strict pass. With `padded` a short last group must be completed with "=" to four characters;
 // without it no "=" may appear and the last group may hold two or three characters.
 Result<std::string> Decode(std::string_view text, bool padded) {
-    std::string out;
-    out.reserve(text.size() / 4 * 3 + 3);
-    unsigned group[4];
+    const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t n = text.size();
+    std::string out(n / 4 * 3 + 3, '\0');
+    char* o = out.data();
+    auto emit = [&o](unsigned a, unsigned b, unsigned c, unsigned d, int bytes) {
+        o[0] = static_cast<char>((a << 2) | (b >> 4));
+        if (bytes > 1) o[1] = static_cast<char>((b << 4) | (c >> 2));
+        if (bytes > 2) o[2] = static_cast<char>((c << 6) | d);
+        o += bytes;
+    };
+    unsigned group[4] = {};
     int have = 0, pads = 0;
     size_t groupStart = 0;  // where the current group began, for the error's offset
-    for (size_t i = 0; i < text.size(); ++i) {
-        unsigned char v = kTable[static_cast<unsigned char>(text[i])];
-        if (v == kSkip) continue;
+    for (size_t i = 0; i < n;) {
+        // Whole groups without line breaks or padding, the bulk of any image, four characters at a time.
+        while (have == 0 && i + 4 <= n) {
+            unsigned a = kTable[in[i]], b = kTable[in[i + 1]], c = kTable[in[i + 2]], d = kTable[in[i + 3]];
+            if ((a | b | c | d) > 63) break;
+            emit(a, b, c, d, 3);
+            i += 4;
+        }
+        if (i >= n) break;
+        const unsigned char v = kTable[in[i]];
+        if (v == kSkip) {
+            ++i;
+            continue;
+        }
         if (v == kPad) {
             if (!padded || have < 2 || have + ++pads > 4) return Illegal(i);
+            ++i;
             continue;
         }
         if (v == kBad || pads > 0) return Illegal(i);
         if (have == 0) groupStart = i;
         group[have++] = v;
         if (have == 4) {
-            out += static_cast<char>((group[0] << 2) | (group[1] >> 4));
-            out += static_cast<char>((group[1] << 4) | (group[2] >> 2));
-            out += static_cast<char>((group[2] << 6) | group[3]);
+            emit(group[0], group[1], group[2], group[3], 3);
             have = 0;
         }
+        ++i;
     }
-    if (have == 0) return out;
     if (have == 1) return Illegal(groupStart);
-    if (padded && have + pads != 4) return Illegal(text.size());
-    AppendTail(out, group, have);
+    if (have > 1) {
+        if (padded && have + pads != 4) return Illegal(n);
+        emit(group[0], group[1], group[2], 0, have - 1);
+    }
+    out.resize(static_cast<size_t>(o - out.data()));
     return out;
 }
 

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <strings.h>
-#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,6 +27,8 @@ namespace {
 constexpr const char* kAddress = "127.0.0.1";
 constexpr time_t kTimeoutSeconds = 30;
 constexpr size_t kKeepAliveRequests = 1000;
+constexpr size_t kWholeReadLimit = 4u << 20;
+constexpr size_t kPieceBytes = 1u << 20;
 
 // The one name a request may ask for: a plain visible file name directly inside the image folder.
 // The path arrives percent-decoded once, so a "%" that is left was encoded twice and is refused too.
@@ -58,12 +59,20 @@ std::string_view TypeByContent(std::string_view head) {
     return "application/octet-stream";
 }
 
+// By the extension, else by the first bytes.
+std::string TypeOf(const std::string& name, std::string_view bytes) {
+    std::string_view type = TypeByExtension(ExtensionOf(name));
+    return std::string(type.empty() ? TypeByContent(bytes.substr(0, 16)) : type);
+}
+
 void Refuse(httplib::Response& res, int status, const char* text) {
     res.status = status;
     res.set_content(text, "text/plain; charset=utf-8");
 }
 
-// Answers with the file's bytes straight from a mapping of it; nothing is copied into the program.
+// Reads the file straight into the response body. Larger files are sent in pieces from an open file
+// instead, so a huge file never sits in memory whole. (Mapping files was tried: unmapping per request
+// costs more than the copy it saves.)
 bool ServeFile(const std::string& path, const std::string& name, httplib::Response& res) {
     int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return false;
@@ -73,21 +82,26 @@ bool ServeFile(const std::string& path, const std::string& name, httplib::Respon
         return false;
     }
     const size_t size = static_cast<size_t>(st.st_size);
-    void* map = size ? mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0) : nullptr;
-    close(fd);
-    if (size && map == MAP_FAILED) return false;
-    const char* bytes = static_cast<const char*>(map);
-    std::string_view type = TypeByExtension(ExtensionOf(name));
-    if (type.empty()) type = TypeByContent(std::string_view(bytes, std::min<size_t>(size, 16)));
     // The status is left to the library, which answers 206 with the part a Range header asks for.
-    if (size == 0) {
-        res.set_content("", std::string(type));
+    if (size <= kWholeReadLimit) {
+        res.body.resize(size);
+        const bool whole = pread(fd, res.body.data(), size, 0) == static_cast<ssize_t>(size);
+        close(fd);
+        if (!whole) return res.body.clear(), false;
+        res.set_header("Content-Type", TypeOf(name, res.body));
         return true;
     }
+    char head[16];
+    const ssize_t headLength = pread(fd, head, sizeof head, 0);
+    const std::string type = TypeOf(name, std::string_view(head, headLength > 0 ? static_cast<size_t>(headLength) : 0));
     res.set_content_provider(
-        size, std::string(type),
-        [bytes](size_t offset, size_t length, httplib::DataSink& sink) { return sink.write(bytes + offset, length); },
-        [map, size](bool) { munmap(map, size); });
+        size, type,
+        [fd](size_t offset, size_t length, httplib::DataSink& sink) {
+            std::string piece(std::min(length, kPieceBytes), '\0');
+            ssize_t got = pread(fd, piece.data(), piece.size(), static_cast<off_t>(offset));
+            return got > 0 && sink.write(piece.data(), static_cast<size_t>(got));
+        },
+        [fd](bool) { close(fd); });
     return true;
 }
 

@@ -86,6 +86,19 @@ TEST_F(ImageServerTest, ServesStoredBytesWithBothHeaders) {
     EXPECT_EQ(range->status, 206);
     EXPECT_EQ(range->body, "rest");
 
+    // Large files are sent in pieces; every byte and any part of them must still arrive.
+    std::string large(5u << 20, '\0');
+    for (size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>(i * 7 + i / 4096);
+    Put("imgs/large.webp", large);
+    auto whole = client.Get("/large.webp");
+    ASSERT_TRUE(whole);
+    EXPECT_TRUE(whole->body == large);
+    EXPECT_EQ(whole->get_header_value("Content-Type"), "image/webp");
+    auto tail = client.Get("/large.webp", {{"Range", "bytes=5000000-"}});
+    ASSERT_TRUE(tail);
+    EXPECT_EQ(tail->status, 206);
+    EXPECT_TRUE(tail->body == large.substr(5000000));
+
     RawResponse head = Get(port, "/pic.png", "HEAD", "127.0.0.1:" + std::to_string(port));
     EXPECT_EQ(head.status, 200);
     EXPECT_NE(head.head.find("Content-Length: 12"), std::string::npos);
