@@ -4,7 +4,7 @@ const backend = vi.hoisted(() => ({
   CreateFile: vi.fn(),
   CreateFolder: vi.fn(),
   Delete: vi.fn(),
-  ListDir: vi.fn(async () => []),
+  ListDir: vi.fn(async (_path: string) => [] as unknown[]),
   ListDirDocMode: vi.fn(async () => []),
   OpenFolder: vi.fn(),
   OpenInExplorer: vi.fn(),
