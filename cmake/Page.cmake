@@ -19,7 +19,9 @@ add_custom_command(
   DEPENDS penvara-bindgen
   COMMENT "Generating the page's binding modules")
 
-set(NPM_STAMP ${CMAKE_BINARY_DIR}/page/npm-ci.stamp)
+# Kept inside node_modules, so every build folder shares one install and npm ci runs only when the lock
+# file is newer than the packages.
+set(NPM_STAMP ${PAGE_DIR}/node_modules/.penvara-ci.stamp)
 add_custom_command(
   OUTPUT ${NPM_STAMP}
   COMMAND ${NPM} ci --no-audit --no-fund --loglevel=error

@@ -12,7 +12,7 @@
 
 namespace penvara::bridge {
 
-using Json = nlohmann::json;
+using Json = nlohmann::ordered_json;
 
 template <class T, class = void>
 struct Convert;  // specialised per type: read(json, out) -> bool, write(value) -> json, ts() -> type name
