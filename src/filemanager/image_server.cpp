@@ -167,14 +167,7 @@ Error ImageServer::startOnce(const std::string& folder, Logger& log) {
     server.set_keep_alive_max_count(kKeepAliveRequests);
     server.set_default_headers({{"Access-Control-Allow-Origin", "*"}, {"Cache-Control", "public, max-age=3600"}});
     server.set_exception_handler([](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
-        std::string what = "unknown error";
-        try {
-            std::rethrow_exception(ep);
-        } catch (const std::exception& e) {
-            what = e.what();
-        } catch (...) {
-        }
-        platform::ProcessLog("http: error serving " + req.remote_addr + ": " + what);
+        platform::ProcessLog("http: error serving " + req.remote_addr + ": " + platform::ExceptionText(ep));
         Refuse(res, 500, "internal server error");
     });
 

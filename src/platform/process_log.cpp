@@ -43,4 +43,14 @@ void ProcessLog(std::string_view message) {
     }
 }
 
+std::string ExceptionText(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
 }  // namespace penvara::platform

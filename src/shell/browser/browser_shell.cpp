@@ -144,14 +144,7 @@ private:
         server_.new_task_queue = [] { return new httplib::ThreadPool(64); };
         server_.set_payload_max_length(bridge::kMaxRequestBytes);
         server_.set_exception_handler([](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
-            std::string what = "unknown error";
-            try {
-                std::rethrow_exception(ep);
-            } catch (const std::exception& e) {
-                what = e.what();
-            } catch (...) {
-            }
-            platform::ProcessLog("http: panic serving " + req.remote_addr + ": " + what);
+            platform::ProcessLog("http: error serving " + req.remote_addr + ": " + platform::ExceptionText(ep));
             res.status = 500;
         });
         server_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
