@@ -3,6 +3,7 @@ import { mount } from 'svelte';
 import App from './App.svelte';
 import { listenForDialogs } from './lib/dialogs/page_dialogs';
 import { connectEvents, onEvent } from './lib/bridge/transport';
+import './lib/bridge/bench';
 
 listenForDialogs();
 // Browser mode has no desktop to open an address on; the page opens it in a new tab.

@@ -169,7 +169,11 @@ Error RunWindow(const WindowOptions& options, bridge::Dispatcher& dispatcher, co
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
 
     WindowShell shell(GTK_WINDOW(window), view);
-    webkit_web_view_load_uri(view, kPageUrl);
+    // PENVARA_PAGE_FRAGMENT lets a tool hand the page a request (a measurement run) without another build.
+    std::string pageUrl = kPageUrl;
+    if (const char* fragment = g_getenv("PENVARA_PAGE_FRAGMENT"); fragment && *fragment)
+        pageUrl += (fragment[0] == '#' ? "" : "#") + std::string(fragment);
+    webkit_web_view_load_uri(view, pageUrl.c_str());
     gtk_widget_show_all(window);
     std::thread([&shell, &hooks] { hooks.startup(&shell); }).detach();
 

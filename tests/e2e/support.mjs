@@ -1,0 +1,172 @@
+// Shared pieces of the end-to-end tests: a real `penvara --serve` on a free loopback port with a
+// temporary HOME and workspace, Debian's Chromium driven by playwright-core, and raw HTTP requests whose
+// headers the test controls completely.
+import { spawn } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import http from 'node:http';
+import net from 'node:net';
+import { createRequire } from 'node:module';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+export const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
+const requireFromPage = createRequire(join(ROOT, 'frontend/package.json'));
+export const { chromium } = requireFromPage('playwright-core');
+
+export const PENVARA = process.env.PENVARA_BIN || join(ROOT, 'build/penvara');
+export const CHROMIUM = process.env.PENVARA_CHROMIUM || '/usr/bin/chromium';
+export const CHROMIUM_FLAGS = [
+  '--headless',
+  '--no-sandbox',
+  '--disable-gpu',
+  '--no-first-run',
+  '--disable-background-networking',
+  '--disable-component-update',
+  '--disable-sync',
+];
+
+const ADDRESS_LINE = /^Penvara is serving at (http:\/\/127\.0\.0\.1:(\d+)\/)#token=([0-9a-f]{64})$/m;
+const START_TIMEOUT_MS = 15_000;
+const STOP_TIMEOUT_MS = 5_000;
+
+export function tempDir(prefix) {
+  return mkdtempSync(join(tmpdir(), `penvara-${prefix}-`));
+}
+
+/** A port that was free a moment ago; the caller retries if another process takes it first. */
+export function freePort() {
+  return new Promise((resolvePort, reject) => {
+    const probe = net.createServer();
+    probe.once('error', reject);
+    probe.listen(0, '127.0.0.1', () => {
+      const { port } = probe.address();
+      probe.close(() => resolvePort(port));
+    });
+  });
+}
+
+/** The caller's environment with everything per-user pointed into the temporary HOME. */
+export function isolatedEnv(home, extra = {}) {
+  const env = { ...process.env, HOME: home, ...extra };
+  for (const name of ['XDG_CONFIG_HOME', 'XDG_DATA_HOME', 'XDG_CACHE_HOME', 'XDG_STATE_HOME', 'XDG_DOWNLOAD_DIR']) {
+    if (!(name in extra)) delete env[name];
+  }
+  return env;
+}
+
+function startOnce(port, home, workspace, env) {
+  return new Promise((resolveStart, reject) => {
+    const child = spawn(PENVARA, ['--serve', '--port', String(port), workspace], {
+      cwd: workspace,
+      env: isolatedEnv(home, env),
+      stdio: ['ignore', 'pipe', 'pipe'],
+    });
+    const server = { child, home, workspace, port, stdout: '', stderr: '', exited: null };
+    const timer = setTimeout(() => fail(new Error(`no address line within ${START_TIMEOUT_MS} ms`)), START_TIMEOUT_MS);
+    function fail(error) {
+      clearTimeout(timer);
+      child.kill('SIGKILL');
+      error.message += `\nstdout: ${server.stdout}\nstderr: ${server.stderr}`;
+      reject(error);
+    }
+    child.stdout.setEncoding('utf8').on('data', (text) => {
+      server.stdout += text;
+      const match = ADDRESS_LINE.exec(server.stdout);
+      if (match && !server.token) {
+        clearTimeout(timer);
+        Object.assign(server, { origin: match[1].replace(/\/$/, ''), base: match[1], token: match[3] });
+        server.url = `${server.base}#token=${server.token}`;
+        resolveStart(server);
+      }
+    });
+    child.stderr.setEncoding('utf8').on('data', (text) => (server.stderr += text));
+    child.once('error', fail);
+    child.once('exit', (code, signal) => {
+      server.exited = { code, signal };
+      if (!server.token) fail(new Error(`penvara exited early (code ${code}, signal ${signal})`));
+    });
+  });
+}
+
+/**
+ * Starts `penvara --serve` with a fresh HOME and workspace (on a free port unless one is given) and waits
+ * for its address line. The result carries port, origin, token, url (with the token fragment), home,
+ * workspace, the output so far and stop().
+ */
+export async function startServer({ env = {}, port } = {}) {
+  const home = tempDir('home');
+  const workspace = tempDir('work');
+  let lastError;
+  for (let attempt = 0; attempt < (port ? 1 : 3); attempt++) {
+    try {
+      const server = await startOnce(port ?? (await freePort()), home, workspace, env);
+      server.stop = () => stopServer(server);
+      return server;
+    } catch (error) {
+      lastError = error;
+      if (!/address already in use/.test(error.message)) break;
+    }
+  }
+  rmSync(home, { recursive: true, force: true });
+  rmSync(workspace, { recursive: true, force: true });
+  throw lastError;
+}
+
+/** SIGTERM, then SIGKILL if it lingers; resolves with how it ended and removes its folders. */
+export async function stopServer(server) {
+  const { child } = server;
+  if (!server.exited) {
+    const exited = new Promise((done) => child.once('exit', (code, signal) => done({ code, signal })));
+    child.kill('SIGTERM');
+    const timer = new Promise((done) => setTimeout(() => done(null), STOP_TIMEOUT_MS));
+    server.exited = await Promise.race([exited, timer]);
+    if (!server.exited) {
+      child.kill('SIGKILL');
+      server.exited = { ...(await exited), lingered: true };
+    }
+  }
+  rmSync(server.home, { recursive: true, force: true });
+  rmSync(server.workspace, { recursive: true, force: true });
+  return server.exited;
+}
+
+export function launchBrowser() {
+  return chromium.launch({ executablePath: CHROMIUM, args: CHROMIUM_FLAGS, timeout: 30_000 });
+}
+
+/**
+ * One HTTP request to the server over loopback with exactly the given headers (Host included; node adds
+ * nothing but Content-Length). Resolves with { status, headers, body }.
+ */
+export function rawRequest(server, { method = 'POST', path = '/api/call', headers = {}, body, timeoutMs = 10_000 }) {
+  return new Promise((resolveReply, reject) => {
+    const payload = body === undefined ? undefined : Buffer.from(typeof body === 'string' ? body : JSON.stringify(body));
+    const all = { Host: `127.0.0.1:${server.port}`, ...headers };
+    for (const [k, v] of Object.entries(all)) if (v === undefined) delete all[k];
+    if (payload) all['Content-Length'] = payload.length;
+    const request = http.request(
+      { host: '127.0.0.1', port: server.port, method, path, headers: all, setHost: false, agent: false },
+      (response) => {
+        let text = '';
+        response.setEncoding('utf8');
+        response.on('data', (chunk) => (text += chunk));
+        response.on('end', () => resolveReply({ status: response.statusCode, headers: response.headers, body: text }));
+      },
+    );
+    request.setTimeout(timeoutMs, () => request.destroy(new Error(`no reply within ${timeoutMs} ms`)));
+    request.once('error', reject);
+    request.end(payload);
+  });
+}
+
+/** A bridge call with this run's token and correct headers; resolves with the parsed JSON reply. */
+export async function bridgeCall(server, method, args, { timeoutMs } = {}) {
+  const reply = await rawRequest(server, {
+    headers: { 'X-Penvara-Token': server.token, 'Content-Type': 'application/json' },
+    body: { method, args },
+    timeoutMs,
+  });
+  if (reply.status !== 200) throw new Error(`HTTP ${reply.status}: ${reply.body}`);
+  return JSON.parse(reply.body);
+}

@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# Smoke test of the real window: starts build/penvara on a private Xvfb screen with a temporary HOME,
+# waits until the page has called the backend, screenshots the screen, checks the picture is not blank,
+# and stops everything it started.
+#   tests/window/smoke.sh
+# PENVARA_BIN picks the program; the screenshot is kept in PENVARA_WINDOW_SHOTS (default: a new
+# temporary folder, printed).
+set -u
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+bin="${PENVARA_BIN:-$root/build/penvara}"
+shots="${PENVARA_WINDOW_SHOTS:-$(mktemp -d "${TMPDIR:-/tmp}/penvara-window-shots-XXXXXX")}"
+mkdir -p "$shots"
+start_limit=30   # seconds until the page must have called the backend
+paint_limit=10   # seconds after that until the screen must show the page
+stop_limit=10    # seconds for the program and its web processes to end
+
+passed=0
+failed=0
+pass() { passed=$((passed + 1)); echo "ok     $1"; }
+fail() { failed=$((failed + 1)); echo "FAILED $1"; }
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/penvara-window-XXXXXX")"
+home="$work/home"
+mkdir -p "$home"
+xvfb_pid=""
+app_pid=""
+
+finish() {
+  [[ -n "$app_pid" ]] && kill -KILL "$app_pid" 2>/dev/null
+  [[ -n "$xvfb_pid" ]] && kill -TERM "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap finish EXIT
+
+# A process that has ended but not been reaped by its new parent counts as ended.
+alive() { [[ -r /proc/$1/stat ]] && [[ "$(cut -d' ' -f3 "/proc/$1/stat" 2>/dev/null)" != Z ]]; }
+
+descendants() {
+  local pid child
+  for pid in "$@"; do
+    for child in $(cat /proc/"$pid"/task/*/children 2>/dev/null); do
+      echo "$child"
+      descendants "$child"
+    done
+  done
+}
+
+if [[ ! -x "$bin" ]]; then
+  fail "the program exists ($bin); build it first"
+  echo "$passed passed, $failed failed"
+  exit 1
+fi
+
+# A private X server on a free display number; it writes the number once it is ready.
+exec {display_fd}> "$work/display"
+Xvfb -displayfd "$display_fd" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+exec {display_fd}>&-
+for _ in $(seq 50); do [[ -s "$work/display" ]] && break; sleep 0.1; done
+if [[ ! -s "$work/display" ]]; then
+  fail "Xvfb started"
+  echo "$passed passed, $failed failed"
+  exit 1
+fi
+export DISPLAY=":$(head -1 "$work/display")"
+
+env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME -u XDG_STATE_HOME \
+  HOME="$home" PENVARA_TRACE=1 "$bin" >"$work/stdout" 2>"$work/stderr" &
+app_pid=$!
+
+called=""
+for _ in $(seq $((start_limit * 10))); do
+  if grep -q '^penvara: call system\.System\.GetVersion ' "$work/stderr"; then called=yes; break; fi
+  alive "$app_pid" || break
+  sleep 0.1
+done
+if [[ -n "$called" ]]; then
+  pass "the page called system.System.GetVersion"
+else
+  fail "the page called system.System.GetVersion within ${start_limit} s"
+fi
+
+# The reply still has to be painted; take pictures until one shows more than a flat background.
+shot="$shots/window.png"
+colours=0
+for _ in $(seq $((paint_limit * 2))); do
+  if import -window root "$shot" 2>/dev/null; then
+    colours="$(convert "$shot" -format '%k' info: 2>/dev/null || echo 0)"
+    [[ "$colours" -gt 16 ]] && break
+  fi
+  sleep 0.5
+done
+if [[ "$colours" -gt 16 ]]; then
+  pass "the screen shows the page ($colours colours in $shot)"
+else
+  fail "the screen shows the page (only $colours colours in $shot)"
+fi
+
+if [[ -d "$home/.tolvex" ]]; then
+  pass "per-user files went to the temporary HOME"
+else
+  fail "per-user files went to the temporary HOME (no $home/.tolvex)"
+fi
+
+# Stopping: the program and the web processes it started must all end.
+family="$app_pid $(descendants "$app_pid" | tr '\n' ' ')"
+kill -TERM "$app_pid" 2>/dev/null
+lingering=""
+for _ in $(seq $((stop_limit * 10))); do
+  lingering=""
+  for pid in $family; do alive "$pid" && lingering+=" $pid"; done
+  [[ -z "$lingering" ]] && break
+  sleep 0.1
+done
+wait "$app_pid" 2>/dev/null
+if [[ -z "$lingering" ]]; then
+  pass "TERM ended the program and its web processes ($(echo $family | wc -w) processes)"
+  app_pid=""
+else
+  fail "TERM ended the program and its web processes (still running:$lingering)"
+  for pid in $lingering; do kill -KILL "$pid" 2>/dev/null; done
+fi
+
+if [[ $failed -gt 0 ]]; then
+  echo "--- program output"
+  cat "$work/stdout" "$work/stderr"
+fi
+echo "screenshot: $shot"
+echo "$passed passed, $failed failed"
+[[ $failed -eq 0 ]]
