@@ -51,6 +51,7 @@ int main(int argc, char** argv) {
     if (err) std::cerr << "Error: " << err.text << "\n";
     std::cout.flush();
     std::cerr.flush();
-    // Calls and background tasks that are still running end with the process, without unwinding.
-    _exit(0);
+    // Calls and background tasks that are still running end with the process, without unwinding. A shell
+    // that could not start (no display, port taken) is a failure, and scripts should see it as one.
+    _exit(err ? 1 : 0);
 }

@@ -75,7 +75,7 @@ struct Convert<std::vector<T>> {
         return out;
     }
     static std::string ts() { return Convert<T>::ts() + "[]"; }
-    static std::string expected() { return "a list"; }
+    static std::string expected() { return "a list whose items are each " + Convert<T>::expected(); }
 };
 
 // A list or record the method may leave absent; absent crosses as null.

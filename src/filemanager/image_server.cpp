@@ -19,7 +19,7 @@
 #include "filemanager/images_index.hpp"
 #include "platform/files.hpp"
 #include "platform/paths.hpp"
-#include "platform/process_log.hpp"
+#include "platform/http_server.hpp"
 
 namespace penvara {
 namespace {
@@ -122,11 +122,6 @@ void Answer(const httplib::Request& req, httplib::Response& res, const std::stri
 
 // Only SO_REUSEADDR: the library's default would let a second process share the port and take half
 // of the requests.
-void ExclusiveSocketOptions(socket_t sock) {
-    int yes = 1;
-    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-}
-
 }  // namespace
 
 struct ImageServer::Running {
@@ -160,16 +155,11 @@ Error ImageServer::Start(const std::string& folder, Logger& log) {
 Error ImageServer::startOnce(const std::string& folder, Logger& log) {
     auto running = std::make_unique<Running>();
     httplib::Server& server = running->server;
-    server.set_socket_options(ExclusiveSocketOptions);
-    server.set_tcp_nodelay(true);
+    platform::ConfigureLoopbackServer(server);
     server.set_read_timeout(kTimeoutSeconds);
     server.set_write_timeout(kTimeoutSeconds);
     server.set_keep_alive_max_count(kKeepAliveRequests);
     server.set_default_headers({{"Access-Control-Allow-Origin", "*"}, {"Cache-Control", "public, max-age=3600"}});
-    server.set_exception_handler([](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
-        platform::ProcessLog("http: error serving " + req.remote_addr + ": " + platform::ExceptionText(ep));
-        Refuse(res, 500, "internal server error");
-    });
 
     errno = 0;
     int port = port_;

@@ -69,7 +69,7 @@ TEST_F(RegistryTest, BadArgumentsFailWithoutRunningTheMethod) {
              {"probe.Probe.Echo", Json::array({"a", 1.5, true}), "argument 2 of probe.Probe.Echo must be an integer"},
              {"probe.Probe.Echo", Json::array({"a", "2", true}), "argument 2 of probe.Probe.Echo must be an integer"},
              {"probe.Probe.Echo", Json::array({"a", 2, 1}), "argument 3 of probe.Probe.Echo must be true or false"},
-             {"probe.Probe.List", Json::array({Json::array({"a", 3})}), "argument 1 of probe.Probe.List must be a list"},
+             {"probe.Probe.List", Json::array({Json::array({"a", 3})}), "argument 1 of probe.Probe.List must be a list whose items are each a string"},
              {"probe.Probe.Succeed", Json::array({nullptr}), "probe.Probe.Succeed takes 0 arguments, got 1"},
              {"probe.Probe.Missing", Json::array(), "unknown method: probe.Probe.Missing"},
          }) {

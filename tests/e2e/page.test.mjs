@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import http from 'node:http';
-import { join } from 'node:path';
+import { basename, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { bridgeCall, launchBrowser, startServer, tempDir } from './support.mjs';
 
@@ -20,11 +20,16 @@ after(async () => {
   await server?.stop();
 });
 
+/** The start-up calls went through: the status bar names the workspace folder. */
+function workspaceShown(page) {
+  return page.locator('.status-bar .workspace', { hasText: basename(server.workspace) }).waitFor();
+}
+
 async function openPage() {
   const page = await browser.newPage({ viewport: { width: 1000, height: 640 } });
   page.setDefaultTimeout(10_000);
   await page.goto(server.url);
-  await page.getByTestId('backend-version').waitFor();
+  await workspaceShown(page);
   return page;
 }
 
@@ -56,13 +61,10 @@ describe('start', () => {
     const problems = [];
     page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
     page.on('console', (message) => {
-      // The page declares no icon, so Chromium's own favicon.ico request is answered 404; that is not the page's.
-      if (message.type() === 'error' && !/\/favicon\.ico$/.test(message.location().url)) problems.push(message.text());
+      if (message.type() === 'error') problems.push(message.text());
     });
     await page.goto(server.url);
-    const version = page.getByTestId('backend-version');
-    await version.waitFor({ timeout: 10_000 });
-    assert.equal(await version.textContent(), 'v0.2.0');
+    await workspaceShown(page);
     // Anything the policy blocked or that threw during start shows up here.
     await page.waitForTimeout(300);
     assert.deepEqual(problems, []);
@@ -73,12 +75,11 @@ describe('start', () => {
     await page.close();
   });
 
-  test('without the token the page shows the refusal instead of a version', { timeout: 30_000 }, async () => {
+  test('without the token the page says so and learns nothing', { timeout: 30_000 }, async () => {
     const page = await browser.newPage();
     await page.goto(server.base);
-    await page.locator('.status.error').waitFor({ timeout: 10_000 });
-    assert.match(await page.locator('.status.error').textContent(), /403/);
-    assert.equal(await page.getByTestId('backend-version').count(), 0);
+    await page.getByRole('alert').filter({ hasText: '访问令牌' }).waitFor({ timeout: 10_000 });
+    assert.equal(await page.locator('.status-bar .workspace').count(), 0);
     await page.close();
   });
 });

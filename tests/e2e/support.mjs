@@ -91,16 +91,17 @@ function startOnce(port, home, workspace, env) {
 
 /**
  * Starts `penvara --serve` with a fresh HOME and workspace (on a free port unless one is given) and waits
- * for its address line. The result carries port, origin, token, url (with the token fragment), home,
- * workspace, the output so far and stop().
+ * for its address line. The workspace is opened from the command line unless openWorkspace is false (a
+ * first start: the page then asks for a folder at once). The result carries port, origin, token, url (with
+ * the token fragment), home, workspace, the output so far and stop().
  */
-export async function startServer({ env = {}, port } = {}) {
+export async function startServer({ env = {}, port, openWorkspace = true } = {}) {
   const home = tempDir('home');
   const workspace = tempDir('work');
   let lastError;
   for (let attempt = 0; attempt < (port ? 1 : 3); attempt++) {
     try {
-      const server = await startOnce(port ?? (await freePort()), home, workspace, env);
+      const server = await startOnce(port ?? (await freePort()), home, workspace, env, openWorkspace);
       server.stop = () => stopServer(server);
       return server;
     } catch (error) {

@@ -1,17 +1,20 @@
 // Browser mode: the page and the bridge served on 127.0.0.1 for a headless or remote machine. Every
 // request must come with this run's token, a Host naming this server and, when present, this server's
 // own Origin; anything else is refused with 403 before it can run.
-#include <pthread.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/random.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <chrono>
 #include <cstdio>
 #include <future>
 #include <httplib.h>
 
+#include "platform/http_server.hpp"
 #include "platform/paths.hpp"
-#include "platform/process_log.hpp"
 #include "shell/assets.hpp"
 #include "shell/browser/event_stream.hpp"
 #include "shell/browser/page_dialogs.hpp"
@@ -21,7 +24,8 @@ namespace penvara::shell {
 namespace {
 
 constexpr const char* kTokenHeader = "X-Penvara-Token";
-constexpr int kKeepAliveSeconds = 15;
+// Short, because a page that went away is noticed only when a write to it fails.
+constexpr int kKeepAliveSeconds = 2;
 
 std::string NewToken() {
     unsigned char bytes[32];
@@ -102,17 +106,26 @@ public:
     }
 
 private:
-    // Ctrl+C and TERM end the server the orderly way, so the shut-down hook still runs. The signals are
-    // blocked before any other thread starts and are taken by one waiting thread.
+    // Ctrl+C and TERM end the server the orderly way, so the shut-down hook still runs. The handler only
+    // writes to a pipe, which is safe in a signal handler whichever thread the signal lands on; a waiting
+    // thread does the rest.
     void StopOnSignals() {
-        sigset_t set;
-        sigemptyset(&set);
-        sigaddset(&set, SIGINT);
-        sigaddset(&set, SIGTERM);
-        pthread_sigmask(SIG_BLOCK, &set, nullptr);
-        std::thread([this, set] {
-            int signal = 0;
-            sigwait(&set, &signal);
+        static int wakeFd = -1;
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0) return;
+        wakeFd = fds[1];
+        struct sigaction action {};
+        action.sa_handler = [](int) {
+            const char byte = 1;
+            (void)!write(wakeFd, &byte, 1);
+        };
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, nullptr);
+        sigaction(SIGTERM, &action, nullptr);
+        std::thread([this, readFd = fds[0]] {
+            char byte;
+            while (read(readFd, &byte, 1) < 0 && errno == EINTR) {
+            }
             shell_.Quit();
         }).detach();
     }
@@ -141,12 +154,9 @@ private:
     }
 
     void Configure() {
+        platform::ConfigureLoopbackServer(server_);
         server_.new_task_queue = [] { return new httplib::ThreadPool(64); };
         server_.set_payload_max_length(bridge::kMaxRequestBytes);
-        server_.set_exception_handler([](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
-            platform::ProcessLog("http: error serving " + req.remote_addr + ": " + platform::ExceptionText(ep));
-            res.status = 500;
-        });
         server_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
             bool api = req.path.rfind("/api/", 0) == 0;
             if (!HostAllowed(req) || !OriginAllowed(req) || (api && !TokenGiven(req))) {

@@ -41,3 +41,12 @@ describe('events', () => {
     expect(seen).toEqual([['converting']]);
   });
 });
+
+describe('a refused page', () => {
+  it('remembers that browser mode refused it', async () => {
+    const { bridgeRefused } = await import('./transport');
+    replyWith({}, 403);
+    await expect(call('m', [])).rejects.toThrow();
+    expect(bridgeRefused.get()).toBe(true);
+  });
+});

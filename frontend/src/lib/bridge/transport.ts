@@ -2,6 +2,8 @@
 // events arrive through window.__penvaraEvent; in browser mode, calls are POSTed to /api/call with this
 // run's token (read from the address's fragment) and events arrive as Server-Sent Events.
 
+import { store } from '../stores/store';
+
 type EventListener = (...args: unknown[]) => void;
 
 interface Reply {
@@ -30,6 +32,9 @@ export class BridgeError extends Error {
 
 const listeners = new Map<string, Set<EventListener>>();
 
+/** Set once browser mode refused a call: the page was opened without this run's token. */
+export const bridgeRefused = store(false);
+
 function windowHandler(): MessageHandler | undefined {
   return typeof window === 'undefined' ? undefined : window.webkit?.messageHandlers?.penvara;
 }
@@ -53,6 +58,7 @@ async function send(body: string): Promise<Reply> {
     headers: { 'Content-Type': 'application/json', 'X-Penvara-Token': browserToken() },
     body,
   });
+  if (response.status === 403) bridgeRefused.set(true);
   if (!response.ok) throw new BridgeError(`bridge refused the call: HTTP ${response.status}`);
   return (await response.json()) as Reply;
 }
