@@ -63,9 +63,9 @@ Result<std::string> FileManager::ReadImagesIndex() {
     const std::string folder = GetImagesDir();
     if (folder.empty()) return kEmpty;
     const std::string path = platform::JoinPath(folder, kImagesIndexName);
-    auto text = platform::ReadWholeFile(path);
-    if (!text.ok() && platform::PathMissing(path)) return kEmpty;
-    return text;
+    auto text = platform::ReadFileIfPresent(path);
+    if (!text.ok()) return Result<std::string>::failure(text.error);
+    return text.value ? std::move(*text.value) : kEmpty;
 }
 
 Error FileManager::StartImageServer() {

@@ -90,10 +90,9 @@ ImagesIndex ParseImagesIndex(const std::string& text) {
 
 Result<ImagesIndex> loadImagesIndex(const std::string& imagesDir) {
     const std::string path = IndexPath(imagesDir);
-    auto text = platform::ReadWholeFile(path);
-    if (text.ok()) return ParseImagesIndex(text.value);
-    if (platform::PathMissing(path)) return ImagesIndex{};
-    return Result<ImagesIndex>::failure(text.error);
+    auto text = platform::ReadFileIfPresent(path);
+    if (!text.ok()) return Result<ImagesIndex>::failure(text.error);
+    return text.value ? ParseImagesIndex(*text.value) : ImagesIndex{};
 }
 
 Error saveImagesIndex(const std::string& imagesDir, const ImagesIndex& index) {

@@ -69,9 +69,10 @@ Error MakeDirs(const std::string& path, unsigned mode) {
     return {};
 }
 
-Result<std::string> ReadWholeFile(const std::string& path) {
+Result<std::optional<std::string>> ReadFileIfPresent(const std::string& path) {
+    using Out = Result<std::optional<std::string>>;
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return Result<std::string>::failure(OpError("open", path, errno));
+    if (fd < 0) return errno == ENOENT ? Out(std::nullopt) : Out::failure(OpError("open", path, errno));
     std::string out;
     struct stat st {};
     if (fstat(fd, &st) == 0 && st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
@@ -83,12 +84,19 @@ Result<std::string> ReadWholeFile(const std::string& path) {
             if (errno == EINTR) continue;
             int err = errno;
             close(fd);
-            return Result<std::string>::failure(OpError("read", path, err));
+            return Out::failure(OpError("read", path, err));
         }
         out.append(buf, static_cast<size_t>(n));
     }
     close(fd);
-    return out;
+    return Out(std::move(out));
+}
+
+Result<std::string> ReadWholeFile(const std::string& path) {
+    auto read = ReadFileIfPresent(path);
+    if (!read.ok()) return Result<std::string>::failure(read.error);
+    if (!read.value) return Result<std::string>::failure(OpError("open", path, ENOENT));
+    return std::move(*read.value);
 }
 
 Error ReplaceFileContents(const std::string& path, std::string_view bytes) {

@@ -2,6 +2,7 @@
 // File-system primitives shared by the services.
 #include <cstdint>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,9 @@ Error MakeDirs(const std::string& path, unsigned mode = 0755);
 
 // Reads a whole file.
 Result<std::string> ReadWholeFile(const std::string& path);
+// The same, but a file that does not exist is no error: nothing is returned for it. Decided by the failed
+// open itself, so a file created a moment later cannot turn "missing" into an error.
+Result<std::optional<std::string>> ReadFileIfPresent(const std::string& path);
 
 // Replaces a file's contents without ever leaving it half-written: the bytes go to a temporary file
 // beside the target, which is renamed over it only once everything was written. The target keeps its

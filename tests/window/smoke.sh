@@ -21,7 +21,10 @@ fail() { failed=$((failed + 1)); echo "FAILED $1"; }
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/penvara-window-XXXXXX")"
 home="$work/home"
-mkdir -p "$home"
+workspace="$work/notes"
+mkdir -p "$home" "$workspace/chapters"
+printf '# Welcome\n' >"$workspace/welcome.md"
+printf '# One\n' >"$workspace/chapters/one.md"
 xvfb_pid=""
 app_pid=""
 
@@ -65,22 +68,24 @@ fi
 export DISPLAY=":$(head -1 "$work/display")"
 
 env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME -u XDG_STATE_HOME \
-  HOME="$home" PENVARA_TRACE=1 "$bin" >"$work/stdout" 2>"$work/stderr" &
+  HOME="$home" PENVARA_TRACE=1 "$bin" "$workspace" >"$work/stdout" 2>"$work/stderr" &
 app_pid=$!
 
 called=""
 for _ in $(seq $((start_limit * 10))); do
-  if grep -q '^penvara: call system\.System\.GetVersion ' "$work/stderr"; then called=yes; break; fi
+  if grep -q '^penvara: call filemanager\.FileManager\.ListDir ' "$work/stderr"; then called=yes; break; fi
   alive "$app_pid" || break
   sleep 0.1
 done
 if [[ -n "$called" ]]; then
-  pass "the page called system.System.GetVersion"
+  pass "the page called filemanager.FileManager.ListDir"
 else
-  fail "the page called system.System.GetVersion within ${start_limit} s"
+  fail "the page called filemanager.FileManager.ListDir within ${start_limit} s"
 fi
 
-# The reply still has to be painted; take pictures until one shows more than a flat background.
+# The reply still has to be painted: give the page a moment, then take pictures until one shows more
+# than a flat background.
+sleep 1
 shot="$shots/window.png"
 colours=0
 for _ in $(seq $((paint_limit * 2))); do
