@@ -2,13 +2,14 @@
 // How C++ parameter and result types cross the bridge as JSON, and how the page's bindings name them.
 // Conversions are strict: a value that is not exactly of the parameter's JSON type does not convert.
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <string>
 #include <type_traits>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "common/strict_json.hpp"
 
 namespace penvara::bridge {
 
@@ -19,11 +20,7 @@ struct Convert;  // specialised per type: read(json, out) -> bool, write(value) 
 
 template <>
 struct Convert<std::string> {
-    static bool read(const Json& j, std::string& out) {
-        if (!j.is_string()) return false;
-        out = j.get<std::string>();
-        return true;
-    }
+    static bool read(const Json& j, std::string& out) { return ReadStrict(j, out); }
     static Json write(const std::string& v) { return v; }
     static std::string ts() { return "string"; }
     static std::string expected() { return "a string"; }
@@ -31,16 +28,7 @@ struct Convert<std::string> {
 
 template <>
 struct Convert<std::int64_t> {
-    static bool read(const Json& j, std::int64_t& out) {
-        if (j.is_number_unsigned()) {
-            if (j.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return false;
-            out = static_cast<std::int64_t>(j.get<std::uint64_t>());
-            return true;
-        }
-        if (!j.is_number_integer()) return false;
-        out = j.get<std::int64_t>();
-        return true;
-    }
+    static bool read(const Json& j, std::int64_t& out) { return ReadStrict(j, out); }
     static Json write(std::int64_t v) { return v; }
     static std::string ts() { return "number"; }
     static std::string expected() { return "an integer"; }
@@ -48,11 +36,7 @@ struct Convert<std::int64_t> {
 
 template <>
 struct Convert<bool> {
-    static bool read(const Json& j, bool& out) {
-        if (!j.is_boolean()) return false;
-        out = j.get<bool>();
-        return true;
-    }
+    static bool read(const Json& j, bool& out) { return ReadStrict(j, out); }
     static Json write(bool v) { return v; }
     static std::string ts() { return "boolean"; }
     static std::string expected() { return "true or false"; }

@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <limits>
 #include <mutex>
 #include <optional>
 #include <strings.h>
@@ -11,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/json_text.hpp"
+#include "common/strict_json.hpp"
 #include "platform/files.hpp"
 #include "platform/paths.hpp"
 
@@ -26,40 +26,17 @@ std::string EnsureFolder(const std::string& path) {
     return path;
 }
 
-bool ReadInt(const json& v, std::int64_t& out) {
-    if (v.is_number_unsigned()) {
-        if (v.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return false;
-        out = static_cast<std::int64_t>(v.get<std::uint64_t>());
-        return true;
-    }
-    if (!v.is_number_integer()) return false;
-    out = v.get<std::int64_t>();
-    return true;
-}
-
-bool ReadBool(const json& v, bool& out) {
-    if (!v.is_boolean()) return false;
-    out = v.get<bool>();
-    return true;
-}
-
-bool ReadText(const json& v, std::string& out) {
-    if (!v.is_string()) return false;
-    out = v.get<std::string>();
-    return true;
-}
-
 // Applies one key of the file to the record; keys match without regard to case and unknown keys are
 // ignored. A null leaves the field as it is; a value of the wrong type spoils the whole record.
 bool ApplyKey(PenvaraConfig& cfg, const std::string& key, const json& v) {
     if (v.is_null()) return true;
     auto is = [&](const char* name) { return strcasecmp(key.c_str(), name) == 0; };
-    if (is("lastWorkspace")) return ReadText(v, cfg.LastWorkspace);
-    if (is("fontSize")) return ReadInt(v, cfg.FontSize);
-    if (is("showPreview")) return ReadBool(v, cfg.ShowPreview);
-    if (is("showToc")) return ReadBool(v, cfg.ShowToc);
-    if (is("sidebarWidth")) return ReadInt(v, cfg.SidebarWidth);
-    if (is("docMode")) return ReadBool(v, cfg.DocMode);
+    if (is("lastWorkspace")) return ReadStrict(v, cfg.LastWorkspace);
+    if (is("fontSize")) return ReadStrict(v, cfg.FontSize);
+    if (is("showPreview")) return ReadStrict(v, cfg.ShowPreview);
+    if (is("showToc")) return ReadStrict(v, cfg.ShowToc);
+    if (is("sidebarWidth")) return ReadStrict(v, cfg.SidebarWidth);
+    if (is("docMode")) return ReadStrict(v, cfg.DocMode);
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/json_text.hpp"
+#include "common/strict_json.hpp"
 #include "platform/files.hpp"
 #include "platform/paths.hpp"
 
@@ -19,15 +20,7 @@ bool Is(const std::string& key, const char* name) { return strcasecmp(key.c_str(
 // A null leaves the field at its zero value; a value of another type spoils the index.
 template <class T>
 bool ReadField(const Json& v, T& out) {
-    if (v.is_null()) return true;
-    if constexpr (std::is_same_v<T, std::string>) {
-        if (!v.is_string()) return false;
-    } else {
-        if (!v.is_number_integer()) return false;
-        if (v.is_number_unsigned() && v.get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX)) return false;
-    }
-    out = v.get<T>();
-    return true;
+    return v.is_null() || ReadStrict(v, out);
 }
 
 bool ReadRecord(const Json& j, ImageRecord& r) {
