@@ -90,6 +90,17 @@ export async function answerDialog(id: number, value: string): Promise<void> {
   });
 }
 
+let eventsOpen: Promise<void> = Promise.resolve();
+
+/**
+ * Settles once the backend can reach the page with events: at once in the window, when the event stream
+ * has opened (or failed) in browser mode. The backend's dialogs travel as events there, so a call that may
+ * show one right at start must wait for this or the backend finds no page to ask.
+ */
+export function eventsConnected(): Promise<void> {
+  return eventsOpen;
+}
+
 /** Starts receiving events; call once when the page starts. */
 export function connectEvents(): void {
   const deliver = (event: { name: string; args: unknown[] }) => dispatchEvent(event.name, event.args ?? []);
@@ -99,4 +110,8 @@ export function connectEvents(): void {
   }
   const source = new EventSource(`api/events?token=${browserToken()}`);
   source.onmessage = (message) => deliver(JSON.parse(message.data));
+  eventsOpen = new Promise((settle) => {
+    source.addEventListener('open', () => settle(), { once: true });
+    source.addEventListener('error', () => settle(), { once: true });
+  });
 }

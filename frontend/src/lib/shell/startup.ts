@@ -1,6 +1,7 @@
 // The page's start-up: view settings first, so the first listing already uses the stored document mode,
 // then the workspace, opening the folder dialog at once on a first start. Every failure leaves defaults.
 import { GetWorkspace, LoadConfig, OpenFolder } from '../bindings/filemanager';
+import { eventsConnected } from '../bridge/transport';
 import { docModeFlag, uiSettings, workspacePath } from '../stores/app_state';
 
 export async function startPage(): Promise<void> {
@@ -19,7 +20,12 @@ export async function startPage(): Promise<void> {
     // keep the defaults
   }
   try {
-    const workspace = (await GetWorkspace()) || (await OpenFolder());
+    let workspace = await GetWorkspace();
+    if (!workspace) {
+      // In browser mode the folder dialog is shown by this page, which the backend reaches by events.
+      await eventsConnected();
+      workspace = await OpenFolder();
+    }
     if (workspace) workspacePath.set(workspace);
   } catch {
     // no workspace: the welcome screen offers to open one
