@@ -2,11 +2,10 @@
 // activity bar, sidebar resizing, the tab bar and its menu, the status bar, and the theme's sizes and
 // colours.
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { basename, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { PENVARA, freePort, isolatedEnv, launchBrowser, startServer, stopServer, tempDir } from './support.mjs';
+import { launchBrowser, startServer, stopServer } from './support.mjs';
 import {
   assertClean,
   expectTree,
@@ -32,31 +31,7 @@ function settingsFile(home) {
  * `penvara --serve` with a fresh HOME and no FOLDER, as on a first start. The folder to choose later is
  * made inside HOME, where the page's folder chooser starts.
  */
-async function startWithoutWorkspace() {
-  const home = tempDir('home');
-  const port = await freePort();
-  const child = spawn(PENVARA, ['--serve', '--port', String(port)], {
-    cwd: home,
-    env: isolatedEnv(home),
-    stdio: ['ignore', 'pipe', 'pipe'],
-  });
-  const server = { child, home, workspace: tempDir('unused'), port, stdout: '', stderr: '', exited: null };
-  child.once('exit', (code, signal) => (server.exited = { code, signal }));
-  child.stderr.setEncoding('utf8').on('data', (text) => (server.stderr += text));
-  await new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error(`no address line: ${server.stderr}`)), 15_000);
-    child.stdout.setEncoding('utf8').on('data', (text) => {
-      server.stdout += text;
-      const match = /^Penvara is serving at (http:\/\/127\.0\.0\.1:\d+\/#token=[0-9a-f]{64})$/m.exec(server.stdout);
-      if (match && !server.url) {
-        clearTimeout(timer);
-        server.url = match[1];
-        resolve();
-      }
-    });
-  });
-  return server;
-}
+const startWithoutWorkspace = () => startServer({ openWorkspace: false });
 
 describe('first start without a workspace', () => {
   let server;

@@ -55,9 +55,10 @@ export function isolatedEnv(home, extra = {}) {
   return env;
 }
 
-function startOnce(port, home, workspace, env) {
+function startOnce(port, home, workspace, env, openWorkspace) {
   return new Promise((resolveStart, reject) => {
-    const child = spawn(PENVARA, ['--serve', '--port', String(port), workspace], {
+    const folder = openWorkspace ? [workspace] : [];
+    const child = spawn(PENVARA, ['--serve', '--port', String(port), ...folder], {
       cwd: workspace,
       env: isolatedEnv(home, env),
       stdio: ['ignore', 'pipe', 'pipe'],
