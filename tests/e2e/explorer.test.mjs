@@ -7,6 +7,7 @@ import { basename, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { launchBrowser, startServer, tempDir } from './support.mjs';
 import {
+  ACCENT,
   answerNext,
   assertClean,
   expectTree,
@@ -19,8 +20,6 @@ import {
   treeNames,
   writeTree,
 } from './workspace_page.mjs';
-
-const ACCENT = 'rgb(0, 122, 204)';
 
 let browser;
 before(async () => (browser = await launchBrowser()));

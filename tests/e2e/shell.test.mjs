@@ -7,6 +7,7 @@ import { basename, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { launchBrowser, startServer, stopServer } from './support.mjs';
 import {
+  ACCENT,
   assertClean,
   expectTree,
   gradientPng,
@@ -16,8 +17,6 @@ import {
   styleOf,
   writeTree,
 } from './workspace_page.mjs';
-
-const ACCENT = 'rgb(0, 122, 204)';
 
 let browser;
 before(async () => (browser = await launchBrowser()));

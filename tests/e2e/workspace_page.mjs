@@ -6,6 +6,9 @@ import { dirname, join } from 'node:path';
 import { deflateSync } from 'node:zlib';
 import { tempDir } from './support.mjs';
 
+/** The theme's accent colour as computed styles report it. */
+export const ACCENT = 'rgb(0, 122, 204)';
+
 /**
  * Writes a tree below root: keys are relative paths, a key ending in "/" is a folder, any other key a
  * file with the value as its content (a string or a Buffer).
