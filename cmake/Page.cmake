@@ -10,6 +10,7 @@ target_link_libraries(penvara-bindgen PRIVATE penvara_core)
 
 add_executable(penvara-embed tools/embed.cpp)
 
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/page)
 set(BINDINGS_STAMP ${CMAKE_BINARY_DIR}/page/bindings.stamp)
 add_custom_command(
   OUTPUT ${BINDINGS_STAMP}
