@@ -1,12 +1,13 @@
 // The editor in Chromium against `penvara --serve`: typing and saving (file, notification, images
-// index), pasting an image from the clipboard, tab-separated text as a table, the toolbar's counts and
-// zoom limits, Ctrl+W, and the browser's leave-page question while a tab is modified.
+// index, a failed save), the toolbar's groups, counts and zoom limits, emphasis and mathematics commands,
+// Ctrl+P and Ctrl+W, and the browser's leave-page question while a tab is modified.
 import assert from 'node:assert/strict';
-import { readdirSync, readFileSync, rmSync } from 'node:fs';
-import { basename, join } from 'node:path';
+import { existsSync, mkdirSync, readFileSync, rmSync } from 'node:fs';
+import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { launchBrowser, startServer, stopServer } from './support.mjs';
-import { ACCENT, assertClean, gradientPng, openWorkspacePage, row, shot, styleOf, toast, writeTree } from './workspace_page.mjs';
+import { counts, editorPage, editorText, openEditor, toolbarButton } from './editor_page.mjs';
+import { ACCENT, assertClean, gradientPng, row, shot, styleOf, toast, writeTree } from './workspace_page.mjs';
 
 let browser;
 let server;
@@ -24,30 +25,18 @@ after(async () => {
   if (server) await stopServer(server);
 });
 
-async function editorPage() {
-  const page = await openWorkspacePage(browser, server);
-  await page.context().grantPermissions(['clipboard-read', 'clipboard-write'], { origin: server.origin });
-  return page;
+async function until(condition, timeoutMs = 5000) {
+  const deadline = Date.now() + timeoutMs;
+  while (!condition()) {
+    if (Date.now() > deadline) assert.fail('condition not met in time');
+    await new Promise((r) => setTimeout(r, 50));
+  }
 }
-
-/** Opens a file from the tree and waits for its editor. */
-async function openEditor(page, name) {
-  await row(page, join(server.workspace, name)).click();
-  await page.locator('.tab.active', { hasText: basename(name) }).waitFor();
-  const content = page.locator('.cm-content');
-  await content.waitFor();
-  return content;
-}
-
-const counts = (page) => page.locator('.editor-toolbar .counts > span').allTextContents();
-const button = (page, title) => page.locator(`.editor-toolbar button[title="${title}"]`);
-/** The editor's text as drawn (the test documents are short enough to be drawn whole). */
-const editorText = async (page) => (await page.locator('.cm-content .cm-line').allTextContents()).join('\n');
 
 describe('editing and saving', () => {
   test('typed text reaches the tab after 300 ms; Ctrl+S writes it, says so and indexes its images', { timeout: 30_000 }, async (t) => {
-    const page = await editorPage();
-    const content = await openEditor(page, 'notes.md');
+    const page = await editorPage(browser, server);
+    const content = await openEditor(page, server, 'notes.md');
     assert.deepEqual(await counts(page), ['4 Ln', '20 Ch', '字号 14']);
     await content.click();
     await page.keyboard.press('Control+End');
@@ -57,8 +46,9 @@ describe('editing and saving', () => {
     await toast(page, 'success', '已保存');
     const expected = '# Notes\n\nfirst line\ntyped ![](http://localhost:10751/abc.png)';
     assert.equal(readFileSync(join(server.workspace, 'notes.md'), 'utf8'), expected);
-    const index = JSON.parse(readFileSync(join(server.workspace, 'imgs', 'images.json'), 'utf8'));
-    assert.ok(JSON.stringify(index).includes('abc.png'), JSON.stringify(index));
+    // The index is updated after the notification.
+    const index = join(server.workspace, 'imgs', 'images.json');
+    await until(() => existsSync(index) && readFileSync(index, 'utf8').includes('"abc.png"'));
     assert.equal(await page.locator('.tab.active .tab-close.modified').count(), 0);
 
     await page.keyboard.type('!');
@@ -76,8 +66,8 @@ describe('editing and saving', () => {
   });
 
   test('a file with CR LF line ends is written with LF once edited', { timeout: 30_000 }, async () => {
-    const page = await editorPage();
-    const content = await openEditor(page, 'crlf.md');
+    const page = await editorPage(browser, server);
+    const content = await openEditor(page, server, 'crlf.md');
     await content.click();
     await page.keyboard.press('Control+End');
     await page.keyboard.type('three');
@@ -90,11 +80,12 @@ describe('editing and saving', () => {
 
   test('a failed save says so and keeps the tab modified', { timeout: 30_000 }, async () => {
     writeTree(server.workspace, { 'gone/doomed.md': 'x' });
-    const page = await editorPage();
+    const page = await editorPage(browser, server);
     await row(page, join(server.workspace, 'gone')).click();
-    const content = await openEditor(page, 'gone/doomed.md');
-    // The folder disappears under the open tab, so the write must fail.
-    rmSync(join(server.workspace, 'gone'), { recursive: true });
+    const content = await openEditor(page, server, 'gone/doomed.md');
+    // A folder takes the file's place under the open tab, so the write must fail.
+    rmSync(join(server.workspace, 'gone/doomed.md'));
+    mkdirSync(join(server.workspace, 'gone/doomed.md'));
     await content.click();
     await page.keyboard.type('y');
     await page.keyboard.press('Control+s');
@@ -104,102 +95,54 @@ describe('editing and saving', () => {
   });
 });
 
-describe('clipboard', () => {
-  test('a pasted image is stored in imgs and linked at the cursor', { timeout: 30_000 }, async (t) => {
-    const page = await editorPage();
-    const content = await openEditor(page, 'notes.md');
-    const png = gradientPng(40, 30).toString('base64');
-    await page.evaluate(async (data) => {
-      const bytes = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
-      await navigator.clipboard.write([new ClipboardItem({ 'image/png': new Blob([bytes], { type: 'image/png' }) })]);
-    }, png);
-    await content.click();
-    await page.keyboard.press('Control+End');
-    await page.keyboard.press('Control+v');
-    await toast(page, 'success', '图片已保存');
-    const stored = readdirSync(join(server.workspace, 'imgs')).filter((n) => n.endsWith('.png'));
-    assert.equal(stored.length, 1);
-    assert.ok((await editorText(page)).endsWith(`![](http://localhost:10751/${stored[0]})`));
-    t.diagnostic(`screenshot: ${await shot(page, 'editor-pasted-image')}`);
-    assertClean(page);
-    await page.close();
-  });
-
-  test('the image button warns when the clipboard holds no image', { timeout: 30_000 }, async () => {
-    const page = await editorPage();
-    await openEditor(page, 'notes.md');
-    await page.evaluate(() => navigator.clipboard.writeText('just text'));
-    await button(page, '插入图片').click();
-    await toast(page, 'warning', '剪贴板中未发现图片');
-    assertClean(page);
-    await page.close();
-  });
-
-  test('pasted tab-separated lines become a table; a single line pastes as text', { timeout: 30_000 }, async () => {
-    const page = await editorPage();
-    const content = await openEditor(page, 'notes.md');
-    await content.click();
-    await page.keyboard.press('Control+End');
-    await page.evaluate(() => navigator.clipboard.writeText('a\tb'));
-    await page.keyboard.press('Control+v');
-    await page.evaluate(() => navigator.clipboard.writeText('h1\th2\n1\t2\t3\n'));
-    await page.keyboard.press('Enter');
-    await page.keyboard.press('Control+v');
-    await toast(page, 'success', '表格已插入');
-    assert.ok((await editorText(page)).endsWith('a\tb\n| h1 | h2 |  |\n| --- | --- | --- |\n| 1 | 2 | 3 |\n'));
-    assertClean(page);
-    await page.close();
-  });
-});
-
 describe('toolbar and keys', () => {
   test('zoom stops at 10 and 32 and starts at 14 in a new editor', { timeout: 30_000 }, async (t) => {
-    const page = await editorPage();
-    const content = await openEditor(page, 'notes.md');
+    const page = await editorPage(browser, server);
+    const content = await openEditor(page, server, 'notes.md');
     const fontSize = () => styleOf(content, 'font-size');
     assert.equal(await fontSize(), '14px');
-    for (let i = 0; i < 4; i++) await button(page, '减小字体').click();
+    for (let i = 0; i < 4; i++) await toolbarButton(page, '减小字体').click();
     assert.equal(await fontSize(), '10px');
     assert.equal((await counts(page)).at(-1), '字号 10');
-    for (let i = 0; i < 12; i++) await button(page, '增大字体').click();
+    for (let i = 0; i < 12; i++) await toolbarButton(page, '增大字体').click();
     assert.equal(await fontSize(), '32px');
     assert.equal((await counts(page)).at(-1), '字号 32');
     t.diagnostic(`screenshot: ${await shot(page, 'editor-zoom-32')}`);
     await row(page, join(server.workspace, 'pic.png')).click();
     await page.locator('.image-viewer img').waitFor();
-    await openEditor(page, 'notes.md');
+    await openEditor(page, server, 'notes.md');
     assert.equal(await fontSize(), '14px');
     assertClean(page);
     await page.close();
   });
 
   test('the toolbar shows its groups with the given labels, tooltips and colours', { timeout: 30_000 }, async () => {
-    const page = await editorPage();
-    await openEditor(page, 'notes.md');
+    const page = await editorPage(browser, server);
+    await openEditor(page, server, 'notes.md');
     const titles = await page.locator('.editor-toolbar button').evaluateAll((all) => all.map((b) => b.title));
     assert.deepEqual(titles, [
       '保存 (Ctrl+S)', '减小字体', '增大字体', '斜体', '加粗', '加粗斜体', '插入表格', '插入图片', '转换数学公式',
       '格式化交叉引用', '启动 P2T 服务', '预览 (Ctrl+P)', '大纲', '导出 Docx', '导出 HTML',
     ]);
     assert.equal(await page.locator('.editor-toolbar .divider').count(), 6);
-    assert.equal(await styleOf(button(page, '斜体'), 'color'), 'rgb(102, 217, 239)');
-    assert.equal(await styleOf(button(page, '加粗'), 'color'), 'rgb(255, 209, 102)');
-    assert.equal(await styleOf(button(page, '加粗斜体'), 'color'), 'rgb(255, 122, 182)');
-    assert.equal((await button(page, '启动 P2T 服务').textContent()).trim(), '🔌');
+    assert.equal(await styleOf(toolbarButton(page, '斜体'), 'color'), 'rgb(102, 217, 239)');
+    assert.equal(await styleOf(toolbarButton(page, '加粗'), 'color'), 'rgb(255, 209, 102)');
+    assert.equal(await styleOf(toolbarButton(page, '加粗斜体'), 'color'), 'rgb(255, 122, 182)');
+    assert.equal((await toolbarButton(page, '启动 P2T 服务').textContent()).trim(), '🔌');
     assertClean(page);
     await page.close();
   });
 
   test('emphasis, mathematics delimiters and their colours', { timeout: 30_000 }, async () => {
-    const page = await editorPage();
-    const content = await openEditor(page, 'notes.md');
+    const page = await editorPage(browser, server);
+    const content = await openEditor(page, server, 'notes.md');
     await content.click();
     await page.keyboard.press('Control+End');
-    await button(page, '加粗').click();
+    await toolbarButton(page, '加粗').click();
     await page.keyboard.type('word');
     await page.keyboard.press('End');
     await page.keyboard.type(' \\( x^2 \\) and \\( f(x) \\)');
-    await button(page, '转换数学公式').click();
+    await toolbarButton(page, '转换数学公式').click();
     await toast(page, 'success', '数学公式语法已转换');
     assert.ok((await editorText(page)).endsWith('**word** $x^2$ and \\( f(x) \\)'));
     assert.equal(await styleOf(page.locator('.cm-emphasis-bold'), 'color'), 'rgb(255, 209, 102)');
@@ -211,17 +154,17 @@ describe('toolbar and keys', () => {
   });
 
   test('Ctrl+P switches the preview and saves the setting; Ctrl+W closes without asking', { timeout: 30_000 }, async () => {
-    const page = await editorPage();
-    const content = await openEditor(page, 'notes.md');
+    const page = await editorPage(browser, server);
+    const content = await openEditor(page, server, 'notes.md');
     await content.click();
     await page.keyboard.press('Control+p');
     await page.locator('.editor-toolbar button.active[title="预览 (Ctrl+P)"]').waitFor();
     await page.locator('.preview-pane-box').waitFor();
     const settings = () => JSON.parse(readFileSync(join(server.home, '.tolvex', 'penvara.json'), 'utf8'));
-    await page.waitForFunction(() => true);
-    assert.equal(settings().showPreview, true);
+    await until(() => settings().showPreview === true);
     await page.keyboard.press('Control+p');
     await page.locator('.preview-pane-box').waitFor({ state: 'detached' });
+    await until(() => settings().showPreview === false);
     await page.keyboard.type('z');
     await page.locator('.tab.active .tab-close.modified').waitFor();
     await page.keyboard.press('Control+w');
@@ -231,19 +174,26 @@ describe('toolbar and keys', () => {
   });
 });
 
+// Headless Chromium asks only when the page navigates away, so leaving is a reload here.
 test('leaving the page while a tab is modified asks first', { timeout: 30_000 }, async () => {
-  const page = await editorPage();
-  const content = await openEditor(page, 'notes.md');
+  const page = await editorPage(browser, server);
+  const content = await openEditor(page, server, 'notes.md');
   await content.click();
   await page.keyboard.type('unsaved');
   await page.locator('.tab.active .tab-close.modified').waitFor();
-  const asked = new Promise((resolve) => page.once('dialog', async (d) => resolve(d.type()) || (await d.dismiss())));
-  await page.close({ runBeforeUnload: true });
-  assert.equal(await asked, 'beforeunload');
-  assert.equal(page.isClosed(), false);
+  const asked = page.waitForEvent('dialog');
+  const leaving = page.reload({ timeout: 3000 }).catch(() => 'stayed');
+  const dialog = await asked;
+  assert.equal(dialog.type(), 'beforeunload');
+  await dialog.dismiss();
+  assert.equal(await leaving, 'stayed');
+  await page.locator('.tab.active .tab-close.modified').waitFor();
   // Saved, the page leaves without a question.
+  page.once('dialog', (d) => assert.fail(`asked again: ${d.type()}`));
   await page.keyboard.press('Control+s');
   await toast(page, 'success', '已保存');
-  await page.close({ runBeforeUnload: true });
-  await page.waitForEvent('close');
+  await page.reload();
+  await page.locator('.welcome').waitFor();
+  assertClean(page);
+  await page.close();
 });

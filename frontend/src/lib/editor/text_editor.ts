@@ -2,9 +2,9 @@
 // Markdown language, One Dark, emphasis colours and the "@" hooks. It reports its text 300 ms after the
 // last change, counts selected characters on every change, and hands pastes to its owner first.
 import { basicSetup } from 'codemirror';
-import { indentWithTab } from '@codemirror/commands';
 import { markdown } from '@codemirror/lang-markdown';
 import { indentUnit } from '@codemirror/language';
+import { indentWithTab, isolateHistory } from '@codemirror/commands';
 import { Compartment, EditorState, Prec } from '@codemirror/state';
 import { oneDark } from '@codemirror/theme-one-dark';
 import { EditorView, keymap, type ViewUpdate } from '@codemirror/view';
@@ -137,7 +137,7 @@ export class TextEditor {
     const before = this.view.state.doc.toString();
     const after = transform(before);
     if (after === before) return false;
-    this.view.dispatch({ changes: minimalChange(before, after) });
+    this.view.dispatch({ changes: minimalChange(before, after), annotations: isolateHistory.of('full') });
     return true;
   }
 
