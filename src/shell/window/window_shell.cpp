@@ -11,6 +11,7 @@
 #include "platform/process_log.hpp"
 #include "shell/assets.hpp"
 #include "shell/front_door.hpp"
+#include "shell/window/close_guard.hpp"
 #include "shell/window/gtk_dialogs.hpp"
 #include "shell/window/main_thread.hpp"
 
@@ -167,6 +168,7 @@ Error RunWindow(const WindowOptions& options, bridge::Dispatcher& dispatcher, co
     WebKitWebContext* context = MakeWebContext();
     WebKitWebView* view = MakeWebView(context, dispatcher, options);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+    GuardWindowClose(GTK_WINDOW(window), view);
 
     WindowShell shell(GTK_WINDOW(window), view);
     // PENVARA_PAGE_FRAGMENT lets a tool hand the page a request (a measurement run) without another build.
