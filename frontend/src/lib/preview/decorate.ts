@@ -10,6 +10,13 @@ export interface ImageHandlers {
 export const FRAME_CLASS = 'img-frame';
 export const SELECTED_CLASS = 'selected';
 
+// Known by identity, so markup in a document that imitates a frame is not taken for one.
+const frames = new WeakSet<Element>();
+const decorated = new WeakSet<Element>();
+
+export const isFrame = (element: Element | null) => element !== null && frames.has(element);
+export const isDecorated = (image: Element) => decorated.has(image);
+
 function actionButton(label: string, run: () => void): HTMLButtonElement {
   const button = document.createElement('button');
   button.type = 'button';
@@ -33,6 +40,8 @@ function decorate(image: HTMLImageElement, handlers: ImageHandlers): void {
     actionButton('复制图片', () => handlers.copy(address())),
     actionButton('放大查看', () => handlers.enlarge(address())),
   );
+  frames.add(frame);
+  decorated.add(image);
   image.replaceWith(frame);
   frame.append(image, actions);
   image.addEventListener('click', (event) => {
@@ -50,7 +59,7 @@ function decorate(image: HTMLImageElement, handlers: ImageHandlers): void {
 /** Frames every image in the container that has no frame yet. */
 export function decorateImages(container: HTMLElement, handlers: ImageHandlers): void {
   for (const image of container.querySelectorAll('img')) {
-    if (!image.parentElement?.classList.contains(FRAME_CLASS)) decorate(image, handlers);
+    if (!decorated.has(image)) decorate(image, handlers);
   }
 }
 

@@ -19,5 +19,6 @@ function previewPurifier(): Purifier {
 
 /** The preview's HTML as nodes that are safe to insert into the page. */
 export function sanitizePreviewHtml(html: string): DocumentFragment {
-  return previewPurifier().sanitize(html, { RETURN_DOM_FRAGMENT: true });
+  // Only XHTML can fail to parse; an empty preview is the honest result then.
+  return previewPurifier().sanitize(html, { RETURN_DOM_FRAGMENT: true }) ?? document.createDocumentFragment();
 }

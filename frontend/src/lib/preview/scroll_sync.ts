@@ -37,11 +37,10 @@ export function attachScrollSync(editorScroller: HTMLElement, preview: () => HTM
     if (!locked && source && event.target === source) follow(source, editorScroller);
   };
 
-  const options = { passive: true } as const;
-  editorScroller.addEventListener('scroll', onEditorScroll, options);
+  editorScroller.addEventListener('scroll', onEditorScroll, { passive: true });
   document.addEventListener('scroll', onAnyScroll, { passive: true, capture: true });
   return () => {
-    editorScroller.removeEventListener('scroll', onEditorScroll, options);
+    editorScroller.removeEventListener('scroll', onEditorScroll);
     document.removeEventListener('scroll', onAnyScroll, { capture: true });
   };
 }
