@@ -4,8 +4,10 @@ import App from './App.svelte';
 import { listenForDialogs } from './lib/dialogs/page_dialogs';
 import { connectEvents, onEvent } from './lib/bridge/transport';
 import { guardLeaving } from './lib/editor/leave_guard';
+import { openImageSession } from './lib/images/session';
 import './lib/bridge/bench';
 
+openImageSession();
 listenForDialogs();
 guardLeaving();
 // Browser mode has no desktop to open an address on; the page opens it in a new tab.
