@@ -17,7 +17,9 @@ before(async () => {
   writeTree(server.workspace, {
     'notes.md': '# Notes\n\nfirst line\n',
     'crlf.md': 'one\r\ntwo\r\n',
+    'keys.md': 'keys\n',
     'pic.png': gradientPng(),
+    'long.md': ['# One', ...Array.from({ length: 80 }, (_, i) => `line ${i} *it* **bold** ***both***`), '## Two', 'end', ''].join('\n'),
   });
 });
 after(async () => {
@@ -155,7 +157,7 @@ describe('toolbar and keys', () => {
 
   test('Ctrl+P switches the preview and saves the setting; Ctrl+W closes without asking', { timeout: 30_000 }, async () => {
     const page = await editorPage(browser, server);
-    const content = await openEditor(page, server, 'notes.md');
+    const content = await openEditor(page, server, 'keys.md');
     await content.click();
     await page.keyboard.press('Control+p');
     await page.locator('.editor-toolbar button.active[title="预览 (Ctrl+P)"]').waitFor();
@@ -172,6 +174,29 @@ describe('toolbar and keys', () => {
     assertClean(page);
     await page.close();
   });
+});
+
+test('preview and outline share the split pane; an outline entry moves the cursor to its heading', { timeout: 30_000 }, async (t) => {
+  const page = await editorPage(browser, server);
+  await openEditor(page, server, 'long.md');
+  await toolbarButton(page, '预览 (Ctrl+P)').click();
+  await toolbarButton(page, '大纲').click();
+  const entry = page.locator('[data-testid="outline"] .entry', { hasText: 'Two' });
+  await entry.waitFor();
+  await page.locator('[data-testid="preview"] h2').waitFor();
+  const width = async (selector) => (await page.locator(selector).boundingBox()).width;
+  assert.equal(await width('[data-testid="outline"]'), 250);
+  assert.ok(Math.abs((await width('.text-pane')) - (await width('.preview-pane-box'))) <= 1);
+  await entry.click();
+  await page.locator('.cm-activeLine', { hasText: '## Two' }).waitFor();
+  assert.equal(await styleOf(page.locator('.cm-emphasis-italic'), 'color'), 'rgb(102, 217, 239)');
+  assert.equal(await styleOf(page.locator('.cm-emphasis-bold-italic'), 'color'), 'rgb(255, 122, 182)');
+  t.diagnostic(`screenshot: ${await shot(page, 'editor-preview-outline')}`);
+  // Both switches are view settings: put them back for the other tests.
+  await toolbarButton(page, '预览 (Ctrl+P)').click();
+  await toolbarButton(page, '大纲').click();
+  assertClean(page);
+  await page.close();
 });
 
 // Headless Chromium asks only when the page navigates away, so leaving is a reload here.
