@@ -2,6 +2,8 @@
 
 #include <sys/socket.h>
 
+#include <memory>
+
 #include "platform/connection_threads.hpp"
 #include "platform/process_log.hpp"
 
@@ -11,6 +13,7 @@ namespace {
 // Far above what local clients open at once (a browser keeps six connections to a host, a page may hold
 // an event stream and many long calls), low enough to bound a runaway client.
 constexpr std::size_t kMaxConnectionThreads = 1024;
+constexpr int kListenBacklog = 1024;
 // Each read of a request, and the wait for the next request on a kept connection. A local client sends
 // a request at once, so a connection quiet for longer is closed rather than kept.
 constexpr time_t kReadTimeoutSeconds = 5;
@@ -19,12 +22,20 @@ constexpr time_t kKeepAliveSeconds = 5;
 }  // namespace
 
 void ConfigureLoopbackServer(httplib::Server& server) {
-    server.set_socket_options([](socket_t sock) {
+    auto listening = std::make_shared<socket_t>(INVALID_SOCKET);
+    server.set_socket_options([listening](socket_t sock) {
         int yes = 1;
         setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        *listening = sock;
     });
     server.set_tcp_nodelay(true);
-    server.new_task_queue = [] { return new ConnectionThreads(kMaxConnectionThreads); };
+    // The library listens with a backlog of 5, so a burst of connections on a busy machine has new ones
+    // dropped and retried a second later. The task queue is made once the socket listens and before the
+    // first accept: the place to lengthen the backlog (listening again only changes it).
+    server.new_task_queue = [listening] {
+        listen(*listening, kListenBacklog);
+        return new ConnectionThreads(kMaxConnectionThreads);
+    };
     server.set_read_timeout(kReadTimeoutSeconds);
     server.set_keep_alive_timeout(kKeepAliveSeconds);
     server.set_exception_handler([](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
