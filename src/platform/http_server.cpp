@@ -74,6 +74,14 @@ void ReplyThenClose(httplib::Response& res, int status, std::string content, con
     });
 }
 
+void SendUncompressed(httplib::Response& res, std::string_view body, const char* type,
+                      std::shared_ptr<const void> owner) {
+    // A provider of known length is sent without compression.
+    res.set_content_provider(body.size(), type, [body, owner](size_t offset, size_t length, httplib::DataSink& sink) {
+        return sink.write(body.data() + offset, length);
+    });
+}
+
 void RefuseOtherBodies(httplib::Server& server) {
     auto refuse = [](const httplib::Request&, httplib::Response& res, const httplib::ContentReader&) {
         ReplyThenClose(res, 404, "not found\n", "text/plain; charset=utf-8");

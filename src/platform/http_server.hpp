@@ -1,7 +1,9 @@
 #pragma once
 // Settings every loopback HTTP server of the program shares.
 #include <cstddef>
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include <httplib.h>
 
@@ -24,6 +26,12 @@ Result<std::string> ReadBodyWithin(const httplib::Request& req, const httplib::C
 // Answers with `content` and then closes the connection, for a request whose body was left unread: the
 // rest of it must not be taken for the next request.
 void ReplyThenClose(httplib::Response& res, int status, std::string content, const char* type);
+
+// Sends `body` as it is, with its length. The library would otherwise compress every text reply on the
+// fly, with brotli at its slowest setting: seconds for the page's script or a large call result, on a
+// loopback link where compression buys nothing. `owner` keeps the bytes alive until they are sent.
+void SendUncompressed(httplib::Response& res, std::string_view body, const char* type,
+                      std::shared_ptr<const void> owner = nullptr);
 
 // Refuses with 404, unread, a body sent to any route not registered before this call: the library would
 // otherwise keep the whole body, of any size, before looking for the route.

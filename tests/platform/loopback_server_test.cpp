@@ -27,7 +27,9 @@ int Connect(int port, const std::string& send) {
     addr.sin_port = htons(static_cast<uint16_t>(port));
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    if (!send.empty()) EXPECT_EQ(write(fd, send.data(), send.size()), static_cast<ssize_t>(send.size()));
+    if (!send.empty()) {
+        EXPECT_EQ(write(fd, send.data(), send.size()), static_cast<ssize_t>(send.size()));
+    }
     return fd;
 }
 

@@ -202,7 +202,8 @@ private:
         std::promise<std::string> reply;
         auto answer = reply.get_future();
         dispatcher_.Dispatch(std::move(body.value), [&reply](std::string text) { reply.set_value(std::move(text)); });
-        res.set_content(answer.get(), "application/json");
+        auto text = std::make_shared<const std::string>(answer.get());
+        platform::SendUncompressed(res, *text, "application/json", text);
     }
 
     void Events(httplib::Response& res) {
@@ -238,7 +239,7 @@ private:
         }
         res.set_header("X-Content-Type-Options", "nosniff");
         res.set_header("Cache-Control", "no-cache");
-        res.set_content(asset->data.data(), asset->data.size(), std::string(MediaType(asset->path)).c_str());
+        platform::SendUncompressed(res, asset->data, std::string(MediaType(asset->path)).c_str());
     }
 
     int port_;
