@@ -88,6 +88,26 @@ test('any text crosses the bridge intact both ways', async () => {
   assert.deepEqual(await bridgeCall(server, 'system.System.FileExists', [path]), { result: true });
 });
 
+// The library compressed every text reply on the fly with brotli at its slowest setting: the page's
+// script took seconds to arrive and page loads timed out.
+test('the page and call replies arrive uncompressed, whatever the browser accepts', async () => {
+  const accepts = { 'Accept-Encoding': 'gzip, deflate, br' };
+  const page = await rawRequest(server, { method: 'GET', path: '/', headers: accepts });
+  const script = /src="\.\/(assets\/[^"]+\.js)"/.exec(page.body)[1];
+  const replies = [
+    await rawRequest(server, { method: 'GET', path: `/${script}`, headers: accepts }),
+    await rawRequest(server, {
+      headers: { ...accepts, 'X-Penvara-Token': server.token, 'Content-Type': 'application/json' },
+      body: { method: 'filemanager.FileManager.GetWorkspace', args: [] },
+    }),
+  ];
+  for (const reply of [page, ...replies]) {
+    assert.equal(reply.status, 200);
+    assert.equal(reply.headers['content-encoding'], undefined);
+    assert.equal(Number(reply.headers['content-length']), Buffer.byteLength(reply.body));
+  }
+});
+
 test('a dialog call with no page ever opened fails at once instead of waiting', async () => {
   const reply = await bridgeCall(server, 'system.System.SelectFolder', [], { timeoutMs: 5_000 });
   assert.match(reply.error, /no page is open/);
