@@ -71,7 +71,7 @@ public:
     void SetRescanReadHook(std::function<void(const std::string& path)> hook) { rescanReadHook_ = std::move(hook); }
 
 private:
-    void switchWorkspace(const std::string& path);
+    void switchWorkspace(const std::string& path, bool restored);
     void useWorkspace(const std::string& path);
     Result<std::string> showDialog(shell::FileDialogKind kind, const std::string& title);
 

@@ -173,9 +173,10 @@ TEST_F(ImageServerTest, FollowsTheWorkspaceInUse) {
 TEST_F(FileManagerTest, TheFirstWorkspaceOfARunStartsTheImageServer) {
     fm.Startup(nullptr);
     EXPECT_EQ(server.Port(), 0);
-    Put("imgs/a.png", "A");
     UseWorkspace();
     ASSERT_NE(server.Port(), 0);
+    EXPECT_EQ(Get(server.Port(), "/a.png").status, 404) << "no image folder yet";
+    Put("imgs/a.png", "A");
     EXPECT_EQ(Get(server.Port(), "/a.png").body, "A");
 }
 
@@ -275,7 +276,8 @@ TEST_F(BusyPortTest, OverlappingStartsShareOneServer) {
 TEST_F(BusyPortTest, StartingNeedsAWorkspaceAndAnImageFolder) {
     EXPECT_EQ(fm.StartImageServer().text, "workspace not set");
     Put("imgs");  // a file where the folder should be
-    UseWorkspace();
+    ASSERT_TRUE(config::UpdatePenvaraConfig([&](config::PenvaraConfig& c) { c.LastWorkspace = ws.str(); }).ok());
+    fm.Startup(nullptr);
     const std::string failure = "failed to create imgs dir: mkdir " + Imgs() + ": not a directory";
     EXPECT_NE(LogText().find("[ERROR] Failed to start image server: " + failure + "\n"), std::string::npos);
     EXPECT_EQ(fm.StartImageServer().text, failure);

@@ -113,7 +113,6 @@ TEST_F(ImageStoreTest, ImagesFolderAndIndexTextFollowTheWorkspace) {
     EXPECT_EQ(fm.GetImagesDir(), "");
     EXPECT_EQ(fm.ReadImagesIndex().value, R"({"images":[]})");
     UseWorkspace();
-    fs::remove(Imgs());  // made for the image server when the workspace was set
     EXPECT_EQ(fm.GetImagesDir(), Imgs());
     EXPECT_FALSE(fs::exists(Imgs())) << "asking for the folder does not create it";
     EXPECT_EQ(fm.ReadImagesIndex().value, R"({"images":[]})");
