@@ -193,7 +193,7 @@ int Run(int rounds) {
         "h=$(base64 -d \"$0\" | tee \"$1/.image.tmp\" | sha256sum | cut -c1-16) && sync \"$1/.image.tmp\" && "
         "mv \"$1/.image.tmp\" \"$1/$h.png\"";
     rows.push_back(Measure(
-        {"save of a 20 MiB image", "base64 -d | tee | sha256sum; sync; mv", {once, "save", b64File},
+        {"save of a 20 MiB image", "base64 -d \\| tee \\| sha256sum; sync; mv", {once, "save", b64File},
          {"sh", "-c", pipeline, b64File, pipeDir},
          [&] {
              fs::remove(imageWs + "/imgs/" + stored);
