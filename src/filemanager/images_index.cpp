@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/json_reader.hpp"
 #include "common/json_text.hpp"
 #include "common/strict_json.hpp"
 #include "platform/files.hpp"
@@ -75,9 +76,9 @@ std::string FormatImagesIndex(const ImagesIndex& index) {
 }
 
 ImagesIndex ParseImagesIndex(const std::string& text) {
-    Json doc = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+    auto doc = ReadJson<Json>(text);
     ImagesIndex index{{}, /*nullWhenEmpty=*/true};  // no list at all, until the text gives one
-    if (doc.is_discarded() || !ReadIndex(doc, index)) return ImagesIndex{};
+    if (!doc.ok() || !ReadIndex(doc.value, index)) return ImagesIndex{};
     return index;
 }
 

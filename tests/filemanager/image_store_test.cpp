@@ -152,7 +152,7 @@ TEST(ImagesIndexFormat, WritesTheExactFileText) {
 
 TEST(ImagesIndexFormat, ReadsLeniently) {
     struct Case {
-        const char* text;
+        std::string text;
         size_t records;
         bool nullList;
     };
@@ -165,6 +165,8 @@ TEST(ImagesIndexFormat, ReadsLeniently) {
              Case{R"({"images":[{"fileName":"a.png","refCount":"3"}]})", 0, false},  // damaged: a fresh list
              Case{R"({"images":[{"fileName":"a.png","refCount":1.5}]})", 0, false},
              Case{"{ not json", 0, false},
+             // Nested far past any sane depth: damaged, read without recursing.
+             Case{R"({"images":)" + std::string(100000, '[') + std::string(100000, ']') + "}", 0, false},
          }) {
         ImagesIndex index = ParseImagesIndex(c.text);
         EXPECT_EQ(index.images.size(), c.records) << c.text;
