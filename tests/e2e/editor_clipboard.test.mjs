@@ -13,7 +13,7 @@ let server;
 before(async () => {
   browser = await launchBrowser();
   server = await startServer();
-  writeTree(server.workspace, { 'notes.md': '# Notes\n\nfirst line\n', 'shot.png': gradientPng(96, 64) });
+  writeTree(server.workspace, { 'notes.md': '# Notes\n\nfirst line\n', 'shot.png': gradientPng(320, 200) });
 });
 after(async () => {
   await browser?.close();
@@ -73,7 +73,7 @@ test('the image viewer shows the file with its name and path; Ctrl+C copies it a
   await row(page, join(server.workspace, 'shot.png')).click();
   const image = page.locator('.image-viewer img');
   await image.waitFor();
-  assert.equal(await image.evaluate((img) => img.naturalWidth), 96);
+  assert.equal(await image.evaluate((img) => img.naturalWidth), 320);
   assert.equal(await page.locator('.image-viewer .name').textContent(), 'shot.png');
   assert.equal(await page.locator('.image-viewer .path').textContent(), join(server.workspace, 'shot.png'));
   await image.hover();
@@ -86,7 +86,7 @@ test('the image viewer shows the file with its name and path; Ctrl+C copies it a
     const bitmap = await createImageBitmap(await item.getType('image/png'));
     return [item.types.join(), bitmap.width, bitmap.height];
   });
-  assert.deepEqual(copied, ['image/png', 96, 64]);
+  assert.deepEqual(copied, ['image/png', 320, 200]);
   assertClean(page);
   await page.close();
 });
