@@ -84,7 +84,7 @@ gboolean OnCall(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageR
     g_free(text);
     auto* context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
     webkit_script_message_reply_ref(reply);
-    dispatcher->Dispatch(request, [reply, context](std::string answer) {
+    dispatcher->Dispatch(std::move(request), [reply, context](std::string answer) {
         PostToMain([reply, context, answer = std::move(answer)] {
             JSCValue* result = jsc_value_new_string(context, answer.c_str());
             webkit_script_message_reply_return_value(reply, result);
