@@ -1,13 +1,13 @@
 // The editor in Chromium against `penvara --serve`: typing and saving (file, notification, images
-// index, a failed save), the toolbar's groups, counts and zoom limits, emphasis and mathematics commands,
-// Ctrl+P and Ctrl+W, and the browser's leave-page question while a tab is modified.
+// index, line ends, a failed save), the counts, preview and outline beside the text, and the browser's
+// leave-page question while a tab is modified.
 import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, readFileSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { launchBrowser, startServer, stopServer } from './support.mjs';
-import { counts, editorPage, editorText, openEditor, toolbarButton } from './editor_page.mjs';
-import { ACCENT, assertClean, gradientPng, row, shot, styleOf, toast, writeTree } from './workspace_page.mjs';
+import { counts, editorPage, openEditor, toolbarButton, until } from './editor_page.mjs';
+import { ACCENT, assertClean, row, shot, styleOf, toast, writeTree } from './workspace_page.mjs';
 
 let browser;
 let server;
@@ -17,8 +17,6 @@ before(async () => {
   writeTree(server.workspace, {
     'notes.md': '# Notes\n\nfirst line\n',
     'crlf.md': 'one\r\ntwo\r\n',
-    'keys.md': 'keys\n',
-    'pic.png': gradientPng(),
     'long.md': ['# One', ...Array.from({ length: 80 }, (_, i) => `line ${i} *it* **bold** ***both***`), '## Two', 'end', ''].join('\n'),
   });
 });
@@ -26,14 +24,6 @@ after(async () => {
   await browser?.close();
   if (server) await stopServer(server);
 });
-
-async function until(condition, timeoutMs = 5000) {
-  const deadline = Date.now() + timeoutMs;
-  while (!condition()) {
-    if (Date.now() > deadline) assert.fail('condition not met in time');
-    await new Promise((r) => setTimeout(r, 50));
-  }
-}
 
 describe('editing and saving', () => {
   test('typed text reaches the tab after 300 ms; Ctrl+S writes it, says so and indexes its images', { timeout: 30_000 }, async (t) => {
@@ -93,85 +83,6 @@ describe('editing and saving', () => {
     await page.keyboard.press('Control+s');
     await page.locator('.toast.error', { hasText: /^保存失败: / }).waitFor();
     await page.locator('.tab.active .tab-close.modified').waitFor();
-    await page.close();
-  });
-});
-
-describe('toolbar and keys', () => {
-  test('zoom stops at 10 and 32 and starts at 14 in a new editor', { timeout: 30_000 }, async (t) => {
-    const page = await editorPage(browser, server);
-    const content = await openEditor(page, server, 'notes.md');
-    const fontSize = () => styleOf(content, 'font-size');
-    assert.equal(await fontSize(), '14px');
-    for (let i = 0; i < 4; i++) await toolbarButton(page, '减小字体').click();
-    assert.equal(await fontSize(), '10px');
-    assert.equal((await counts(page)).at(-1), '字号 10');
-    for (let i = 0; i < 12; i++) await toolbarButton(page, '增大字体').click();
-    assert.equal(await fontSize(), '32px');
-    assert.equal((await counts(page)).at(-1), '字号 32');
-    t.diagnostic(`screenshot: ${await shot(page, 'editor-zoom-32')}`);
-    await row(page, join(server.workspace, 'pic.png')).click();
-    await page.locator('.image-viewer img').waitFor();
-    await openEditor(page, server, 'notes.md');
-    assert.equal(await fontSize(), '14px');
-    assertClean(page);
-    await page.close();
-  });
-
-  test('the toolbar shows its groups with the given labels, tooltips and colours', { timeout: 30_000 }, async () => {
-    const page = await editorPage(browser, server);
-    await openEditor(page, server, 'notes.md');
-    const titles = await page.locator('.editor-toolbar button').evaluateAll((all) => all.map((b) => b.title));
-    assert.deepEqual(titles, [
-      '保存 (Ctrl+S)', '减小字体', '增大字体', '斜体', '加粗', '加粗斜体', '插入表格', '插入图片', '转换数学公式',
-      '格式化交叉引用', '启动 P2T 服务', '预览 (Ctrl+P)', '大纲', '导出 Docx', '导出 HTML',
-    ]);
-    assert.equal(await page.locator('.editor-toolbar .divider').count(), 6);
-    assert.equal(await styleOf(toolbarButton(page, '斜体'), 'color'), 'rgb(102, 217, 239)');
-    assert.equal(await styleOf(toolbarButton(page, '加粗'), 'color'), 'rgb(255, 209, 102)');
-    assert.equal(await styleOf(toolbarButton(page, '加粗斜体'), 'color'), 'rgb(255, 122, 182)');
-    assert.equal((await toolbarButton(page, '启动 P2T 服务').textContent()).trim(), '🔌');
-    assertClean(page);
-    await page.close();
-  });
-
-  test('emphasis, mathematics delimiters and their colours', { timeout: 30_000 }, async () => {
-    const page = await editorPage(browser, server);
-    const content = await openEditor(page, server, 'notes.md');
-    await content.click();
-    await page.keyboard.press('Control+End');
-    await toolbarButton(page, '加粗').click();
-    await page.keyboard.type('word');
-    await page.keyboard.press('End');
-    await page.keyboard.type(' \\( x^2 \\) and \\( f(x) \\)');
-    await toolbarButton(page, '转换数学公式').click();
-    await toast(page, 'success', '数学公式语法已转换');
-    assert.ok((await editorText(page)).endsWith('**word** $x^2$ and \\( f(x) \\)'));
-    assert.equal(await styleOf(page.locator('.cm-emphasis-bold'), 'color'), 'rgb(255, 209, 102)');
-    // One undo step brings the delimiters back.
-    await page.keyboard.press('Control+z');
-    assert.ok((await editorText(page)).endsWith('**word** \\( x^2 \\) and \\( f(x) \\)'));
-    assertClean(page);
-    await page.close();
-  });
-
-  test('Ctrl+P switches the preview and saves the setting; Ctrl+W closes without asking', { timeout: 30_000 }, async () => {
-    const page = await editorPage(browser, server);
-    const content = await openEditor(page, server, 'keys.md');
-    await content.click();
-    await page.keyboard.press('Control+p');
-    await page.locator('.editor-toolbar button.active[title="预览 (Ctrl+P)"]').waitFor();
-    await page.locator('.preview-pane-box').waitFor();
-    const settings = () => JSON.parse(readFileSync(join(server.home, '.tolvex', 'penvara.json'), 'utf8'));
-    await until(() => settings().showPreview === true);
-    await page.keyboard.press('Control+p');
-    await page.locator('.preview-pane-box').waitFor({ state: 'detached' });
-    await until(() => settings().showPreview === false);
-    await page.keyboard.type('z');
-    await page.locator('.tab.active .tab-close.modified').waitFor();
-    await page.keyboard.press('Control+w');
-    await page.locator('.tab').first().waitFor({ state: 'detached' });
-    assertClean(page);
     await page.close();
   });
 });

@@ -1,19 +1,19 @@
 // The editor's clipboard in Chromium against `penvara --serve`: a pasted image is stored and linked,
-// the image button without an image, and tab-separated text pasted as a table.
+// the image button without an image, tab-separated text pasted as a table, and the image viewer's copy.
 import assert from 'node:assert/strict';
 import { readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { launchBrowser, startServer, stopServer } from './support.mjs';
 import { editorPage, editorText, openEditor, toolbarButton } from './editor_page.mjs';
-import { assertClean, gradientPng, shot, toast, writeTree } from './workspace_page.mjs';
+import { assertClean, gradientPng, row, shot, toast, writeTree } from './workspace_page.mjs';
 
 let browser;
 let server;
 before(async () => {
   browser = await launchBrowser();
   server = await startServer();
-  writeTree(server.workspace, { 'notes.md': '# Notes\n\nfirst line\n' });
+  writeTree(server.workspace, { 'notes.md': '# Notes\n\nfirst line\n', 'shot.png': gradientPng(320, 200) });
 });
 after(async () => {
   await browser?.close();
@@ -66,4 +66,27 @@ describe('clipboard', () => {
     assertClean(page);
     await page.close();
   });
+});
+
+test('the image viewer shows the file with its name and path; Ctrl+C copies it as PNG', { timeout: 30_000 }, async (t) => {
+  const page = await editorPage(browser, server);
+  await row(page, join(server.workspace, 'shot.png')).click();
+  const image = page.locator('.image-viewer img');
+  await image.waitFor();
+  assert.equal(await image.evaluate((img) => img.naturalWidth), 320);
+  assert.equal(await page.locator('.image-viewer .name').textContent(), 'shot.png');
+  assert.equal(await page.locator('.image-viewer .path').textContent(), join(server.workspace, 'shot.png'));
+  await image.hover();
+  await page.locator('.image-viewer .actions').getByText('放大查看').waitFor();
+  t.diagnostic(`screenshot: ${await shot(page, 'image-viewer')}`);
+  await page.keyboard.press('Control+c');
+  await toast(page, 'success', '图片已复制到剪贴板');
+  const copied = await page.evaluate(async () => {
+    const [item] = await navigator.clipboard.read();
+    const bitmap = await createImageBitmap(await item.getType('image/png'));
+    return [item.types.join(), bitmap.width, bitmap.height];
+  });
+  assert.deepEqual(copied, ['image/png', 320, 200]);
+  assertClean(page);
+  await page.close();
 });

@@ -1,5 +1,6 @@
 // Pieces shared by the editor tests: the page with clipboard access, opening a file's editor, and
 // reading the toolbar and the text.
+import assert from 'node:assert/strict';
 import { basename, join } from 'node:path';
 import { openWorkspacePage, row } from './workspace_page.mjs';
 
@@ -25,3 +26,12 @@ export const toolbarButton = (page, title) => page.locator(`.editor-toolbar butt
 
 /** The editor's text as drawn (the test documents are short enough to be drawn whole). */
 export const editorText = async (page) => (await page.locator('.cm-content .cm-line').allTextContents()).join('\n');
+
+/** Waits until condition() holds, checking every 50 ms. */
+export async function until(condition, timeoutMs = 5000) {
+  const deadline = Date.now() + timeoutMs;
+  while (!condition()) {
+    if (Date.now() > deadline) assert.fail('condition not met in time');
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}

@@ -159,7 +159,10 @@ if within 10 file_has "$workspace/welcome.md" "$link"; then
 else
   fail "its link is in the saved text (welcome.md: $(cat "$workspace/welcome.md"))"
 fi
-sleep 1  # let the window paint the saved state
+# Preview (Ctrl+P) and outline (its toolbar button, the second after the eye) beside the text.
+xdotool key ctrl+p
+click 740 52
+sleep 1.5  # the preview renders 300 ms after a change, the outline 500 ms after
 import -window root "$shots/editor.png" 2>/dev/null
 
 # Closing with unsaved text asks; No (the default) keeps the window, Yes ends the program.
