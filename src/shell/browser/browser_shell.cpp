@@ -17,8 +17,12 @@
 #include "platform/paths.hpp"
 #include "shell/assets.hpp"
 #include "shell/browser/event_stream.hpp"
+#include "shell/browser/local_file_route.hpp"
 #include "shell/browser/page_dialogs.hpp"
+#include "shell/browser/same_secret.hpp"
+#include "shell/browser/session_cookie.hpp"
 #include "shell/front_door.hpp"
+#include "shell/local_file.hpp"
 
 namespace penvara::shell {
 namespace {
@@ -41,14 +45,6 @@ std::string NewToken() {
         token += kHex[b & 15];
     }
     return token;
-}
-
-// Compares in time independent of where the texts differ.
-bool SameSecret(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    unsigned char diff = 0;
-    for (size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
-    return diff == 0;
 }
 
 class BrowserShell final : public Shell {
@@ -90,7 +86,7 @@ private:
 class BrowserServer {
 public:
     BrowserServer(int port, bridge::Dispatcher& dispatcher)
-        : port_(port), token_(NewToken()), dispatcher_(dispatcher), dialogs_(events_), shell_(events_, dialogs_, server_) {}
+        : port_(port), token_(NewToken()), session_(port, token_), dispatcher_(dispatcher), dialogs_(events_), shell_(events_, dialogs_, server_) {}
 
     Error Run(const Hooks& hooks) {
         Configure();
@@ -148,6 +144,20 @@ private:
         return SameSecret(given, token_);
     }
 
+    // The local-file route also admits the image session's cookie: an <img> cannot send the token.
+    bool InImageSession(const httplib::Request& req) const {
+        return req.path == kLocalFileRoute && session_.CarriedBy(req.get_header_value("Cookie"));
+    }
+
+    void RouteImages() {
+        server_.Post("/api/session", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_header("Set-Cookie", session_.SetCookieValue());
+            res.set_header("Cache-Control", "no-store");
+            res.status = 204;
+        });
+        server_.Get(std::string(kLocalFileRoute), ServeLocalFile);
+    }
+
     static void Refuse(httplib::Response& res) {
         res.status = 403;
         res.set_content("forbidden\n", "text/plain; charset=utf-8");
@@ -159,7 +169,7 @@ private:
         server_.set_payload_max_length(bridge::kMaxRequestBytes);
         server_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
             bool api = req.path.rfind("/api/", 0) == 0;
-            if (!HostAllowed(req) || !OriginAllowed(req) || (api && !TokenGiven(req))) {
+            if (!HostAllowed(req) || !OriginAllowed(req) || (api && !TokenGiven(req) && !InImageSession(req))) {
                 Refuse(res);
                 return httplib::Server::HandlerResponse::Handled;
             }
@@ -170,6 +180,7 @@ private:
             bool known = dialogs_.Answer(bridge::Json::parse(req.body, nullptr, false));
             res.status = known ? 204 : 404;
         });
+        RouteImages();
         server_.Get("/api/events", [this](const httplib::Request&, httplib::Response& res) { Events(res); });
         server_.Get(".*", [](const httplib::Request& req, httplib::Response& res) { ServeAsset(req, res); });
     }
@@ -220,6 +231,7 @@ private:
 
     int port_;
     std::string token_;
+    SessionCookie session_;
     bridge::Dispatcher& dispatcher_;
     httplib::Server server_;
     EventStream events_;

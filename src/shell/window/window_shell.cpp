@@ -12,6 +12,7 @@
 #include "shell/assets.hpp"
 #include "shell/front_door.hpp"
 #include "shell/window/gtk_dialogs.hpp"
+#include "shell/window/local_file_scheme.hpp"
 #include "shell/window/main_thread.hpp"
 
 namespace penvara::shell {
@@ -56,6 +57,7 @@ private:
 };
 
 void ServeAsset(WebKitURISchemeRequest* request, gpointer) {
+    if (ServeLocalFileRequest(request)) return;
     const Asset* asset = FindAsset(webkit_uri_scheme_request_get_path(request));
     if (!asset) {
         GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found");

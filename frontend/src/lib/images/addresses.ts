@@ -1,5 +1,56 @@
-// Addresses of images as the page loads them. Filled in by the local-file route work; until then the
-// address is used as written.
-export function pageImageUrl(address: string): string {
+// Addresses of images as the page loads them. Document text always keeps what it says (file: addresses
+// of relative images, http://localhost:10751/ links to the image server); the page loads them through the
+// local-file route of its own origin instead, which both front doors serve. A page of the program's
+// origin cannot load file: addresses, a browser on another machine (through a forwarded port) does not
+// reach this machine's image server, and the window then needs nothing from port 10751.
+import { SEP, joinPath } from '../paths';
+import { workspacePath } from '../stores/app_state';
+
+export const LOCAL_FILE_ROUTE = '/api/local-file';
+
+const IMAGE_SERVER_HOSTS = new Set(['localhost:10751', '127.0.0.1:10751']);
+
+/** The local-file route's address of a file, by its absolute path. */
+export function localFileUrl(path: string): string {
+  return `${LOCAL_FILE_ROUTE}?path=${encodeURIComponent(path)}`;
+}
+
+/** The path of an address's path part: decoded, and with "." and ".." taken away as a file server would. */
+function cleanPath(encoded: string): string | null {
+  let decoded: string;
+  try {
+    decoded = decodeURIComponent(encoded);
+  } catch {
+    return null;
+  }
+  if (decoded.includes('\\')) return null;
+  const parts: string[] = [];
+  for (const part of decoded.split('/')) {
+    if (part === '..') parts.pop();
+    else if (part && part !== '.') parts.push(part);
+  }
+  return SEP + parts.join(SEP);
+}
+
+/**
+ * What the page loads for an image address: a file: address maps to the local-file route for its
+ * absolute path; an image-server address to the route for the workspace's "imgs" folder; anything else
+ * (and an address that cannot be read) is loaded as written.
+ */
+export function pageImageUrl(address: string, workspace: string = workspacePath.get()): string {
+  let url: URL;
+  try {
+    url = new URL(address);
+  } catch {
+    return address;
+  }
+  if (url.protocol === 'file:' && !url.host) {
+    const path = cleanPath(url.pathname);
+    return path && path !== SEP ? localFileUrl(path) : address;
+  }
+  if (url.protocol === 'http:' && IMAGE_SERVER_HOSTS.has(url.host) && workspace) {
+    const name = cleanPath(url.pathname);
+    return name && name !== SEP ? localFileUrl(joinPath(joinPath(workspace, 'imgs'), name.slice(1))) : address;
+  }
   return address;
 }

@@ -1,0 +1,61 @@
+#pragma once
+// The local-file route of the page's own origin: an image on disk, named by its absolute path, served to
+// the page (relative images of the preview, gallery thumbnails). A page served from the program's origin
+// cannot load file: addresses, so both front doors answer this route from the one decision below. Only
+// regular files with an image extension are served, so the route cannot be used to read anything else.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace penvara::shell {
+
+inline constexpr std::string_view kLocalFileRoute = "/api/local-file";
+
+// Response headers for every served image. An SVG opened as a document of the page's origin would
+// otherwise run its script with the page's authority; with these it runs nothing, loads nothing, and
+// no browser second-guesses the type.
+struct HeaderField {
+    const char* name;
+    const char* value;
+};
+inline constexpr HeaderField kLocalFileHeaders[] = {
+    {"Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'"},
+    {"X-Content-Type-Options", "nosniff"},
+    {"Cache-Control", "no-cache"},
+};
+
+// An image file opened for reading; the descriptor is closed with the holder.
+class LocalFile {
+public:
+    LocalFile(int fd, std::uint64_t size, std::string_view contentType)
+        : fd_(fd), size_(size), contentType_(contentType) {}
+    LocalFile(LocalFile&& other) noexcept;
+    LocalFile& operator=(LocalFile&&) = delete;
+    ~LocalFile();
+
+    int fd() const { return fd_; }
+    std::uint64_t size() const { return size_; }
+    std::string_view contentType() const { return contentType_; }
+    // Hands the descriptor over to a caller that closes it itself.
+    int Release();
+
+private:
+    int fd_;
+    std::uint64_t size_;
+    std::string_view contentType_;
+};
+
+// The media type of an image file name by its extension (any case); "" when it is not an image.
+std::string_view ImageContentType(std::string_view name);
+
+// The image file at an absolute path, opened for reading; nothing when it may not be served: a path that
+// is not absolute or holds NUL, a file that is missing, not regular (folder, FIFO, device), or whose real
+// name (symbolic links followed) has no image extension.
+std::optional<LocalFile> OpenLocalImage(const std::string& path);
+
+// The path a request of the route names: the percent-decoded "path" parameter of its query text
+// ("path=%2Fhome%2Fa.png"; "+" is a blank); "" when absent.
+std::string LocalFileRequestPath(std::string_view query);
+
+}  // namespace penvara::shell
