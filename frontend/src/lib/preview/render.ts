@@ -18,7 +18,7 @@ const CODE_PLACEHOLDER = /<!--CODE(?:BLOCK|INLINE)(\d+)-->/g;
  */
 export const FORMULA_MARKER = /\uE000(\d+)\uE001/g;
 const marker = (n: number) => `\uE000${n}\uE001`;
-const DISPLAY_PLACEHOLDER_OR_TAG = /<!--MATHBLOCK(\d+)-->|<[^<>]*>/g;
+const DISPLAY_PLACEHOLDER = /<!--MATHBLOCK(\d+)-->/g;
 const IMG_SOURCE = /(<img\b[^>]*?\ssrc=")([^"]*)"/gi;
 const ABSOLUTE_SOURCE = /^(?:https?:|file:|data:|\/\/)/i;
 
@@ -26,7 +26,7 @@ const ABSOLUTE_SOURCE = /^(?:https?:|file:|data:|\/\/)/i;
 export interface PreviewDocument {
   html: string;
   formulas: string[];
-  /** Each formula's source as written between its dollars. */
+  /** Each formula's source as written between its dollars, for a marker that lands inside an attribute. */
   sources: string[];
 }
 
@@ -74,15 +74,6 @@ function typesetMath(text: string, doc: PreviewDocument): string {
     .replace(INLINE_MATH, (_, tex: string) => marker(addFormula(doc, tex, typeset(tex.trim(), false))));
 }
 
-// Typeset markup cannot live inside a tag (an image's alt text, a title): there the formula's source
-// stands, as written.
-function markFormulas(html: string, doc: PreviewDocument): string {
-  return html.replace(DISPLAY_PLACEHOLDER_OR_TAG, (piece, block?: string) => {
-    if (block !== undefined) return marker(Number(block));
-    return piece.replace(FORMULA_MARKER, (_, n: string) => escapeHtml(`$${doc.sources[Number(n)]}$`));
-  });
-}
-
 /** The folder of a document path: everything before its last separator ("" when it has none). */
 function folderOf(path: string): string {
   const at = path.lastIndexOf(SEP);
@@ -112,7 +103,7 @@ export function renderPreviewDocument(text: string, path: string): PreviewDocume
   lastFormulas = theseFormulas;
   source = source.replace(CODE_PLACEHOLDER, (_, n: string) => code[Number(n)]);
   const html = marked.parse(source, { gfm: true, breaks: true, async: false }) as string;
-  doc.html = absoluteImageSources(markFormulas(html, doc), path);
+  doc.html = absoluteImageSources(html.replace(DISPLAY_PLACEHOLDER, (_, n: string) => marker(Number(n))), path);
   return doc;
 }
 

@@ -41,6 +41,18 @@ function textNodesWithMarkers(root: Node): Text[] {
   return found;
 }
 
+// Typeset markup cannot live inside an attribute (an image's alt text, a title): there the formula's
+// source stands, as written.
+function writeSourcesInAttributes(root: DocumentFragment, sources: string[]): void {
+  for (const element of root.querySelectorAll('*')) {
+    for (const attribute of element.attributes) {
+      if (attribute.value.includes('\uE000')) {
+        attribute.value = attribute.value.replace(FORMULA_MARKER, (_, n: string) => `$${sources[Number(n)] ?? ''}$`);
+      }
+    }
+  }
+}
+
 function placeFormulas(root: DocumentFragment, formulas: string[]): void {
   const nodes = formulaNodes(formulas);
   const used = new Set<number>();
@@ -62,6 +74,7 @@ function placeFormulas(root: DocumentFragment, formulas: string[]): void {
 export function previewFragment(doc: PreviewDocument): DocumentFragment {
   // Only XHTML can fail to parse; an empty preview is the honest result then.
   const fragment = previewPurifier().sanitize(doc.html, { RETURN_DOM_FRAGMENT: true }) ?? document.createDocumentFragment();
+  writeSourcesInAttributes(fragment, doc.sources);
   placeFormulas(fragment, doc.formulas);
   return fragment;
 }
