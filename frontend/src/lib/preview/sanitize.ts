@@ -21,15 +21,23 @@ function previewPurifier(): Purifier {
   return purifier;
 }
 
+// Formulas as shown by the last render, by their markup: most survive an edit, and taking them over spares
+// parsing their markup again, which costs as much as the rest of a render.
+let shownFormulas = new Map<string, Element>();
+
 /**
- * Each formula as a node; each formula is one element. Parsed into a detached element of this document,
- * so inserting the nodes needs no adoption from another document; KaTeX's markup has nothing that loads
- * or runs meanwhile.
+ * Each formula as a node; each formula's markup is one element. New ones are parsed into a detached
+ * element of this document, so inserting them needs no adoption from another document; KaTeX's markup
+ * has nothing that loads or runs meanwhile.
  */
 function formulaNodes(formulas: string[]): Element[] {
+  const fresh = [...new Set(formulas.filter((markup) => !shownFormulas.has(markup)))];
   const holder = document.createElement('div');
-  holder.innerHTML = formulas.join('');
-  return [...holder.children];
+  holder.innerHTML = fresh.join('');
+  const parsed = new Map(fresh.map((markup, i) => [markup, holder.children[i]]));
+  const nodes = formulas.map((markup) => shownFormulas.get(markup) ?? (parsed.get(markup) as Element));
+  shownFormulas = new Map(formulas.map((markup, i) => [markup, nodes[i]]));
+  return nodes;
 }
 
 function textNodesWithMarkers(root: Node): Text[] {
@@ -55,13 +63,15 @@ function writeSourcesInAttributes(root: DocumentFragment, sources: string[]): vo
 
 function placeFormulas(root: DocumentFragment, formulas: string[]): void {
   const nodes = formulaNodes(formulas);
-  const used = new Set<number>();
-  // A document may write a marker itself: an unknown number stands for nothing, a repeated one is copied.
+  const used = new Set<Node>();
+  // The same formula may stand twice, and a document may write a marker itself: a node already placed is
+  // copied, an unknown number stands for nothing.
   const take = (n: number): Node => {
-    if (!nodes[n]) return document.createTextNode('');
-    if (used.has(n)) return nodes[n].cloneNode(true);
-    used.add(n);
-    return nodes[n];
+    const node = nodes[n];
+    if (!node) return document.createTextNode('');
+    if (used.has(node)) return node.cloneNode(true);
+    used.add(node);
+    return node;
   };
   for (const text of textNodesWithMarkers(root)) {
     const parts = (text.nodeValue ?? '').split(FORMULA_MARKER);
