@@ -3,11 +3,13 @@ import { mount } from 'svelte';
 import App from './App.svelte';
 import { listenForDialogs } from './lib/dialogs/page_dialogs';
 import { connectEvents, onEvent } from './lib/bridge/transport';
+import { guardLeaving } from './lib/editor/leave_guard';
 import { openImageSession } from './lib/images/session';
 import './lib/bridge/bench';
 
 openImageSession();
 listenForDialogs();
+guardLeaving();
 // Browser mode has no desktop to open an address on; the page opens it in a new tab.
 onEvent('penvara:open-url', (url) => window.open(String(url), '_blank', 'noopener'));
 connectEvents();

@@ -1,6 +1,8 @@
 #pragma once
 // How C++ parameter and result types cross the bridge as JSON, and how the page's bindings name them.
 // Conversions are strict: a value that is not exactly of the parameter's JSON type does not convert.
+// Reading may move out of the JSON value (the arguments are the call's own), so a large text is never
+// copied on its way to the method.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -20,7 +22,11 @@ struct Convert;  // specialised per type: read(json, out) -> bool, write(value) 
 
 template <>
 struct Convert<std::string> {
-    static bool read(const Json& j, std::string& out) { return ReadStrict(j, out); }
+    static bool read(Json& j, std::string& out) {
+        if (!j.is_string()) return false;
+        out = std::move(j.get_ref<std::string&>());
+        return true;
+    }
     static Json write(const std::string& v) { return v; }
     static std::string ts() { return "string"; }
     static std::string expected() { return "a string"; }
@@ -45,7 +51,7 @@ struct Convert<bool> {
 template <class T>
 struct Convert<std::vector<T>> {
     // null reads as an empty list, as a list parameter the page leaves out would.
-    static bool read(const Json& j, std::vector<T>& out) {
+    static bool read(Json& j, std::vector<T>& out) {
         if (j.is_null()) return out.clear(), true;
         if (!j.is_array()) return false;
         out.assign(j.size(), T{});

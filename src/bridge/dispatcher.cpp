@@ -4,6 +4,8 @@
 #include <iostream>
 #include <thread>
 
+#include "common/json_reader.hpp"
+
 namespace penvara::bridge {
 namespace {
 
@@ -23,6 +25,26 @@ std::string OutcomeReply(const CallOutcome& outcome) {
     return reply.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
+struct Call {
+    std::string method;
+    Json args;
+};
+
+// Takes the request text by value so that it is freed as soon as it is parsed: a request may carry an
+// image of a hundred megabytes, which then lives on only as the string inside `args`.
+Result<Call> ParseCall(std::string request) {
+    if (request.size() > kMaxRequestBytes) return Result<Call>::failure("request too large");
+    auto doc = ReadJson<Json>(request);
+    if (doc.error.text == kJsonTooDeep) return Result<Call>::failure("request nests deeper than 512 levels");
+    if (!doc.ok() || !doc.value.is_object()) return Result<Call>::failure("request is not a JSON object");
+    auto method = doc.value.find("method");
+    if (method == doc.value.end() || !method->is_string()) return Result<Call>::failure("request names no method");
+    auto args = doc.value.find("args");
+    Json argList = args == doc.value.end() || args->is_null() ? Json::array() : std::move(*args);
+    if (!argList.is_array()) return Result<Call>::failure("request arguments are not a list");
+    return Call{std::move(method->get_ref<std::string&>()), std::move(argList)};
+}
+
 }  // namespace
 
 Dispatcher::Dispatcher(const Registry& registry) : registry_(registry), gate_(gateOpen_.get_future().share()) {}
@@ -31,22 +53,15 @@ void Dispatcher::OpenGate() { gateOpen_.set_value(); }
 
 std::string Dispatcher::ErrorReply(const std::string& text) { return OutcomeReply({nullptr, text}); }
 
-void Dispatcher::Dispatch(const std::string& request, ReplyFn reply) {
-    if (request.size() > kMaxRequestBytes) return reply(ErrorReply("request too large"));
-    Json doc = Json::parse(request, nullptr, /*allow_exceptions=*/false);
-    if (doc.is_discarded() || !doc.is_object()) return reply(ErrorReply("request is not a JSON object"));
-    auto method = doc.find("method");
-    if (method == doc.end() || !method->is_string()) return reply(ErrorReply("request names no method"));
-    auto args = doc.find("args");
-    Json argList = args == doc.end() || args->is_null() ? Json::array() : *args;
-    if (!argList.is_array()) return reply(ErrorReply("request arguments are not a list"));
-
-    std::thread([this, name = method->get<std::string>(), argList = std::move(argList), reply = std::move(reply)] {
+void Dispatcher::Dispatch(std::string request, ReplyFn reply) {
+    auto call = ParseCall(std::move(request));
+    if (!call.ok()) return reply(ErrorReply(call.error.text));
+    std::thread([this, name = std::move(call.value.method), args = std::move(call.value.args), reply = std::move(reply)]() mutable {
         gate_.wait();
         auto started = std::chrono::steady_clock::now();
         std::string text;
         try {
-            text = OutcomeReply(registry_.Call(name, argList));
+            text = OutcomeReply(registry_.Call(name, std::move(args)));
         } catch (const std::exception& e) {
             text = ErrorReply(name + " failed: " + e.what());
         }

@@ -24,8 +24,9 @@ public:
     void OpenGate();
 
     // Parses {"method": NAME, "args": [...]} and answers {"result": VALUE} or {"error": TEXT} through
-    // `reply`, from the call's own thread. Bad requests are answered at once and run nothing.
-    void Dispatch(const std::string& request, ReplyFn reply);
+    // `reply`, from the call's own thread. Bad requests are answered at once and run nothing. The request
+    // is taken, not copied, and freed once parsed.
+    void Dispatch(std::string request, ReplyFn reply);
 
     static std::string ErrorReply(const std::string& text);
 

@@ -26,7 +26,7 @@ struct MethodInfo {
     std::string resultType;
 };
 
-using Invoker = std::function<CallOutcome(const Json& args)>;
+using Invoker = std::function<CallOutcome(Json& args)>;  // may move out of the arguments
 
 namespace detail {
 
@@ -54,7 +54,7 @@ struct ResultShape<Result<T>> {
 };
 
 template <class... A, size_t... I>
-std::string ReadArgs(const std::string& name, const Json& args, std::tuple<A...>& out, std::index_sequence<I...>) {
+std::string ReadArgs(const std::string& name, Json& args, std::tuple<A...>& out, std::index_sequence<I...>) {
     std::string error;
     [[maybe_unused]] auto readOne = [&](auto& slot, size_t index) {
         using T = std::decay_t<decltype(slot)>;
@@ -75,7 +75,7 @@ public:
         using Args = std::tuple<std::decay_t<A>...>;
         MethodInfo info{fullName, std::move(paramNames), {Convert<std::decay_t<A>>::ts()...},
                         detail::ResultShape<R>::ts()};
-        Add(std::move(info), [fullName, &obj, method](const Json& args) -> CallOutcome {
+        Add(std::move(info), [fullName, &obj, method](Json& args) -> CallOutcome {
             constexpr size_t n = sizeof...(A);
             if (!args.is_array() || args.size() != n)
                 return {nullptr, fullName + " takes " + std::to_string(n) + " argument" + (n == 1 ? "" : "s") +
@@ -84,17 +84,18 @@ public:
             if (auto e = detail::ReadArgs(fullName, args, values, std::index_sequence_for<A...>{}); !e.empty())
                 return {nullptr, e};
             if constexpr (std::is_void_v<R>) {
-                std::apply([&](auto&... v) { (obj.*method)(v...); }, values);
+                std::apply([&](auto&... v) { (obj.*method)(std::move(v)...); }, values);
                 return {nullptr, ""};
             } else {
-                return detail::ResultShape<R>::outcome(std::apply([&](auto&... v) { return (obj.*method)(v...); }, values));
+                return detail::ResultShape<R>::outcome(
+                    std::apply([&](auto&... v) { return (obj.*method)(std::move(v)...); }, values));
             }
         });
     }
 
     void Add(MethodInfo info, Invoker invoker);
     // Runs the named method; an unknown name fails without running anything.
-    CallOutcome Call(const std::string& fullName, const Json& args) const;
+    CallOutcome Call(const std::string& fullName, Json args) const;
     const std::vector<MethodInfo>& Methods() const { return methods_; }
 
 private:

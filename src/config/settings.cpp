@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/json_reader.hpp"
 #include "common/json_text.hpp"
 #include "common/strict_json.hpp"
 #include "platform/files.hpp"
@@ -79,11 +80,12 @@ std::string EncodeConfig(const PenvaraConfig& cfg) {
 }
 
 PenvaraConfig DecodeConfig(const std::string& text) {
-    json doc = json::parse(text, nullptr, /*allow_exceptions=*/false);
+    auto doc = ReadJson<json>(text);
+    if (!doc.ok()) return DefaultConfig();
     PenvaraConfig cfg;
-    if (doc.is_null() && !doc.is_discarded()) return cfg;  // the JSON text null: every field at zero
-    if (!doc.is_object()) return DefaultConfig();
-    for (const auto& [key, value] : doc.items()) {
+    if (doc.value.is_null()) return cfg;  // the JSON text null: every field at zero
+    if (!doc.value.is_object()) return DefaultConfig();
+    for (const auto& [key, value] : doc.value.items()) {
         if (!ApplyKey(cfg, key, value)) return DefaultConfig();
     }
     return cfg;

@@ -18,32 +18,75 @@ constexpr std::array<unsigned char, 256> MakeTable() {
 }
 constexpr auto kTable = MakeTable();
 
-Result<std::string> Illegal(size_t at) {
-    return Result<std::string>::failure("illegal base64 data at input byte " + std::to_string(at));
+Error Illegal(size_t at) { return "illegal base64 data at input byte " + std::to_string(at); }
+
+// Decoded bytes are handed on in blocks of this size, small enough to stay in the processor's cache.
+constexpr size_t kBlockBytes = 256u << 10;
+
+// Collects decoded bytes and hands them on a block at a time.
+class BlockWriter {
+public:
+    explicit BlockWriter(const ByteSink& sink) : sink_(sink), block_(kBlockBytes + 3, '\0') {}
+    // Room for three more bytes at `at()`; hands the block on when it is full.
+    char* at() {
+        if (used_ + 3 > kBlockBytes) flush();
+        return block_.data() + used_;
+    }
+    void advance(size_t n) { used_ += n; }
+    void flush() {
+        if (used_ > 0) sink_(std::string_view(block_.data(), used_));
+        used_ = 0;
+    }
+
+private:
+    const ByteSink& sink_;
+    std::string block_;
+    size_t used_ = 0;
+};
+
+void Emit(BlockWriter& out, unsigned a, unsigned b, unsigned c, unsigned d, int bytes) {
+    char* o = out.at();
+    o[0] = static_cast<char>((a << 2) | (b >> 4));
+    if (bytes > 1) o[1] = static_cast<char>((b << 4) | (c >> 2));
+    if (bytes > 2) o[2] = static_cast<char>((c << 6) | d);
+    out.advance(static_cast<size_t>(bytes));
 }
 
-// One strict pass. With `padded` a short last group must be completed with "=" to four characters;
-// without it no "=" may appear and the last group may hold two or three characters.
-Result<std::string> Decode(std::string_view text, bool padded) {
+// True when what follows the first "=" at `at` completes the last group as padding should: exactly
+// 4 - `have` "=" signs with nothing but line breaks and spaces among or after them.
+bool PaddingCompletes(std::string_view text, size_t at, int have) {
+    if (have < 2) return false;
+    int pads = 0;
+    for (size_t i = at; i < text.size(); ++i) {
+        const unsigned char v = kTable[static_cast<unsigned char>(text[i])];
+        if (v == kPad) {
+            if (have + ++pads > 4) return false;
+        } else if (v != kSkip) {
+            return false;
+        }
+    }
+    return have + pads == 4;
+}
+
+}  // namespace
+
+// One pass that accepts exactly what either strict reading accepts: with padding (a short last group
+// completed with "=" to four characters) or without (no "=" anywhere, a last group of two or three).
+// When both fail, the error is the unpadded reading's: its first "=", or else the first bad character
+// or the dangling last character.
+Error DecodeBase64Into(std::string_view text, const ByteSink& sink) {
     const auto* in = reinterpret_cast<const unsigned char*>(text.data());
     const size_t n = text.size();
-    std::string out(n / 4 * 3 + 3, '\0');
-    char* o = out.data();
-    auto emit = [&o](unsigned a, unsigned b, unsigned c, unsigned d, int bytes) {
-        o[0] = static_cast<char>((a << 2) | (b >> 4));
-        if (bytes > 1) o[1] = static_cast<char>((b << 4) | (c >> 2));
-        if (bytes > 2) o[2] = static_cast<char>((c << 6) | d);
-        o += bytes;
-    };
+    BlockWriter out(sink);
     unsigned group[4] = {};
-    int have = 0, pads = 0;
+    int have = 0;
     size_t groupStart = 0;  // where the current group began, for the error's offset
     for (size_t i = 0; i < n;) {
         // Whole groups without line breaks or padding, the bulk of any image, four characters at a time.
         while (have == 0 && i + 4 <= n) {
             unsigned a = kTable[in[i]], b = kTable[in[i + 1]], c = kTable[in[i + 2]], d = kTable[in[i + 3]];
             if ((a | b | c | d) > 63) break;
-            emit(a, b, c, d, 3);
+            Emit(out, a, b, c, d, 3);
             i += 4;
         }
         if (i >= n) break;
@@ -53,29 +96,23 @@ Result<std::string> Decode(std::string_view text, bool padded) {
             continue;
         }
         if (v == kPad) {
-            if (!padded || have < 2 || have + ++pads > 4) return Illegal(i);
-            ++i;
-            continue;
+            if (!PaddingCompletes(text, i, have)) return Illegal(i);
+            break;
         }
-        if (v == kBad || pads > 0) return Illegal(i);
+        if (v == kBad) return Illegal(i);
         if (have == 0) groupStart = i;
         group[have++] = v;
         if (have == 4) {
-            emit(group[0], group[1], group[2], group[3], 3);
+            Emit(out, group[0], group[1], group[2], group[3], 3);
             have = 0;
         }
         ++i;
     }
     if (have == 1) return Illegal(groupStart);
-    if (have > 1) {
-        if (padded && have + pads != 4) return Illegal(n);
-        emit(group[0], group[1], group[2], 0, have - 1);
-    }
-    out.resize(static_cast<size_t>(o - out.data()));
-    return out;
+    if (have > 1) Emit(out, group[0], group[1], group[2], 0, have - 1);
+    out.flush();
+    return {};
 }
-
-}  // namespace
 
 std::string EncodeBase64(std::string_view bytes) {
     std::string out;
@@ -102,9 +139,11 @@ std::string EncodeBase64(std::string_view bytes) {
 bool Base64IsBlank(std::string_view text) { return text.find_first_not_of("\n\r ") == std::string_view::npos; }
 
 Result<std::string> DecodeBase64(std::string_view text) {
-    auto padded = Decode(text, true);
-    if (padded.ok()) return padded;
-    return Decode(text, false);
+    std::string bytes;
+    bytes.reserve(text.size() / 4 * 3 + 3);
+    Error e = DecodeBase64Into(text, [&bytes](std::string_view block) { bytes.append(block); });
+    if (e) return Result<std::string>::failure(e);
+    return bytes;
 }
 
 }  // namespace penvara

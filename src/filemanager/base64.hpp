@@ -1,5 +1,6 @@
 #pragma once
 // Standard Base64 (RFC 4648 alphabet, never the URL-safe one) as the page sends images and files.
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -16,5 +17,11 @@ bool Base64IsBlank(std::string_view text);
 // feeds, carriage returns and spaces are ignored wherever they stand. A failure reads
 // "illegal base64 data at input byte N".
 Result<std::string> DecodeBase64(std::string_view text);
+
+// Receives decoded bytes a block at a time, in order.
+using ByteSink = std::function<void(std::string_view bytes)>;
+// The same decoding, handing the bytes on as it goes, so the whole result never has to sit in memory.
+// On a failure the bytes handed on so far are of no use.
+Error DecodeBase64Into(std::string_view text, const ByteSink& sink);
 
 }  // namespace penvara

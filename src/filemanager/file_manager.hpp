@@ -2,6 +2,7 @@
 // The file service: the workspace folder, listings, file operations, the image store and its server,
 // and the image references of the workspace's documents.
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "common/result.hpp"
 #include "config/settings.hpp"
+#include "filemanager/document_gate.hpp"
 #include "filemanager/file_entry.hpp"
 #include "filemanager/image_server.hpp"
 #include "logger/logger.hpp"
@@ -64,6 +66,10 @@ public:
     Error DeleteImage(const std::string& name);
     Result<std::int64_t> DeleteUnreferencedImages();
 
+    // For tests: called by a rescan after each document it read before taking any lock, so a test can
+    // change the workspace at a chosen point of the read.
+    void SetRescanReadHook(std::function<void(const std::string& path)> hook) { rescanReadHook_ = std::move(hook); }
+
 private:
     void useWorkspace(const std::string& path);
     Result<std::string> showDialog(shell::FileDialogKind kind, const std::string& title);
@@ -73,6 +79,8 @@ private:
     ImageServer& images_;
     std::mutex workspaceMu_;  // calls overlap; none may see the path half-written
     std::string workspace_;
+    DocumentGate documents_;  // file changes against reads of all the documents (image references)
+    std::function<void(const std::string& path)> rescanReadHook_;
 };
 
 }  // namespace penvara

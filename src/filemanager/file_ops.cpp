@@ -32,12 +32,14 @@ Result<std::string> FileManager::ReadFileBase64(const std::string& path) {
 }
 
 Error FileManager::WriteFile(const std::string& path, const std::string& content) {
+    DocumentGate::Change change(documents_);
     if (Error e = MakeParentDirs(path)) return e;
     return platform::ReplaceFileContents(path, content);
 }
 
 Error FileManager::WriteFileBase64(const std::string& path, const std::string& data) {
     log_.Info("WriteFileBase64: path=" + path + ", data_len=" + std::to_string(data.size()));
+    DocumentGate::Change change(documents_);
     if (Error e = MakeParentDirs(path)) {
         log_.Error("WriteFileBase64: mkdir error: " + e.text);
         return e;
@@ -67,16 +69,19 @@ Error FileManager::CreateFolder(const std::string& path) {
 }
 
 Error FileManager::Rename(const std::string& oldPath, const std::string& newPath) {
+    DocumentGate::Change change(documents_);
     return platform::RenameNoReplace(oldPath, newPath);
 }
 
 Error FileManager::MoveFile(const std::string& oldPath, const std::string& newPath) { return Rename(oldPath, newPath); }
 
 Error FileManager::CopyFile(const std::string& source, const std::string& destination) {
+    DocumentGate::Change change(documents_);
     return platform::CopyFileContents(source, destination);
 }
 
 Error FileManager::Delete(const std::string& path) {
+    DocumentGate::Change change(documents_);
     // A symbolic link is removed itself, never the folder it names.
     auto st = platform::LinkStatPath(path);
     if (!st.ok()) return st.error;

@@ -2,6 +2,7 @@
 // the two clean-ups.
 #include <algorithm>
 #include <ctime>
+#include <functional>
 #include <unordered_map>
 
 #include "filemanager/file_manager.hpp"
@@ -23,13 +24,17 @@ struct LinkTally {
 // Only such a name is ever joined to the image folder by the clean-ups.
 bool IsPlainFileName(std::string_view name) {
     return !name.empty() && name != "." && name != ".." &&
-           name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+           name.find_first_of("/\\") == std::string_view::npos;
 }
 
-std::unordered_map<std::string, LinkTally> TallyLinks(const std::string& workspace) {
-    std::unordered_map<std::string, LinkTally> tally;
+using Tally = std::unordered_map<std::string, LinkTally>;
+using ReadHook = std::function<void(const std::string& path)>;
+
+Tally TallyLinks(const std::string& workspace, const ReadHook& afterRead = nullptr) {
+    Tally tally;
     walkMdFiles(workspace, [&](const std::string& path) {
         auto text = platform::ReadWholeFile(path);
+        if (afterRead) afterRead(path);
         if (!text.ok()) return;
         ForEachImageLink(text.value, [&](std::string_view title, std::string_view name) {
             LinkTally& t = tally[std::string(name)];
@@ -69,8 +74,13 @@ std::string Now() { return platform::Rfc3339Local(std::time(nullptr)); }
 Result<std::string> FileManager::ScanAllImageRefs() {
     const std::string workspace = GetWorkspace();
     if (workspace.empty()) return Result<std::string>::failure("workspace not set");
-    // The documents are read before the lock is taken: a long recount holds up no save.
-    const auto tally = TallyLinks(workspace);
+    // The documents are read with no lock held, so a long recount holds up no save. A file changed
+    // during that read may have been counted as it was before, and the merge of its save would then be
+    // overwritten: in that case the count is taken again with changes held off.
+    const std::uint64_t changesBefore = documents_.Changes();
+    Tally tally = TallyLinks(workspace, rescanReadHook_);
+    const auto holding = documents_.HoldChanges();
+    if (documents_.Changes() != changesBefore) tally = TallyLinks(workspace);
     const std::string folder = platform::JoinPath(workspace, kImagesFolderName);
 
     std::lock_guard lock(ImagesIndexLock());
@@ -139,13 +149,21 @@ Result<std::int64_t> FileManager::DeleteUnreferencedImages() {
     if (workspace.empty()) return Result<std::int64_t>::failure("workspace not set");
     const std::string folder = platform::JoinPath(workspace, kImagesFolderName);
 
+    const auto holding = documents_.HoldChanges();
     std::lock_guard lock(ImagesIndexLock());
     auto loaded = loadImagesIndex(folder);
     if (!loaded.ok()) return Result<std::int64_t>::failure(loaded.error);
+    auto deletable = [](const ImageRecord& r) { return r.refCount == 0 && IsPlainFileName(r.fileName); };
+    // A stored zero can be stale (a save that links a known image leaves its count alone), so before
+    // anything is deleted the documents are read once more, with changes held off; a linked image
+    // keeps its record with its true count.
+    Tally linked;
+    if (std::any_of(loaded.value.images.begin(), loaded.value.images.end(), deletable)) linked = TallyLinks(workspace);
     ImagesIndex kept{{}, /*nullWhenEmpty=*/true};
     std::int64_t deleted = 0;
     for (auto& r : loaded.value.images) {
-        if (r.refCount == 0 && IsPlainFileName(r.fileName)) {
+        if (auto t = linked.find(r.fileName); r.refCount == 0 && t != linked.end()) r.refCount = t->second.count;
+        if (deletable(r)) {
             const std::string path = platform::JoinPath(folder, r.fileName);
             if (platform::RemoveFile(path).ok() || platform::PathMissing(path)) {
                 ++deleted;

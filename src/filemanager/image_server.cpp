@@ -156,7 +156,6 @@ Error ImageServer::startOnce(const std::string& folder, Logger& log) {
     auto running = std::make_unique<Running>();
     httplib::Server& server = running->server;
     platform::ConfigureLoopbackServer(server);
-    server.set_read_timeout(kTimeoutSeconds);
     server.set_write_timeout(kTimeoutSeconds);
     server.set_keep_alive_max_count(kKeepAliveRequests);
     server.set_default_headers({{"Access-Control-Allow-Origin", "*"}, {"Cache-Control", "public, max-age=3600"}});

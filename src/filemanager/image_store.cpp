@@ -4,6 +4,8 @@
 
 #include <openssl/evp.h>
 
+#include <memory>
+
 #include "filemanager/base64.hpp"
 #include "filemanager/file_manager.hpp"
 #include "filemanager/images_index.hpp"
@@ -12,10 +14,9 @@
 
 namespace penvara {
 
-std::string StoredImageName(std::string_view bytes, std::string_view extension) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
+namespace {
+
+std::string NameFromDigest(const unsigned char* digest, std::string_view extension) {
     static constexpr char kHex[] = "0123456789abcdef";
     std::string name;
     for (int i = 0; i < 8; ++i) {
@@ -26,31 +27,71 @@ std::string StoredImageName(std::string_view bytes, std::string_view extension) 
     return name + LowerText(extension);
 }
 
+// Decodes straight into a temporary file of the image folder while hashing, so no whole decoded copy
+// of a large image is ever held; `name` is known once the last byte went through.
+struct DecodedImage {
+    Error decodeError;
+    std::string name;
+    std::int64_t bytes = 0;
+};
+
+DecodedImage DecodeHashAndWrite(std::string_view data, std::string_view extension, platform::PendingFile& file) {
+    DecodedImage out;
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> sha(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    EVP_DigestInit_ex(sha.get(), EVP_sha256(), nullptr);
+    out.decodeError = DecodeBase64Into(data, [&](std::string_view block) {
+        EVP_DigestUpdate(sha.get(), block.data(), block.size());
+        file.Write(block);
+        out.bytes += static_cast<std::int64_t>(block.size());
+    });
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_DigestFinal_ex(sha.get(), digest, &length);
+    out.name = NameFromDigest(digest, extension);
+    return out;
+}
+
+}  // namespace
+
+std::string StoredImageName(std::string_view bytes, std::string_view extension) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
+    return NameFromDigest(digest, extension);
+}
+
 Error CheckImageExtension(std::string_view extension) {
-    if (extension.find_first_of(std::string_view("/\\\0", 3)) != std::string_view::npos)
+    if (extension.find_first_of("/\\") != std::string_view::npos)
         return "invalid image extension: " + std::string(extension);
     return {};
 }
 
 Result<std::string> FileManager::SaveImageFromBase64(const std::string& data, const std::string& extension) {
+    using Out = Result<std::string>;
     const std::string workspace = GetWorkspace();
-    if (workspace.empty()) return Result<std::string>::failure("workspace not set");
-    if (Base64IsBlank(data)) return Result<std::string>::failure("empty base64 data");
-    if (Error e = CheckImageExtension(extension)) return Result<std::string>::failure(e);
-    auto bytes = DecodeBase64(data);
-    if (!bytes.ok()) return Result<std::string>::failure("base64 decode error: " + bytes.error.text);
-    std::string name = StoredImageName(bytes.value, extension);
+    if (workspace.empty()) return Out::failure("workspace not set");
+    if (Base64IsBlank(data)) return Out::failure("empty base64 data");
+    if (Error e = CheckImageExtension(extension)) return Out::failure(e);
     const std::string folder = platform::JoinPath(workspace, kImagesFolderName);
-    if (Error e = platform::MakeDirs(folder, 0755)) return Result<std::string>::failure(e);
-    const std::string path = platform::JoinPath(folder, name);
-    if (!platform::PathMissing(path)) {
-        log_.Info("Image already exists: " + name);
-        return name;
+    // The folder is needed before decoding starts; its failure still ranks behind a decoding one.
+    const Error folderError = platform::MakeDirs(folder, 0755);
+    platform::PendingFile file(folder, "image");
+    DecodedImage image = DecodeHashAndWrite(data, extension, file);
+    if (image.decodeError) return Out::failure("base64 decode error: " + image.decodeError.text);
+    if (folderError) return Out::failure(folderError);
+    const std::string path = platform::JoinPath(folder, image.name);
+    // Only a regular file of that name counts as stored; a failed look (a name too long, a NUL) is
+    // reported, never taken for "already there".
+    auto present = platform::LinkStatIfPresent(path);
+    if (!present.ok()) return Out::failure(present.error);
+    if (present.value) {
+        if (!present.value->isRegular) return Out::failure("open " + path + ": not a regular file");
+        log_.Info("Image already exists: " + image.name);
+        return image.name;
     }
-    // Written whole or not at all: a half-written file under a content name would never be repaired.
-    if (Error e = platform::ReplaceFileContents(path, bytes.value)) return Result<std::string>::failure(e);
-    log_.Info("Image saved: " + name + " (" + std::to_string(bytes.value.size()) + " bytes)");
-    return name;
+    if (Error e = file.Commit(path)) return Out::failure(e);
+    log_.Info("Image saved: " + image.name + " (" + std::to_string(image.bytes) + " bytes)");
+    return image.name;
 }
 
 std::string FileManager::GetImagesDir() {

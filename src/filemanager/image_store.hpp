@@ -11,7 +11,7 @@ namespace penvara {
 // a dot put in front when it has none ("png" and ".PNG" both give ".png").
 std::string StoredImageName(std::string_view bytes, std::string_view extension);
 
-// An extension holding a path separator or a NUL would put the image outside the image folder.
+// An extension holding a path separator would put the image outside the image folder.
 Error CheckImageExtension(std::string_view extension);
 
 }  // namespace penvara

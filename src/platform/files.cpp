@@ -22,6 +22,8 @@ std::string OpError(const char* op, const std::string& path, int err) {
     return std::string(op) + " " + path + ": " + SystemErrorText(err);
 }
 
+bool HoldsNul(const std::string& path) { return path.find('\0') != std::string::npos; }
+
 // Follows a chain of symbolic links to the path that really holds the contents; the end of the chain
 // may not exist yet.
 std::string FollowLinks(std::string path) {
@@ -55,7 +57,12 @@ std::string SystemErrorText(int err) {
     return text;
 }
 
+Error CheckPathText(const std::string& path) {
+    return HoldsNul(path) ? Error(kNulInPathError) : Error();
+}
+
 Error MakeDirs(const std::string& path, unsigned mode) {
+    if (HoldsNul(path)) return kNulInPathError;
     if (path.empty()) return Error("mkdir : " + SystemErrorText(ENOENT));
     struct stat st {};
     if (stat(path.c_str(), &st) == 0) {
@@ -71,6 +78,7 @@ Error MakeDirs(const std::string& path, unsigned mode) {
 
 Result<std::optional<std::string>> ReadFileIfPresent(const std::string& path) {
     using Out = Result<std::optional<std::string>>;
+    if (HoldsNul(path)) return Out::failure(kNulInPathError);
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return errno == ENOENT ? Out(std::nullopt) : Out::failure(OpError("open", path, errno));
     std::string out;
@@ -99,23 +107,66 @@ Result<std::string> ReadWholeFile(const std::string& path) {
     return std::move(*read.value);
 }
 
+PendingFile::PendingFile(const std::string& folder, const std::string& stem) {
+    temp_ = JoinPath(folder, "." + stem + ".XXXXXX");
+    if (HoldsNul(temp_)) {
+        failedOp_ = "open";
+        err_ = EINVAL;
+        return;
+    }
+    fd_ = mkostemp(temp_.data(), O_CLOEXEC);
+    if (fd_ < 0) fail("open");
+}
+
+PendingFile::~PendingFile() {
+    if (fd_ >= 0) close(fd_);
+    if (fd_ >= 0 || created_) unlink(temp_.c_str());
+}
+
+void PendingFile::fail(const char* op) {
+    if (failedOp_) return;
+    failedOp_ = op;
+    err_ = errno;
+}
+
+void PendingFile::Write(std::string_view bytes) {
+    while (!failedOp_ && !bytes.empty()) {
+        ssize_t n = write(fd_, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno != EINTR) fail("write");
+            continue;
+        }
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+}
+
+Error PendingFile::Failure(const std::string& shownPath) const {
+    return failedOp_ ? Error(OpError(failedOp_, shownPath, err_)) : Error();
+}
+
+Error PendingFile::Commit(const std::string& path, unsigned mode, const std::string& shownPath) {
+    if (!failedOp_ && fchmod(fd_, mode) != 0) fail("chmod");
+    if (!failedOp_ && fsync(fd_) != 0) fail("sync");
+    const int fd = fd_;
+    fd_ = -1;
+    created_ = fd >= 0;
+    if (fd >= 0 && close(fd) != 0) fail("close");
+    if (!failedOp_ && rename(temp_.c_str(), path.c_str()) != 0) fail("rename");
+    if (!failedOp_) created_ = false;  // it carries its real name now
+    return Failure(shownPath.empty() ? path : shownPath);
+}
+
 Error ReplaceFileContents(const std::string& path, std::string_view bytes) {
+    if (HoldsNul(path)) return kNulInPathError;
     const std::string target = FollowLinks(path);
     mode_t mode = 0644;
     if (struct stat st {}; stat(target.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) return OpError("open", path, EISDIR);
         mode = st.st_mode & 07777;
     }
-    std::string temp = JoinPath(DirName(target), "." + target.substr(target.find_last_of('/') + 1) + ".XXXXXX");
-    int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return OpError("open", path, errno);
-    Error err = WriteAll(fd, bytes, path);
-    if (err.ok() && fchmod(fd, mode) != 0) err = OpError("chmod", path, errno);
-    if (err.ok() && fsync(fd) != 0) err = OpError("sync", path, errno);
-    if (close(fd) != 0 && err.ok()) err = OpError("close", path, errno);
-    if (err.ok() && rename(temp.c_str(), target.c_str()) != 0) err = OpError("rename", path, errno);
-    if (!err.ok()) unlink(temp.c_str());
-    return err;
+    PendingFile file(DirName(target), target.substr(target.find_last_of('/') + 1));
+    file.Write(bytes);
+    return file.Commit(target, mode, path);
 }
 
 }  // namespace penvara::platform
@@ -138,24 +189,39 @@ EntryKind KindOf(int dirFd, const dirent& e) {
 
 }  // namespace
 
+FileStat ToFileStat(const struct stat& st) {
+    return FileStat{S_ISDIR(st.st_mode), S_ISREG(st.st_mode), static_cast<std::int64_t>(st.st_size), st.st_mtim.tv_sec};
+}
+
 Result<FileStat> StatPath(const std::string& path) {
+    if (HoldsNul(path)) return Result<FileStat>::failure(kNulInPathError);
     struct stat st {};
     if (stat(path.c_str(), &st) != 0) return Result<FileStat>::failure(OpError("stat", path, errno));
-    return FileStat{S_ISDIR(st.st_mode), static_cast<std::int64_t>(st.st_size), st.st_mtim.tv_sec};
+    return ToFileStat(st);
 }
 
 Result<FileStat> LinkStatPath(const std::string& path) {
+    if (HoldsNul(path)) return Result<FileStat>::failure(kNulInPathError);
     struct stat st {};
     if (lstat(path.c_str(), &st) != 0) return Result<FileStat>::failure(OpError("lstat", path, errno));
-    return FileStat{S_ISDIR(st.st_mode), static_cast<std::int64_t>(st.st_size), st.st_mtim.tv_sec};
+    return ToFileStat(st);
+}
+
+Result<std::optional<FileStat>> LinkStatIfPresent(const std::string& path) {
+    using Out = Result<std::optional<FileStat>>;
+    if (HoldsNul(path)) return Out::failure(kNulInPathError);
+    struct stat st {};
+    if (lstat(path.c_str(), &st) == 0) return Out(ToFileStat(st));
+    return errno == ENOENT ? Out(std::nullopt) : Out::failure(OpError("lstat", path, errno));
 }
 
 bool PathMissing(const std::string& path) {
-    struct stat st {};
-    return lstat(path.c_str(), &st) != 0 && errno == ENOENT;
+    auto st = LinkStatIfPresent(path);
+    return st.ok() && !st.value;
 }
 
 Result<std::vector<DirEntry>> ReadDirEntries(const std::string& path) {
+    if (HoldsNul(path)) return Result<std::vector<DirEntry>>::failure(kNulInPathError);
     DIR* dir = opendir(path.c_str());
     if (!dir) return Result<std::vector<DirEntry>>::failure(OpError("open", path, errno));
     std::vector<DirEntry> entries;
@@ -172,11 +238,13 @@ Result<std::vector<DirEntry>> ReadDirEntries(const std::string& path) {
 }
 
 Error RemoveFile(const std::string& path) {
+    if (HoldsNul(path)) return kNulInPathError;
     if (unlink(path.c_str()) != 0) return OpError("remove", path, errno);
     return {};
 }
 
 Error RemoveTree(const std::string& path) {
+    if (HoldsNul(path)) return kNulInPathError;
     std::error_code ec;
     std::filesystem::remove_all(path, ec);
     if (ec) return OpError("remove", path, ec.value());
@@ -184,6 +252,7 @@ Error RemoveTree(const std::string& path) {
 }
 
 Error RenameNoReplace(const std::string& from, const std::string& to) {
+    if (HoldsNul(from) || HoldsNul(to)) return kNulInPathError;
     int rc = renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
     if (rc != 0 && errno == EINVAL) {  // a file system without the flag: test first, then rename
         struct stat st {};
@@ -195,6 +264,7 @@ Error RenameNoReplace(const std::string& from, const std::string& to) {
 }
 
 Error CreateNewFile(const std::string& path) {
+    if (HoldsNul(path)) return kNulInPathError;
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) return OpError("open", path, errno);
     close(fd);
@@ -202,6 +272,7 @@ Error CreateNewFile(const std::string& path) {
 }
 
 Error CopyFileContents(const std::string& from, const std::string& to) {
+    if (HoldsNul(from) || HoldsNul(to)) return kNulInPathError;
     int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return OpError("open", from, errno);
     const std::string folder = DirName(to);

@@ -11,6 +11,12 @@
 
 namespace penvara::platform {
 
+// Every operation here refuses a path holding a NUL character with this text: the system would cut
+// such a path short at the NUL and act on another file.
+inline constexpr const char* kNulInPathError = "invalid path: contains a NUL character";
+// That refusal, for code that hands a path to something other than these operations.
+Error CheckPathText(const std::string& path);
+
 // The text of the last system error (errno), as the platform words it.
 std::string SystemErrorText(int err);
 
@@ -22,6 +28,35 @@ Result<std::string> ReadWholeFile(const std::string& path);
 // The same, but a file that does not exist is no error: nothing is returned for it. Decided by the failed
 // open itself, so a file created a moment later cannot turn "missing" into an error.
 Result<std::optional<std::string>> ReadFileIfPresent(const std::string& path);
+
+// A file written in pieces under a hidden temporary name ".STEM.XXXXXX" in its folder. It takes its
+// real name only in `Commit`, once all its bytes reached the disk, so no reader and no crash ever sees
+// it half-written under that name; unless committed it is removed when dropped. The first failure
+// stops all further writing and is kept; it is told with the name the file was meant to get, as
+// "open PATH: reason", "write PATH: reason" and so on.
+class PendingFile {
+public:
+    PendingFile(const std::string& folder, const std::string& stem);
+    ~PendingFile();
+    PendingFile(const PendingFile&) = delete;
+    PendingFile& operator=(const PendingFile&) = delete;
+
+    void Write(std::string_view bytes);
+    // The failure of an earlier step, if any.
+    Error Failure(const std::string& shownPath) const;
+    // Syncs the bytes, sets the permission bits and renames the file to `path`, replacing what is
+    // there. Errors name `shownPath` when given, else `path`.
+    Error Commit(const std::string& path, unsigned mode = 0644, const std::string& shownPath = "");
+
+private:
+    void fail(const char* op);
+
+    std::string temp_;
+    int fd_ = -1;
+    bool created_ = false;  // closed but still under its temporary name
+    const char* failedOp_ = nullptr;
+    int err_ = 0;
+};
 
 // Replaces a file's contents without ever leaving it half-written: the bytes go to a temporary file
 // beside the target, which is renamed over it only once everything was written. The target keeps its
@@ -35,6 +70,7 @@ namespace penvara::platform {
 // A path's metadata, symbolic links followed.
 struct FileStat {
     bool isDir = false;
+    bool isRegular = false;
     std::int64_t size = 0;
     std::time_t modTime = 0;
 };
@@ -43,6 +79,8 @@ struct FileStat {
 Result<FileStat> StatPath(const std::string& path);
 // The metadata of the path itself, a symbolic link not followed; fails with "lstat PATH: reason".
 Result<FileStat> LinkStatPath(const std::string& path);
+// The metadata of the path itself, or nothing when nothing at all is there; any other failure is returned.
+Result<std::optional<FileStat>> LinkStatIfPresent(const std::string& path);
 // True only when nothing at all is at the path, not even a broken symbolic link.
 bool PathMissing(const std::string& path);
 

@@ -66,6 +66,7 @@ Error StartDetached(const std::string& program, const std::string& arg) {
 }  // namespace
 
 Error RevealInFileManager(const std::string& path) {
+    if (Error e = CheckPathText(path)) return e;
     std::error_code ec;
     std::string absolute = std::filesystem::absolute(path, ec).lexically_normal().string();
     if (ec) absolute = path;

@@ -62,6 +62,8 @@ TEST_F(DispatcherTest, BadRequestsAreAnsweredAtOnceAndRunNothing) {
              {R"({"args":[]})", R"({"error":"request names no method"})"},
              {R"({"method":"probe.Rendezvous.Meet","args":{"a":1}})", R"({"error":"request arguments are not a list"})"},
              {std::string(kMaxRequestBytes + 1, ' '), R"({"error":"request too large"})"},
+             {R"({"method":"probe.Rendezvous.Meet","args":)" + std::string(100'000, '[') + std::string(100'000, ']') + "}",
+              R"({"error":"request nests deeper than 512 levels"})"},
          }) {
         auto reply = Send(dispatcher, c.request);
         ASSERT_EQ(reply.wait_for(1s), std::future_status::ready) << c.reply;

@@ -21,6 +21,9 @@ struct Probe {
     Result<std::string> ValueWithError() { ++runs; return {"/chosen", Error("dialog failed")}; }
     Result<std::vector<std::string>> List(const std::vector<std::string>& in) { ++runs; return in; }
     std::optional<std::vector<std::string>> Absent() { ++runs; return std::nullopt; }
+    // Where the text arrived, to show a large argument is handed over rather than copied.
+    const char* arrivedAt = nullptr;
+    Error Keep(std::string text) { arrivedAt = text.data(); return {}; }
 };
 
 class RegistryTest : public ::testing::Test {
@@ -36,6 +39,16 @@ protected:
     Probe probe;
     Registry registry;
 };
+
+TEST(Registry, TextArgumentsAreMovedIntoTheMethod) {
+    Probe probe;
+    Registry registry;
+    registry.Bind("probe.Probe.Keep", probe, &Probe::Keep, {"text"});
+    Json args = Json::array({std::string(1 << 20, 'a')});
+    const char* sent = args[0].get_ref<const std::string&>().data();
+    EXPECT_EQ(registry.Call("probe.Probe.Keep", std::move(args)).error, "");
+    EXPECT_EQ(probe.arrivedAt, sent);
+}
 
 TEST_F(RegistryTest, CallsByFullNameAndConvertsResults) {
     auto echo = registry.Call("probe.Probe.Echo", Json::array({"ab", 2, false}));

@@ -31,10 +31,11 @@ TEST(Settings, MissingFileGivesTheDefaultsAndCreatesOnlyTheSettingsFolder) {
 
 TEST(Settings, ReaderRules) {
     struct Case {
-        const char* text;
+        std::string text;
         PenvaraConfig expected;
     };
     const PenvaraConfig defaults = DefaultConfig();
+    const std::string deep = std::string(100'000, '[') + std::string(100'000, ']');
     for (const Case& c : std::vector<Case>{
              // Fields missing from a readable record stay at zero; the page applies its own fallbacks.
              {R"({"lastWorkspace":"/w"})", {"/w", 0, false, false, 0, false}},
@@ -48,6 +49,8 @@ TEST(Settings, ReaderRules) {
              {"[1,2]", defaults},
              {"{not json", defaults},
              {"", defaults},
+             // Nesting past the reader's depth limit is refused like any text that does not read.
+             {R"({"lastWorkspace":"/w","extra":)" + deep + "}", defaults},
          }) {
         TempHome home;
         WriteText(SettingsFile(home), c.text);

@@ -3,8 +3,8 @@
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { after, before, describe, test } from 'node:test';
-import { bridgeCall, rawRequest, startServer } from './support.mjs';
+import { after, before, describe, test } from './runner.mjs';
+import { bridgeCall, peakResidentMiB, rawRequest, sendChunked, startServer } from './support.mjs';
 
 let server;
 
@@ -88,7 +88,58 @@ test('any text crosses the bridge intact both ways', async () => {
   assert.deepEqual(await bridgeCall(server, 'system.System.FileExists', [path]), { result: true });
 });
 
+// The library compressed every text reply on the fly with brotli at its slowest setting: the page's
+// script took seconds to arrive and page loads timed out.
+test('the page and call replies arrive uncompressed, whatever the browser accepts', async () => {
+  const accepts = { 'Accept-Encoding': 'gzip, deflate, br' };
+  const page = await rawRequest(server, { method: 'GET', path: '/', headers: accepts });
+  const script = /src="\.\/(assets\/[^"]+\.js)"/.exec(page.body)[1];
+  const replies = [
+    await rawRequest(server, { method: 'GET', path: `/${script}`, headers: accepts }),
+    await rawRequest(server, {
+      headers: { ...accepts, 'X-Penvara-Token': server.token, 'Content-Type': 'application/json' },
+      body: { method: 'filemanager.FileManager.GetWorkspace', args: [] },
+    }),
+  ];
+  for (const reply of [page, ...replies]) {
+    assert.equal(reply.status, 200);
+    assert.equal(reply.headers['content-encoding'], undefined);
+    assert.equal(Number(reply.headers['content-length']), Buffer.byteLength(reply.body));
+  }
+});
+
 test('a dialog call with no page ever opened fails at once instead of waiting', async () => {
   const reply = await bridgeCall(server, 'system.System.SelectFolder', [], { timeoutMs: 5_000 });
   assert.match(reply.error, /no page is open/);
+});
+
+describe('requests past the limits', () => {
+  const MiB = 1 << 20;
+
+  test('a request nested 100,000 deep gets an error and the server lives on', async () => {
+    const deep = '['.repeat(100_000) + ']'.repeat(100_000);
+    const reply = await post(`{"method":"system.System.FileExists","args":${deep}}`);
+    assert.equal(reply.status, 200);
+    assert.deepEqual(JSON.parse(reply.body), { error: 'request nests deeper than 512 levels' });
+    assert.deepEqual(await bridgeCall(server, 'system.System.FileExists', [server.workspace]), { result: true });
+  });
+
+  // The body is read only up to the 128 MiB limit, however it is sent; the rest is never kept.
+  const head = (path) =>
+    `POST ${path} HTTP/1.1\r\nHost: 127.0.0.1:${server.port}\r\nX-Penvara-Token: ${server.token}\r\n` +
+    'Content-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n';
+  for (const { path, reply } of [
+    { path: '/api/call', reply: /"error":"request too large"/ },
+    { path: '/api/dialog', reply: /413[^]*request too large/ },
+    // Refused before any of the body is read; closing with the body unread may cost the reply its way back.
+    { path: '/api/elsewhere', reply: /^$|404/ },
+  ]) {
+    test(`a chunked body of 600 MiB to ${path} is refused at the limit`, { timeout: 60_000 }, async () => {
+      const { sent, received } = await sendChunked(server, head(path), 600 * MiB);
+      assert.match(received, reply);
+      assert.ok(sent < 600 * MiB, `the server read all ${sent / MiB} MiB`);
+      assert.ok(peakResidentMiB(server.child.pid) < 450, `${peakResidentMiB(server.child.pid)} MiB resident`);
+      assert.deepEqual(await bridgeCall(server, 'system.System.FileExists', [server.workspace]), { result: true });
+    });
+  }
 });

@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { chmodSync, existsSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { basename, join } from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { after, before, describe, test } from './runner.mjs';
 import { launchBrowser, startServer, tempDir } from './support.mjs';
 import {
   ACCENT,
@@ -147,8 +147,8 @@ describe('browsing', () => {
     await row(page, join(ws, 'notes.md')).click();
     await page.getByTestId('document-text').filter({ hasText: '# Notes' }).waitFor();
     await row(page, join(ws, 'photo.png')).click();
-    await page.locator('.image-view img').waitFor();
-    assert.ok(await page.locator('.image-view img').evaluate((img) => img.naturalWidth === 96));
+    await page.locator('.image-viewer img').waitFor();
+    assert.ok(await page.locator('.image-viewer img').evaluate((img) => img.naturalWidth === 96));
     await row(page, join(ws, 'Makefile')).click();
     await page.getByTestId('document-text').filter({ hasText: 'all:' }).waitFor();
     await row(page, join(ws, 'report.pdf')).click();

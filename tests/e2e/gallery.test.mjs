@@ -190,13 +190,25 @@ describe('gallery', () => {
     assertClean(page);
   });
 
-  test('a workspace without images shows the empty state', async () => {
+  test('a workspace without images shows the empty state; a damaged index still shows', async () => {
     const empty = await startServer();
     try {
       const other = await openWorkspacePage(browser, empty);
       await openGallery(other);
       assert.equal(await other.locator('.gallery .note').textContent(), '暂无图片，粘贴图片到编辑器即可添加');
       assert.equal(await footer(other), '共 0 张图片');
+
+      // An index that names one file twice (written by hand, or by two overlapping writers) shows both.
+      writeTree(empty.workspace, {
+        [`imgs/${A}`]: gradientPng(),
+        [`imgs/${B}`]: gradientPng(),
+        'imgs/images.json': indexOf([record(A, 1, 1), record(B, 2, 2), record(A, 3, 3)]),
+      });
+      await other.locator('.activity-bar').getByTitle('资源管理器', { exact: true }).click();
+      await openGallery(other);
+      assert.deepEqual(await itemNames(other), [A, B, A]);
+      assert.equal(await footer(other), '共 3 张图片');
+      assertClean(other);
       await other.close();
     } finally {
       await empty.stop();

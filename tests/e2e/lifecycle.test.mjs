@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import net from 'node:net';
-import { test } from 'node:test';
+import { test } from './runner.mjs';
 import { PENVARA, bridgeCall, isolatedEnv, startServer } from './support.mjs';
 
 function exitOf(child, timeoutMs) {

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import http from 'node:http';
 import { basename, join } from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { after, before, describe, test } from './runner.mjs';
 import { bridgeCall, launchBrowser, startServer, tempDir } from './support.mjs';
 
 let server;

@@ -25,11 +25,11 @@ if [[ $# -gt 0 ]]; then files=("$@"); else files=("$here"/*.test.mjs); fi
 tap="$(mktemp "${TMPDIR:-/tmp}/penvara-e2e-tap-XXXXXX")"
 trap 'rm -f "$tap"' EXIT
 
-# TAP on the terminal and in a file for the closing count. Each test also has its own time limit; this
-# one catches anything that hangs outside a test.
+# TAP on the terminal and in a file for the closing count. Each test and hook also has its own time limit
+# (runner.mjs); this one catches anything that hangs outside them.
 set -o pipefail
 timeout --kill-after=10 "${PENVARA_E2E_TIMEOUT:-300}" \
-  node --test --test-timeout=90000 --test-reporter=tap "${files[@]}" | tee "$tap"
+  node --test --test-reporter=tap "${files[@]}" | tee "$tap"
 status=$?
 
 passed="$(sed -n 's/^# pass \([0-9]*\)$/\1/p' "$tap" | tail -1)"

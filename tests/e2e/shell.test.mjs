@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { basename, join } from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { after, before, describe, test } from './runner.mjs';
 import { launchBrowser, startServer, stopServer } from './support.mjs';
 import {
   ACCENT,
@@ -280,7 +280,7 @@ describe('with a workspace', () => {
     assert.deepEqual(await right(), ['Ln 2', '5 字符', 'UTF-8', 'PLAIN TEXT', 'Penvara v0.1.0']);
     await openFiles(page, 'pic.png');
     assert.deepEqual(await right(), ['Ln 1', '0 字符', 'UTF-8', 'PNG', 'Penvara v0.1.0']);
-    await page.locator('.image-view img').waitFor();
+    await page.locator('.image-viewer img').waitFor();
     t.diagnostic(`screenshot: ${await shot(page, 'image-tab')}`);
     assertClean(page);
     await page.close();

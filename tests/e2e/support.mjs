@@ -2,7 +2,7 @@
 // temporary HOME and workspace, Debian's Chromium driven by playwright-core, and raw HTTP requests whose
 // headers the test controls completely.
 import { spawn } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import http from 'node:http';
 import net from 'node:net';
 import { createRequire } from 'node:module';
@@ -171,4 +171,39 @@ export async function bridgeCall(server, method, args, { timeoutMs } = {}) {
   });
   if (reply.status !== 200) throw new Error(`HTTP ${reply.status}: ${reply.body}`);
   return JSON.parse(reply.body);
+}
+
+/** The most memory the process has held resident so far, in MiB (Linux). */
+export function peakResidentMiB(pid) {
+  const match = /^VmHWM:\s+(\d+) kB$/m.exec(readFileSync(`/proc/${pid}/status`, 'utf8'));
+  return Number(match[1]) / 1024;
+}
+
+/**
+ * Sends `head` (request line and headers, ending in a blank line), then up to `totalBytes` of body as
+ * chunks of 1 MiB, for as long as the server reads. Resolves with how much body was sent and what came
+ * back once the server closes the connection.
+ */
+export function sendChunked(server, head, totalBytes) {
+  return new Promise((resolveSent) => {
+    const chunk = Buffer.concat([Buffer.from('100000\r\n'), Buffer.alloc(1 << 20, 'a'), Buffer.from('\r\n')]);
+    const socket = net.connect(server.port, '127.0.0.1');
+    let sent = 0;
+    let received = '';
+    let open = true;
+    socket.setEncoding('utf8').on('data', (text) => (received += text));
+    socket.on('error', () => {});  // the server closes while this side is still sending
+    socket.once('close', () => {
+      open = false;
+      resolveSent({ sent, received });
+    });
+    socket.once('connect', async () => {
+      socket.write(head);
+      while (open && sent < totalBytes) {
+        sent += 1 << 20;
+        if (!socket.write(chunk)) await new Promise((drained) => socket.once('drain', drained).once('close', drained));
+      }
+      if (open) socket.end('0\r\n\r\n');
+    });
+  });
 }

@@ -206,5 +206,45 @@ TEST_F(ImageRefsTest, OverlappingMergesAndRescansLoseNoRecord) {
         EXPECT_FALSE(e.path().filename().string().starts_with(".")) << "a temporary file was left: " << e.path();
 }
 
+// The editor's save lands while a rescan of a large workspace is part-way through its read: the
+// rescan has already read the document as it was before. Neither the count nor the image may be lost.
+TEST_F(ImageRefsTest, ASaveDuringARescansReadKeepsItsReferenceAndItsImage) {
+    Put("imgs/pasted.png", "png");
+    const std::string doc = Put("a/first.md", "no image yet");  // read at the very start of the walk
+    std::string filler(600, 'x');
+    for (int i = 0; i < 4000; ++i) Put("notes" + std::to_string(i % 40) + "/note" + std::to_string(i) + ".md", filler);
+    int read = 0;
+    fm.SetRescanReadHook([&](const std::string&) {
+        if (++read != 2000) return;
+        ASSERT_TRUE(fm.WriteFile(doc, Link("pasted.png")).ok());
+        ASSERT_TRUE(fm.ScanFileImageRefs(doc, Link("pasted.png")).ok());
+    });
+    ASSERT_TRUE(fm.ScanAllImageRefs().ok());
+    ASSERT_GE(read, 4001) << "the whole workspace was read once without locks";
+    fm.SetRescanReadHook(nullptr);
+    ASSERT_EQ(Index().images.size(), 1u);
+    EXPECT_EQ(Index().images[0].refCount, 1);
+    EXPECT_EQ(fm.DeleteUnreferencedImages().value, 0);
+    EXPECT_TRUE(fs::exists(Imgs("pasted.png")));
+}
+
+// A save that links an image whose stored count is zero leaves that count alone; the clean-up checks
+// the documents before it deletes, so a linked image stays while an unlinked one goes.
+TEST_F(ImageRefsTest, CleanUpKeepsAnImageLinkedSinceTheLastCount) {
+    Put("imgs/linked.png", "png");
+    Put("imgs/unlinked.png", "png");
+    ASSERT_TRUE(fm.ScanAllImageRefs().ok());
+    const std::string doc = ws / "b.md";
+    ASSERT_TRUE(fm.WriteFile(doc, Link("linked.png") + Link("linked.png")).ok());
+    ASSERT_TRUE(fm.ScanFileImageRefs(doc, Link("linked.png")).ok());
+    auto deleted = fm.DeleteUnreferencedImages();
+    ASSERT_TRUE(deleted.ok()) << deleted.error.text;
+    EXPECT_EQ(deleted.value, 1);
+    EXPECT_TRUE(fs::exists(Imgs("linked.png")));
+    EXPECT_FALSE(fs::exists(Imgs("unlinked.png")));
+    ASSERT_EQ(Index().images.size(), 1u);
+    EXPECT_EQ(Index().images[0], (ImageRecord{"linked.png", "", 2, 3, Index().images[0].addedAt})) << "its true count";
+}
+
 }  // namespace
 }  // namespace penvara::testing

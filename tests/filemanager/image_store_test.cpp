@@ -1,5 +1,9 @@
 #include "filemanager/image_store.hpp"
 
+#include <functional>
+
+#include "filemanager/base64.hpp"
+
 #include "filemanager/fixture.hpp"
 #include "filemanager/images_index.hpp"
 
@@ -50,6 +54,59 @@ TEST_F(ImageStoreTest, RefusesWhatCannotBeStored) {
     for (const char* ext : {"/../../escape", "a\\b"})
         EXPECT_EQ(fm.SaveImageFromBase64(kHello, ext).error.text, std::string("invalid image extension: ") + ext);
     EXPECT_FALSE(fs::exists(ws / "escape"));
+}
+
+// Only a regular file under the stored name counts as stored: every other outcome of looking for it is
+// an error, with no name returned and nothing left behind.
+TEST_F(ImageStoreTest, ReportsSuccessOnlyWhenARegularFileIsStored) {
+    UseWorkspace();
+    const std::string name = "2cf24dba5fb0a30e.png";
+    fs::create_directories(Imgs(name));  // a folder where the image belongs
+    Put("elsewhere.png", "hello");
+    struct Case {
+        std::string extension;
+        std::function<void()> arrange;
+        std::string errorStart;
+        std::string errorEnd;
+    };
+    const Case cases[] = {
+        {std::string(260, 'x'), [] {}, "lstat " + Imgs("2cf24dba5fb0a30e."), ": file name too long"},
+        {"png", [] {}, "open " + Imgs(name), ": not a regular file"},
+        {"png",
+         [&] {
+             fs::remove(Imgs(name));
+             fs::create_symlink(ws / "elsewhere.png", Imgs(name));
+         },
+         "open " + Imgs(name), ": not a regular file"},
+    };
+    for (const Case& c : cases) {
+        c.arrange();
+        auto saved = fm.SaveImageFromBase64(kHello, c.extension);
+        EXPECT_EQ(saved.value, "") << c.errorEnd;
+        EXPECT_EQ(saved.error.text.rfind(c.errorStart, 0), 0u) << saved.error.text;
+        EXPECT_TRUE(saved.error.text.ends_with(c.errorEnd)) << saved.error.text;
+    }
+    fs::remove(Imgs(name));
+    EXPECT_EQ(fm.SaveImageFromBase64(kHello, "png").value, name);
+    EXPECT_EQ(ReadText(Imgs(name)), "hello");
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(Imgs())) left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{name}) << "no temporary file stays behind";
+}
+
+// A large image goes to disk as it is decoded, under a temporary name, and keeps its exact bytes.
+TEST_F(ImageStoreTest, LargeImagesArriveWhole) {
+    UseWorkspace();
+    std::string bytes(3u << 20, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 131 + i / 977);
+    auto saved = fm.SaveImageFromBase64(EncodeBase64(bytes), "webp");
+    ASSERT_TRUE(saved.ok()) << saved.error.text;
+    EXPECT_EQ(saved.value, StoredImageName(bytes, "webp"));
+    EXPECT_TRUE(ReadText(Imgs(saved.value)) == bytes);
+    // A text that turns out bad at its very end leaves nothing behind.
+    std::string bad = EncodeBase64(bytes) + "=";
+    EXPECT_EQ(fm.SaveImageFromBase64(bad, "gif").error.text.rfind("base64 decode error: ", 0), 0u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(Imgs()), fs::directory_iterator()), 1);
 }
 
 TEST_F(ImageStoreTest, ImagesFolderAndIndexTextFollowTheWorkspace) {

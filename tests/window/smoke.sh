@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Smoke test of the real window: starts build/penvara on a private Xvfb screen with a temporary HOME,
 # waits until the page has called the backend, screenshots the screen, checks the picture is not blank,
-# and stops everything it started.
+# then uses the editor as a person would (open a file, type, save, paste a picture copied in another
+# application, save), closes the window with unsaved text (the question comes; No keeps it, Yes ends the
+# program), and stops everything it started.
 #   tests/window/smoke.sh
 # PENVARA_BIN picks the program; the screenshot is kept in PENVARA_WINDOW_SHOTS (default: a new
 # temporary folder, printed).
@@ -27,8 +29,10 @@ printf '# Welcome\n' >"$workspace/welcome.md"
 printf '# One\n' >"$workspace/chapters/one.md"
 xvfb_pid=""
 app_pid=""
+xclip_pid=""
 
 finish() {
+  [[ -n "$xclip_pid" ]] && kill -TERM "$xclip_pid" 2>/dev/null
   [[ -n "$app_pid" ]] && kill -KILL "$app_pid" 2>/dev/null
   [[ -n "$xvfb_pid" ]] && kill -TERM "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
   rm -rf "$work"
@@ -107,9 +111,86 @@ else
   fail "per-user files went to the temporary HOME (no $home/.tolvex)"
 fi
 
-# Stopping: the program and the web processes it started must all end.
+# --- The editor, driven through the X server.
+ending="TERM"
+window_ids() { xdotool search --onlyvisible --name '^Penvara$' 2>/dev/null; }
+wid="$(window_ids | head -1)"
+click() { xdotool mousemove --window "$wid" "$1" "$2" click 1; }
+# Waits up to $1 seconds for the command in the remaining arguments to succeed.
+within() {
+  local limit=$1
+  shift
+  for _ in $(seq $((limit * 10))); do "$@" && return 0; sleep 0.1; done
+  return 1
+}
+file_has() { grep -qF -- "$2" "$1" 2>/dev/null; }
+stored_image() { compgen -G "$workspace/imgs/*.png" | head -1; }
+has_stored_image() { [[ -n "$(stored_image)" ]]; }
+
+# The tree lists chapters/, imgs/ (made at start by the image server), then welcome.md.
+click 150 115
+sleep 1
+click 700 400
+xdotool key ctrl+End
+xdotool type --delay 30 'typed in the window'
+xdotool key ctrl+s
+if within 10 file_has "$workspace/welcome.md" 'typed in the window'; then
+  pass "typed text was saved with Ctrl+S"
+else
+  fail "typed text was saved with Ctrl+S (welcome.md: $(cat "$workspace/welcome.md"))"
+fi
+
+# Another application owns the clipboard with a PNG; the page receives the paste with no items.
+convert -size 40x30 gradient:red-blue "$work/copied.png"
+xclip -quiet -selection clipboard -t image/png -i "$work/copied.png" >/dev/null 2>&1 &
+xclip_pid=$!
+sleep 0.5
+xdotool key Return ctrl+v
+if within 10 has_stored_image; then
+  pass "the pasted picture was stored in imgs ($(basename "$(stored_image)"))"
+else
+  fail "the pasted picture was stored in imgs"
+fi
+sleep 0.5
+xdotool key ctrl+s
+link="![](http://localhost:10751/$(basename "$(stored_image)"))"
+if within 10 file_has "$workspace/welcome.md" "$link"; then
+  pass "its link is in the saved text"
+else
+  fail "its link is in the saved text (welcome.md: $(cat "$workspace/welcome.md"))"
+fi
+sleep 1  # let the window paint the saved state
+import -window root "$shots/editor.png" 2>/dev/null
+
+# Closing with unsaved text asks; No (the default) keeps the window, Yes ends the program.
+xdotool type --delay 30 ' unsaved'
+sleep 0.6
+asked() { [[ "$(window_ids | wc -l)" -ge 2 ]]; }
+python3 "$root/tests/window/close_window.py" "$wid"
+if within 5 asked; then
+  pass "closing with unsaved text asks"
+  import -window root "$shots/close-question.png" 2>/dev/null
+  xdotool key Return
+  sleep 1
+  if alive "$app_pid" && [[ "$(window_ids | wc -l)" -eq 1 ]]; then
+    pass "No keeps the window"
+    ending="Yes to the question"
+  else
+    fail "No keeps the window"
+  fi
+else
+  fail "closing with unsaved text asks"
+fi
+
+# Stopping: the program and the web processes it started must all end, by Yes to the close question
+# when it came, else by TERM.
 family="$app_pid $(descendants "$app_pid" | tr '\n' ' ')"
-kill -TERM "$app_pid" 2>/dev/null
+if [[ "$ending" == "Yes to the question" ]]; then
+  python3 "$root/tests/window/close_window.py" "$wid"
+  within 5 asked && xdotool key alt+y
+else
+  kill -TERM "$app_pid" 2>/dev/null
+fi
 lingering=""
 for _ in $(seq $((stop_limit * 10))); do
   lingering=""
@@ -119,10 +200,10 @@ for _ in $(seq $((stop_limit * 10))); do
 done
 wait "$app_pid" 2>/dev/null
 if [[ -z "$lingering" ]]; then
-  pass "TERM ended the program and its web processes ($(echo $family | wc -w) processes)"
+  pass "$ending ended the program and its web processes ($(echo $family | wc -w) processes)"
   app_pid=""
 else
-  fail "TERM ended the program and its web processes (still running:$lingering)"
+  fail "$ending ended the program and its web processes (still running:$lingering)"
   for pid in $lingering; do kill -KILL "$pid" 2>/dev/null; done
 fi
 

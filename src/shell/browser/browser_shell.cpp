@@ -13,6 +13,7 @@
 #include <future>
 #include <httplib.h>
 
+#include "common/json_reader.hpp"
 #include "platform/http_server.hpp"
 #include "platform/paths.hpp"
 #include "shell/assets.hpp"
@@ -30,6 +31,8 @@ namespace {
 constexpr const char* kTokenHeader = "X-Penvara-Token";
 // Short, because a page that went away is noticed only when a write to it fails.
 constexpr int kKeepAliveSeconds = 2;
+// A dialog's answer is a choice or a path.
+constexpr size_t kMaxDialogAnswerBytes = 1u << 20;
 
 std::string NewToken() {
     unsigned char bytes[32];
@@ -150,7 +153,10 @@ private:
     }
 
     void RouteImages() {
-        server_.Post("/api/session", [this](const httplib::Request&, httplib::Response& res) {
+        // The exchange carries no body; one sent anyway is refused unread rather than kept.
+        server_.Post("/api/session", [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& content) {
+            if (auto body = platform::ReadBodyWithin(req, content, 0); !body.ok())
+                return platform::ReplyThenClose(res, 413, body.error.text + "\n", "text/plain; charset=utf-8");
             res.set_header("Set-Cookie", session_.SetCookieValue());
             res.set_header("Cache-Control", "no-store");
             res.status = 204;
@@ -165,7 +171,6 @@ private:
 
     void Configure() {
         platform::ConfigureLoopbackServer(server_);
-        server_.new_task_queue = [] { return new httplib::ThreadPool(64); };
         server_.set_payload_max_length(bridge::kMaxRequestBytes);
         server_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
             bool api = req.path.rfind("/api/", 0) == 0;
@@ -175,22 +180,30 @@ private:
             }
             return httplib::Server::HandlerResponse::Unhandled;
         });
-        server_.Post("/api/call", [this](const httplib::Request& req, httplib::Response& res) { Call(req, res); });
-        server_.Post("/api/dialog", [this](const httplib::Request& req, httplib::Response& res) {
-            bool known = dialogs_.Answer(bridge::Json::parse(req.body, nullptr, false));
-            res.status = known ? 204 : 404;
+        server_.Post("/api/call", [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& content) {
+            Call(req, res, content);
+        });
+        server_.Post("/api/dialog", [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& content) {
+            auto body = platform::ReadBodyWithin(req, content, kMaxDialogAnswerBytes);
+            if (!body.ok()) return platform::ReplyThenClose(res, 413, body.error.text + "\n", "text/plain; charset=utf-8");
+            auto answer = ReadJson<bridge::Json>(body.value);
+            res.status = answer.ok() && dialogs_.Answer(answer.value) ? 204 : 404;
         });
         RouteImages();
+        platform::RefuseOtherBodies(server_);
         server_.Get("/api/events", [this](const httplib::Request&, httplib::Response& res) { Events(res); });
         server_.Get(".*", [](const httplib::Request& req, httplib::Response& res) { ServeAsset(req, res); });
     }
 
-    void Call(const httplib::Request& req, httplib::Response& res) {
+    void Call(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& content) {
+        res.set_header("Cache-Control", "no-store");
+        auto body = platform::ReadBodyWithin(req, content, bridge::kMaxRequestBytes);
+        if (!body.ok()) return platform::ReplyThenClose(res, 200, bridge::Dispatcher::ErrorReply(body.error.text), "application/json");
         std::promise<std::string> reply;
         auto answer = reply.get_future();
-        dispatcher_.Dispatch(req.body, [&reply](std::string text) { reply.set_value(std::move(text)); });
-        res.set_header("Cache-Control", "no-store");
-        res.set_content(answer.get(), "application/json");
+        dispatcher_.Dispatch(std::move(body.value), [&reply](std::string text) { reply.set_value(std::move(text)); });
+        auto text = std::make_shared<const std::string>(answer.get());
+        platform::SendUncompressed(res, *text, "application/json", text);
     }
 
     void Events(httplib::Response& res) {
@@ -226,7 +239,7 @@ private:
         }
         res.set_header("X-Content-Type-Options", "nosniff");
         res.set_header("Cache-Control", "no-cache");
-        res.set_content(asset->data.data(), asset->data.size(), std::string(MediaType(asset->path)).c_str());
+        platform::SendUncompressed(res, asset->data, std::string(MediaType(asset->path)).c_str());
     }
 
     int port_;

@@ -11,6 +11,7 @@
 #include "platform/process_log.hpp"
 #include "shell/assets.hpp"
 #include "shell/front_door.hpp"
+#include "shell/window/close_guard.hpp"
 #include "shell/window/gtk_dialogs.hpp"
 #include "shell/window/local_file_scheme.hpp"
 #include "shell/window/main_thread.hpp"
@@ -83,7 +84,7 @@ gboolean OnCall(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageR
     g_free(text);
     auto* context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
     webkit_script_message_reply_ref(reply);
-    dispatcher->Dispatch(request, [reply, context](std::string answer) {
+    dispatcher->Dispatch(std::move(request), [reply, context](std::string answer) {
         PostToMain([reply, context, answer = std::move(answer)] {
             JSCValue* result = jsc_value_new_string(context, answer.c_str());
             webkit_script_message_reply_return_value(reply, result);
@@ -169,6 +170,7 @@ Error RunWindow(const WindowOptions& options, bridge::Dispatcher& dispatcher, co
     WebKitWebContext* context = MakeWebContext();
     WebKitWebView* view = MakeWebView(context, dispatcher, options);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+    GuardWindowClose(GTK_WINDOW(window), view);
 
     WindowShell shell(GTK_WINDOW(window), view);
     // PENVARA_PAGE_FRAGMENT lets a tool hand the page a request (a measurement run) without another build.

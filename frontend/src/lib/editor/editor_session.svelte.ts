@@ -1,0 +1,115 @@
+// One editor's state and commands, for the life of one tab's editor: the text last reported, zoom,
+// selection count, busy overlay and pane switches. The components draw it; the text editor edits.
+import { openTabs, uiSettings, type TabRecord } from '../stores/app_state';
+import { setTabContent } from '../stores/tabs';
+import { toastSuccess } from '../stores/toasts';
+import { handlePaste, insertClipboardImage, insertTable, type EditorHost } from './clipboard_flows';
+import { toggleSetting } from './pane_settings';
+import { saveDocument } from './save_document';
+import { TextEditor, type TextEditorOwner } from './text_editor';
+import { convertMathDelimiters, ZOOM_START } from './text_commands';
+
+export class EditorSession implements EditorHost, TextEditorOwner {
+  text = $state('');
+  zoom = $state(ZOOM_START);
+  selectedCount = $state(0);
+  busy = $state(false);
+  recognitionBusy = $state(false);
+  showPreview = $state(false);
+  showOutline = $state(false);
+  /** The preview was switched on here (not found on at build): it renders at once. */
+  previewSwitchedOn = $state(false);
+  editor: TextEditor | null = null;
+  private handedToTab: string;
+
+  constructor(
+    readonly path: string,
+    content: string,
+  ) {
+    this.text = content;
+    this.handedToTab = content;
+    const settings = uiSettings.get();
+    this.showPreview = settings.showPreview;
+    this.showOutline = settings.showToc;
+  }
+
+  tab(): TabRecord | undefined {
+    return openTabs.get().find((t) => t.path === this.path);
+  }
+
+  attach(parent: HTMLElement): void {
+    this.editor = new TextEditor(parent, this.text, this.zoom, this);
+  }
+
+  detach(): void {
+    this.editor?.destroy();
+    this.editor = null;
+  }
+
+  report(text: string): void {
+    this.text = text;
+    if (text === this.handedToTab) return;
+    this.handedToTab = text;
+    setTabContent(this.path, text);
+  }
+
+  selectionChanged(selectedCount: number): void {
+    this.selectedCount = selectedCount;
+  }
+
+  paste(event: ClipboardEvent): boolean {
+    return handlePaste(event, this);
+  }
+
+  insertAtCursor(text: string): void {
+    this.editor?.insertAtCursor(text);
+  }
+
+  replaceSelection(text: string): void {
+    this.editor?.replaceSelection(text);
+  }
+
+  setEditorBusy(busy: boolean): void {
+    this.busy = busy;
+  }
+
+  setZoom(zoom: number): void {
+    this.zoom = zoom;
+    this.editor?.setZoom(zoom);
+  }
+
+  toggleEmphasis(marker: string): void {
+    this.editor?.toggleEmphasis(marker);
+  }
+
+  insertTable(): Promise<void> {
+    return insertTable(this);
+  }
+
+  insertClipboardImage(): Promise<void> {
+    return insertClipboardImage(this);
+  }
+
+  convertMathDelimiters(): void {
+    if (this.editor?.rewrite(convertMathDelimiters)) toastSuccess('数学公式语法已转换');
+  }
+
+  /**
+   * Saves what the editor shows. A change still waiting for its report is reported first, so a save
+   * right after typing writes the last keystrokes too.
+   */
+  async save(): Promise<void> {
+    this.editor?.flushReport();
+    const tab = this.tab();
+    if (tab) await saveDocument(tab, this.text);
+  }
+
+  togglePreview(): void {
+    this.showPreview = toggleSetting('showPreview', this.showPreview);
+    this.previewSwitchedOn = this.showPreview;
+  }
+
+  toggleOutline(): void {
+    this.showOutline = toggleSetting('showToc', this.showOutline);
+  }
+}

@@ -1,0 +1,26 @@
+// Saving the editor's text to its file. The images index learns of newly linked images afterwards; a
+// failure there is harmless (the gallery's refresh recounts everything).
+import { ScanFileImageRefs, WriteFile } from '../bindings/filemanager';
+import type { TabRecord } from '../stores/app_state';
+import { markTabSaved } from '../stores/tabs';
+import { toastFailure, toastSuccess } from '../stores/toasts';
+import { tabKind } from './tab_kind';
+
+export async function saveDocument(tab: TabRecord, text: string): Promise<void> {
+  if (tabKind(tab.extension) === 'image') return;
+  // Cloud notes are saved by the cloud notes client, which this editor does not host yet.
+  if (tab.source === 'cloud') return;
+  try {
+    await WriteFile(tab.path, text);
+  } catch (error) {
+    toastFailure(error, '保存失败');
+    return;
+  }
+  markTabSaved(tab.path);
+  toastSuccess('已保存');
+  try {
+    await ScanFileImageRefs(tab.path, text);
+  } catch {
+    // See above.
+  }
+}

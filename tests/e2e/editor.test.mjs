@@ -1,0 +1,224 @@
+// The editor in Chromium against `penvara --serve`: typing and saving (file, notification, images
+// index, a failed save), the toolbar's groups, counts and zoom limits, emphasis and mathematics commands,
+// Ctrl+P and Ctrl+W, and the browser's leave-page question while a tab is modified.
+import assert from 'node:assert/strict';
+import { existsSync, mkdirSync, readFileSync, rmSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { launchBrowser, startServer, stopServer } from './support.mjs';
+import { counts, editorPage, editorText, openEditor, toolbarButton } from './editor_page.mjs';
+import { ACCENT, assertClean, gradientPng, row, shot, styleOf, toast, writeTree } from './workspace_page.mjs';
+
+let browser;
+let server;
+before(async () => {
+  browser = await launchBrowser();
+  server = await startServer();
+  writeTree(server.workspace, {
+    'notes.md': '# Notes\n\nfirst line\n',
+    'crlf.md': 'one\r\ntwo\r\n',
+    'keys.md': 'keys\n',
+    'pic.png': gradientPng(),
+    'long.md': ['# One', ...Array.from({ length: 80 }, (_, i) => `line ${i} *it* **bold** ***both***`), '## Two', 'end', ''].join('\n'),
+  });
+});
+after(async () => {
+  await browser?.close();
+  if (server) await stopServer(server);
+});
+
+async function until(condition, timeoutMs = 5000) {
+  const deadline = Date.now() + timeoutMs;
+  while (!condition()) {
+    if (Date.now() > deadline) assert.fail('condition not met in time');
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
+describe('editing and saving', () => {
+  test('typed text reaches the tab after 300 ms; Ctrl+S writes it, says so and indexes its images', { timeout: 30_000 }, async (t) => {
+    const page = await editorPage(browser, server);
+    const content = await openEditor(page, server, 'notes.md');
+    assert.deepEqual(await counts(page), ['4 Ln', '20 Ch', '字号 14']);
+    await content.click();
+    await page.keyboard.press('Control+End');
+    await page.keyboard.type('typed ![](http://localhost:10751/abc.png)');
+    // Saving right after typing writes the last keystrokes too.
+    await page.keyboard.press('Control+s');
+    await toast(page, 'success', '已保存');
+    const expected = '# Notes\n\nfirst line\ntyped ![](http://localhost:10751/abc.png)';
+    assert.equal(readFileSync(join(server.workspace, 'notes.md'), 'utf8'), expected);
+    // The index is updated after the notification.
+    const index = join(server.workspace, 'imgs', 'images.json');
+    await until(() => existsSync(index) && readFileSync(index, 'utf8').includes('"abc.png"'));
+    assert.equal(await page.locator('.tab.active .tab-close.modified').count(), 0);
+
+    await page.keyboard.type('!');
+    await page.locator('.tab.active .tab-close.modified').waitFor();
+    assert.deepEqual(await counts(page), ['4 Ln', `${expected.length + 1} Ch`, '字号 14']);
+    await page.keyboard.press('Shift+Home');
+    const selected = page.locator('.editor-toolbar .counts .selected');
+    await selected.waitFor();
+    assert.equal(await selected.textContent(), `选中 ${'typed ![](http://localhost:10751/abc.png)!'.length}`);
+    assert.equal(await styleOf(selected, 'color'), ACCENT);
+    assert.equal(await styleOf(page.locator('.editor-toolbar .counts'), 'font-size'), '11px');
+    t.diagnostic(`screenshot: ${await shot(page, 'editor-typed')}`);
+    assertClean(page);
+    await page.close();
+  });
+
+  test('a file with CR LF line ends is written with LF once edited', { timeout: 30_000 }, async () => {
+    const page = await editorPage(browser, server);
+    const content = await openEditor(page, server, 'crlf.md');
+    await content.click();
+    await page.keyboard.press('Control+End');
+    await page.keyboard.type('three');
+    await page.keyboard.press('Control+s');
+    await toast(page, 'success', '已保存');
+    assert.equal(readFileSync(join(server.workspace, 'crlf.md'), 'utf8'), 'one\ntwo\nthree');
+    assertClean(page);
+    await page.close();
+  });
+
+  test('a failed save says so and keeps the tab modified', { timeout: 30_000 }, async () => {
+    writeTree(server.workspace, { 'gone/doomed.md': 'x' });
+    const page = await editorPage(browser, server);
+    await row(page, join(server.workspace, 'gone')).click();
+    const content = await openEditor(page, server, 'gone/doomed.md');
+    // A folder takes the file's place under the open tab, so the write must fail.
+    rmSync(join(server.workspace, 'gone/doomed.md'));
+    mkdirSync(join(server.workspace, 'gone/doomed.md'));
+    await content.click();
+    await page.keyboard.type('y');
+    await page.keyboard.press('Control+s');
+    await page.locator('.toast.error', { hasText: /^保存失败: / }).waitFor();
+    await page.locator('.tab.active .tab-close.modified').waitFor();
+    await page.close();
+  });
+});
+
+describe('toolbar and keys', () => {
+  test('zoom stops at 10 and 32 and starts at 14 in a new editor', { timeout: 30_000 }, async (t) => {
+    const page = await editorPage(browser, server);
+    const content = await openEditor(page, server, 'notes.md');
+    const fontSize = () => styleOf(content, 'font-size');
+    assert.equal(await fontSize(), '14px');
+    for (let i = 0; i < 4; i++) await toolbarButton(page, '减小字体').click();
+    assert.equal(await fontSize(), '10px');
+    assert.equal((await counts(page)).at(-1), '字号 10');
+    for (let i = 0; i < 12; i++) await toolbarButton(page, '增大字体').click();
+    assert.equal(await fontSize(), '32px');
+    assert.equal((await counts(page)).at(-1), '字号 32');
+    t.diagnostic(`screenshot: ${await shot(page, 'editor-zoom-32')}`);
+    await row(page, join(server.workspace, 'pic.png')).click();
+    await page.locator('.image-viewer img').waitFor();
+    await openEditor(page, server, 'notes.md');
+    assert.equal(await fontSize(), '14px');
+    assertClean(page);
+    await page.close();
+  });
+
+  test('the toolbar shows its groups with the given labels, tooltips and colours', { timeout: 30_000 }, async () => {
+    const page = await editorPage(browser, server);
+    await openEditor(page, server, 'notes.md');
+    const titles = await page.locator('.editor-toolbar button').evaluateAll((all) => all.map((b) => b.title));
+    assert.deepEqual(titles, [
+      '保存 (Ctrl+S)', '减小字体', '增大字体', '斜体', '加粗', '加粗斜体', '插入表格', '插入图片', '转换数学公式',
+      '格式化交叉引用', '启动 P2T 服务', '预览 (Ctrl+P)', '大纲', '导出 Docx', '导出 HTML',
+    ]);
+    assert.equal(await page.locator('.editor-toolbar .divider').count(), 6);
+    assert.equal(await styleOf(toolbarButton(page, '斜体'), 'color'), 'rgb(102, 217, 239)');
+    assert.equal(await styleOf(toolbarButton(page, '加粗'), 'color'), 'rgb(255, 209, 102)');
+    assert.equal(await styleOf(toolbarButton(page, '加粗斜体'), 'color'), 'rgb(255, 122, 182)');
+    assert.equal((await toolbarButton(page, '启动 P2T 服务').textContent()).trim(), '🔌');
+    assertClean(page);
+    await page.close();
+  });
+
+  test('emphasis, mathematics delimiters and their colours', { timeout: 30_000 }, async () => {
+    const page = await editorPage(browser, server);
+    const content = await openEditor(page, server, 'notes.md');
+    await content.click();
+    await page.keyboard.press('Control+End');
+    await toolbarButton(page, '加粗').click();
+    await page.keyboard.type('word');
+    await page.keyboard.press('End');
+    await page.keyboard.type(' \\( x^2 \\) and \\( f(x) \\)');
+    await toolbarButton(page, '转换数学公式').click();
+    await toast(page, 'success', '数学公式语法已转换');
+    assert.ok((await editorText(page)).endsWith('**word** $x^2$ and \\( f(x) \\)'));
+    assert.equal(await styleOf(page.locator('.cm-emphasis-bold'), 'color'), 'rgb(255, 209, 102)');
+    // One undo step brings the delimiters back.
+    await page.keyboard.press('Control+z');
+    assert.ok((await editorText(page)).endsWith('**word** \\( x^2 \\) and \\( f(x) \\)'));
+    assertClean(page);
+    await page.close();
+  });
+
+  test('Ctrl+P switches the preview and saves the setting; Ctrl+W closes without asking', { timeout: 30_000 }, async () => {
+    const page = await editorPage(browser, server);
+    const content = await openEditor(page, server, 'keys.md');
+    await content.click();
+    await page.keyboard.press('Control+p');
+    await page.locator('.editor-toolbar button.active[title="预览 (Ctrl+P)"]').waitFor();
+    await page.locator('.preview-pane-box').waitFor();
+    const settings = () => JSON.parse(readFileSync(join(server.home, '.tolvex', 'penvara.json'), 'utf8'));
+    await until(() => settings().showPreview === true);
+    await page.keyboard.press('Control+p');
+    await page.locator('.preview-pane-box').waitFor({ state: 'detached' });
+    await until(() => settings().showPreview === false);
+    await page.keyboard.type('z');
+    await page.locator('.tab.active .tab-close.modified').waitFor();
+    await page.keyboard.press('Control+w');
+    await page.locator('.tab').first().waitFor({ state: 'detached' });
+    assertClean(page);
+    await page.close();
+  });
+});
+
+test('preview and outline share the split pane; an outline entry moves the cursor to its heading', { timeout: 30_000 }, async (t) => {
+  const page = await editorPage(browser, server);
+  await openEditor(page, server, 'long.md');
+  await toolbarButton(page, '预览 (Ctrl+P)').click();
+  await toolbarButton(page, '大纲').click();
+  const entry = page.locator('[data-testid="outline"] .entry', { hasText: 'Two' });
+  await entry.waitFor();
+  await page.locator('[data-testid="preview"] h2').waitFor();
+  const width = async (selector) => (await page.locator(selector).boundingBox()).width;
+  assert.equal(await width('[data-testid="outline"]'), 250);
+  assert.ok(Math.abs((await width('.text-pane')) - (await width('.preview-pane-box'))) <= 1);
+  await entry.click();
+  await page.locator('.cm-activeLine', { hasText: '## Two' }).waitFor();
+  assert.equal(await styleOf(page.locator('.cm-emphasis-italic'), 'color'), 'rgb(102, 217, 239)');
+  assert.equal(await styleOf(page.locator('.cm-emphasis-bold-italic'), 'color'), 'rgb(255, 122, 182)');
+  t.diagnostic(`screenshot: ${await shot(page, 'editor-preview-outline')}`);
+  // Both switches are view settings: put them back for the other tests.
+  await toolbarButton(page, '预览 (Ctrl+P)').click();
+  await toolbarButton(page, '大纲').click();
+  assertClean(page);
+  await page.close();
+});
+
+// Headless Chromium asks only when the page navigates away, so leaving is a reload here.
+test('leaving the page while a tab is modified asks first', { timeout: 30_000 }, async () => {
+  const page = await editorPage(browser, server);
+  const content = await openEditor(page, server, 'notes.md');
+  await content.click();
+  await page.keyboard.type('unsaved');
+  await page.locator('.tab.active .tab-close.modified').waitFor();
+  const asked = page.waitForEvent('dialog');
+  const leaving = page.reload({ timeout: 3000 }).catch(() => 'stayed');
+  const dialog = await asked;
+  assert.equal(dialog.type(), 'beforeunload');
+  await dialog.dismiss();
+  assert.equal(await leaving, 'stayed');
+  await page.locator('.tab.active .tab-close.modified').waitFor();
+  // Saved, the page leaves without a question.
+  page.once('dialog', (d) => assert.fail(`asked again: ${d.type()}`));
+  await page.keyboard.press('Control+s');
+  await toast(page, 'success', '已保存');
+  await page.reload();
+  await page.locator('.welcome').waitFor();
+  assertClean(page);
+  await page.close();
+});
