@@ -57,6 +57,17 @@ after(async () => {
   if (server) await stopServer(server);
 });
 
+/** Waits until a smooth scroll of the preview has come to rest. */
+async function stillPreview(page) {
+  let last = -1;
+  for (let i = 0; i < 60; i++) {
+    await page.waitForTimeout(100);
+    const top = await preview(page).evaluate((e) => e.scrollTop);
+    if (top === last) return;
+    last = top;
+  }
+}
+
 describe('rendering', () => {
   test('mathematics is typeset with the built-in fonts and headings h1 to h4 carry their numbers', () =>
     onPage(browser, (b) => editorPage(b, server), async (page) => {
@@ -140,7 +151,7 @@ describe('outline', () => {
         const heading = await preview(page).locator('h1', { hasText: text }).boundingBox();
         return Math.abs(heading.y + heading.height / 2 - (pane.y + pane.height / 2));
       };
-      await page.waitForTimeout(800); // the smooth scroll
+      await stillPreview(page);
       assert.ok((await centred('Chapter 5')) < 4, `the heading is ${await centred('Chapter 5')} px off the middle`);
 
       // Folding chapter 2 hides its part and the deeper heading, and a later entry still jumps to its own.
@@ -150,7 +161,7 @@ describe('outline', () => {
       await page.waitForTimeout(200); // the arrow's turn
       assert.equal(await styleOf(entries.filter({ hasText: '2. Chapter 2' }).locator('.arrow'), 'transform'), 'matrix(0, -1, 1, 0, 0, 0)');
       await entries.filter({ hasText: '7. Chapter 7' }).click();
-      await page.waitForTimeout(800);
+      await stillPreview(page);
       assert.ok((await centred('Chapter 7')) < 4);
 
       // An edit rebuilds the entries, and every fold opens again.
