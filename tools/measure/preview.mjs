@@ -3,8 +3,8 @@
 //   node tools/measure/preview.mjs [--runs 15] [--json]
 // Bundles frontend/src/lib/preview/bench.ts with Vite and runs it in Debian's Chromium: a 5,000-line
 // document with about 500 formulas rendered by the preview's pipeline (conversion, typesetting and the
-// sanitiser) against marked and KaTeX alone on the same text, with and without putting the result into
-// the page; and the whole preview render of a 1 MB document (images framed too).
+// sanitiser, into the page, images framed) against marked and KaTeX alone on the same text (their HTML
+// set as the content); a render after a one-line edit; and the same two for a 1 MB document.
 import { createRequire } from 'node:module';
 import { rmSync } from 'node:fs';
 import { join } from 'node:path';
@@ -46,11 +46,10 @@ try {
     else {
       const ms = (v) => `${v.toFixed(1)} ms`;
       console.log(`${result.lines} lines, ${result.characters} characters, ${result.formulas} formulas; median of ${result.runs} runs`);
-      console.log(`  renderPreviewDocument + sanitiser ${ms(result.previewMs)}   marked + KaTeX ${ms(result.markedKatexMs)}   ratio ${result.ratio.toFixed(2)}`);
-      console.log(`  ... put into the page           ${ms(result.previewShownMs)}   marked + KaTeX ${ms(result.markedKatexShownMs)}   ratio ${result.ratioShown.toFixed(2)}`);
-      console.log(`  typing: the same document with one line changed, put into the page   ${ms(result.typingShownMs)}`);
+      console.log(`  preview pipeline into the page ${ms(result.previewMs)}, marked + KaTeX into the page ${ms(result.markedKatexMs)}: ratio ${result.ratio.toFixed(2)}`);
+      console.log(`  again after a one-line edit ${ms(result.editMs)}`);
       const big = result.oneMegabyte;
-      console.log(`1 MB document (${big.characters} characters, ${big.lines} lines): preview render ${ms(big.renderShownMs)}`);
+      console.log(`1 MB document (${big.characters} characters, ${big.lines} lines): first render ${ms(big.firstMs)}, after a one-line edit ${ms(big.editMs)}`);
       console.log(result.userAgent);
     }
   } finally {

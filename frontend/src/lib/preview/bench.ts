@@ -46,14 +46,17 @@ const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floo
 export function run(runs: number) {
   const container = document.createElement('div');
   document.body.append(container);
-  const text = documentOf(5000);
-  const ours = (t: string) => previewFragment(renderPreviewDocument(t, DOC));
-  const oursShown = (t: string) => container.replaceChildren(ours(t));
-  const theirsShown = (t: string) => (container.innerHTML = baseline(t));
-  const sides = [ours, baseline, oursShown, theirsShown];
-  // Alternated rounds, so drift of the machine touches every side alike; the first two warm up.
+  const noHandlers = { select() {}, copy() {}, enlarge() {} };
+  const ours = (t: string) => {
+    container.replaceChildren(previewFragment(renderPreviewDocument(t, DOC)));
+    decorateImages(container, noHandlers);
+  };
+  const theirs = (t: string) => (container.innerHTML = baseline(t));
+  // Both sides end with the document in the page. Alternated rounds, so drift of the machine touches both
+  // alike; every side renders a document of its own in every round, so none profits from formulas
+  // typeset before; the first two rounds warm up.
+  const sides = [ours, theirs];
   const times: number[][] = sides.map(() => []);
-  // Every side renders a document of its own in every round, so none profits from formulas typeset before.
   for (let round = 0; round < runs + 2; round++) {
     sides.forEach((work, k) => {
       const t = documentOf(5000, 1 + round * sides.length + k);
@@ -61,21 +64,17 @@ export function run(runs: number) {
       else times[k].push(timeIt(() => work(t)));
     });
   }
-  const [previewMs, markedKatexMs, previewShownMs, markedKatexShownMs] = times.map(median);
-  // Typing: the same document again with one line changed, formulas kept from the render before.
-  const edited = (i: number) => text.replace('Plain text line 1 ', `Plain text line 1 edit ${i} `);
-  oursShown(text);
-  const typingShownMs = median(Array.from({ length: runs }, (_, i) => timeIt(() => oursShown(edited(i)))));
+  const [previewMs, markedKatexMs] = times.map(median);
+  // Typing: the same document again with one line changed, after a render of it.
+  const text = documentOf(5000);
+  const edited = (t: string, i: number) => t.replace('Plain text line 1 ', `Plain text line 1 edit ${i} `);
+  ours(text);
+  const editMs = median(Array.from({ length: runs }, (_, i) => timeIt(() => ours(edited(text, i)))));
 
   let big = text;
   for (let lines = 10_000; big.length < 1_000_000; lines += 5000) big = documentOf(lines, -1);
-  const noHandlers = { select() {}, copy() {}, enlarge() {} };
-  const bigTimes = Array.from({ length: 3 }, () =>
-    timeIt(() => {
-      container.replaceChildren(previewFragment(renderPreviewDocument(big, DOC)));
-      decorateImages(container, noHandlers);
-    }),
-  );
+  const bigFirstMs = timeIt(() => ours(big));
+  const bigEditMs = median(Array.from({ length: 3 }, (_, i) => timeIt(() => ours(edited(big, i)))));
   return {
     lines: 5000,
     characters: text.length,
@@ -84,11 +83,8 @@ export function run(runs: number) {
     previewMs,
     markedKatexMs,
     ratio: previewMs / markedKatexMs,
-    previewShownMs,
-    markedKatexShownMs,
-    ratioShown: previewShownMs / markedKatexShownMs,
-    typingShownMs,
-    oneMegabyte: { characters: big.length, lines: big.split('\n').length, renderShownMs: median(bigTimes) },
+    editMs,
+    oneMegabyte: { characters: big.length, lines: big.split('\n').length, firstMs: bigFirstMs, editMs: bigEditMs },
     userAgent: navigator.userAgent,
   };
 }
