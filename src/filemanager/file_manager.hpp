@@ -71,12 +71,14 @@ public:
     void SetRescanReadHook(std::function<void(const std::string& path)> hook) { rescanReadHook_ = std::move(hook); }
 
 private:
+    void switchWorkspace(const std::string& path, bool restored);
     void useWorkspace(const std::string& path);
     Result<std::string> showDialog(shell::FileDialogKind kind, const std::string& title);
 
     Context ctx_ = nullptr;
     Logger& log_;
     ImageServer& images_;
+    std::mutex switchMu_;     // one change of workspace (and of the folder served) at a time
     std::mutex workspaceMu_;  // calls overlap; none may see the path half-written
     std::string workspace_;
     DocumentGate documents_;  // file changes against reads of all the documents (image references)

@@ -70,11 +70,13 @@ void Refuse(httplib::Response& res, int status, const char* text) {
     res.set_content(text, "text/plain; charset=utf-8");
 }
 
+// Opened without waiting (a named pipe would otherwise hold the thread until a writer comes) and
+// without following a link; only what then proves a regular file is served.
 // Reads the file straight into the response body. Larger files are sent in pieces from an open file
 // instead, so a huge file never sits in memory whole. (Mapping files was tried: unmapping per request
 // costs more than the copy it saves.)
 bool ServeFile(const std::string& path, const std::string& name, httplib::Response& res) {
-    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -117,7 +119,10 @@ void Answer(const httplib::Request& req, httplib::Response& res, const std::stri
     }
     const std::string name = req.path.size() > 1 && req.path[0] == '/' ? req.path.substr(1) : std::string();
     if (!IsServableName(name) || !ServeFile(platform::JoinPath(folder, name), name, res))
-        Refuse(res, 404, "404 page not found");
+        return Refuse(res, 404, "404 page not found");
+    // Only a served name stands for fixed bytes; an error must not be kept, or a name looked up
+    // before a change of workspace would stay broken for the hour.
+    res.set_header("Cache-Control", "public, max-age=3600");
 }
 
 // Only SO_REUSEADDR: the library's default would let a second process share the port and take half
@@ -147,18 +152,29 @@ ImageServer& ImageServer::ForProcess() {
     return *server;
 }
 
+void ImageServer::Serve(const std::string& folder) {
+    std::lock_guard lock(folderMu_);
+    folder_ = folder;
+}
+
+std::string ImageServer::Folder() const {
+    std::lock_guard lock(folderMu_);
+    return folder_;
+}
+
 Error ImageServer::Start(const std::string& folder, Logger& log) {
-    std::call_once(once_, [&] { outcome_ = startOnce(folder, log); });
+    Serve(folder);
+    std::call_once(once_, [&] { outcome_ = startOnce(log); });
     return outcome_;
 }
 
-Error ImageServer::startOnce(const std::string& folder, Logger& log) {
+Error ImageServer::startOnce(Logger& log) {
     auto running = std::make_unique<Running>();
     httplib::Server& server = running->server;
     platform::ConfigureLoopbackServer(server);
     server.set_write_timeout(kTimeoutSeconds);
     server.set_keep_alive_max_count(kKeepAliveRequests);
-    server.set_default_headers({{"Access-Control-Allow-Origin", "*"}, {"Cache-Control", "public, max-age=3600"}});
+    server.set_default_headers({{"Access-Control-Allow-Origin", "*"}});
 
     errno = 0;
     int port = port_;
@@ -172,8 +188,8 @@ Error ImageServer::startOnce(const std::string& folder, Logger& log) {
     }
     port_ = port;
     const std::vector<std::string> hosts = {"localhost:" + std::to_string(port), kAddress + (":" + std::to_string(port))};
-    server.set_pre_routing_handler([folder, hosts](const httplib::Request& req, httplib::Response& res) {
-        Answer(req, res, folder, hosts);
+    server.set_pre_routing_handler([this, hosts](const httplib::Request& req, httplib::Response& res) {
+        Answer(req, res, Folder(), hosts);
         return httplib::Server::HandlerResponse::Handled;
     });
 

@@ -23,18 +23,23 @@ public:
     // The process's one server, on 127.0.0.1:10751. It is never stopped.
     static ImageServer& ForProcess();
 
-    // Starts serving `folder` the first time it is called; every later call, however the folder has
-    // changed, only returns the outcome of that first start.
+    // Serves `folder` from now on, starting the server the first time it is called; a later call only
+    // switches the folder and returns the outcome of that first start (a failed start is not retried).
     Error Start(const std::string& folder, Logger& log);
+    // Switches the folder served, whether or not the server runs.
+    void Serve(const std::string& folder);
+    std::string Folder() const;
 
     // The port it listens on once started, else the one it was given.
     int Port() const { return port_; }
 
 private:
     struct Running;
-    Error startOnce(const std::string& folder, Logger& log);
+    Error startOnce(Logger& log);
 
     std::atomic<int> port_;
+    mutable std::mutex folderMu_;  // requests read the folder while a change of workspace switches it
+    std::string folder_;
     std::once_flag once_;
     Error outcome_;
     std::unique_ptr<Running> running_;

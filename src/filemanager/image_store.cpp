@@ -112,6 +112,7 @@ Result<std::string> FileManager::ReadImagesIndex() {
 Error FileManager::StartImageServer() {
     const std::string folder = GetImagesDir();
     if (folder.empty()) return "workspace not set";
+    images_.Serve(folder);  // a running server follows the workspace even when its folder cannot be made
     if (Error e = platform::MakeDirs(folder, 0755)) return "failed to create imgs dir: " + e.text;
     return images_.Start(folder, log_);
 }

@@ -29,11 +29,7 @@ void FileManager::Startup(Context ctx) {
     if (!cfg.ok() || cfg.value.LastWorkspace.empty()) return;
     auto st = platform::StatPath(cfg.value.LastWorkspace);
     if (!st.ok() || !st.value.isDir) return;
-    {
-        std::lock_guard lock(workspaceMu_);
-        workspace_ = cfg.value.LastWorkspace;
-    }
-    if (Error e = StartImageServer()) log_.Error("Failed to start image server: " + e.text);
+    switchWorkspace(cfg.value.LastWorkspace, /*restored=*/true);
 }
 
 Result<std::string> FileManager::OpenFolder() {
@@ -56,11 +52,22 @@ Error FileManager::SetWorkspace(const std::string& path) {
     return {};
 }
 
-void FileManager::useWorkspace(const std::string& path) {
+// The image server serves the image folder of the workspace in use: it starts with the first one,
+// however it was set, and follows every change. Overlapping changes end with the server serving the
+// workspace that was set last. Only a start from the settings creates the image folder; a folder the
+// user merely opens is left as it is, and its images are served once the folder exists.
+void FileManager::switchWorkspace(const std::string& path, bool restored) {
+    std::lock_guard switching(switchMu_);
     {
         std::lock_guard lock(workspaceMu_);
         workspace_ = path;
     }
+    Error e = restored ? StartImageServer() : images_.Start(GetImagesDir(), log_);
+    if (e) log_.Error("Failed to start image server: " + e.text);
+}
+
+void FileManager::useWorkspace(const std::string& path) {
+    switchWorkspace(path, /*restored=*/false);
     // The choice holds for this run even when it cannot be remembered for the next one.
     (void)config::UpdatePenvaraConfig([&](config::PenvaraConfig& cfg) { cfg.LastWorkspace = path; });
 }

@@ -1,12 +1,17 @@
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 #include <httplib.h>
 
+#include "filemanager/fake_shell.hpp"
 #include "filemanager/fixture.hpp"
 
 namespace penvara::testing {
@@ -116,32 +121,94 @@ TEST_F(ImageServerTest, GivesNothingButPlainFilesOfTheImageFolder) {
         EXPECT_EQ(res.body.find("SECRET"), std::string::npos) << target;
         EXPECT_EQ(res.body.find("images"), std::string::npos) << target;
         EXPECT_NE(res.head.find("Access-Control-Allow-Origin: *"), std::string::npos) << target;
-        EXPECT_NE(res.head.find("Cache-Control: public, max-age=3600"), std::string::npos) << target;
+        EXPECT_EQ(res.head.find("Cache-Control"), std::string::npos) << target << ": an error is not to be kept";
     }
 }
 
 TEST_F(ImageServerTest, RefusesOtherHostsAndMethods) {
     const std::string p = std::to_string(port);
-    for (const std::string& host : std::vector<std::string>{"evil.example:" + p, "localhost", "127.0.0.1", "localhost:1", "[::1]:" + p})
-        EXPECT_EQ(Get(port, "/pic.png", "GET", host).status, 403) << host;
+    for (const std::string& host : std::vector<std::string>{"evil.example:" + p, "localhost", "127.0.0.1", "localhost:1", "[::1]:" + p}) {
+        RawResponse res = Get(port, "/pic.png", "GET", host);
+        EXPECT_EQ(res.status, 403) << host;
+        EXPECT_EQ(res.head.find("Cache-Control"), std::string::npos) << host;
+    }
     EXPECT_EQ(Send(port, "GET /pic.png HTTP/1.0\r\n\r\n").status, 403) << "no Host at all";
     for (const char* method : {"POST", "PUT", "DELETE", "OPTIONS", "PATCH"}) {
         RawResponse res = Get(port, "/pic.png", method);
         EXPECT_EQ(res.status, 405) << method;
         EXPECT_NE(res.head.find("Allow: GET, HEAD"), std::string::npos) << method;
+        EXPECT_EQ(res.head.find("Cache-Control"), std::string::npos) << method;
     }
     EXPECT_EQ(ReadText(Imgs("pic.png")).size(), 12u);
 }
 
-TEST_F(ImageServerTest, KeepsServingTheFirstWorkspaceForTheWholeRun) {
+// The server serves the image folder of the workspace in use, on the same port, with the same rules.
+TEST_F(ImageServerTest, FollowsTheWorkspaceInUse) {
     TempDir other;
+    WriteText(other / "imgs/only-in-b.png", "B");
     WriteText(other / "imgs/pic.png", "other workspace");
+    EXPECT_EQ(Get(port, "/only-in-b.png").status, 404) << "looked up before the change";
     ASSERT_TRUE(fm.SetWorkspace(other.str()).ok());
-    EXPECT_TRUE(fm.StartImageServer().ok());
     EXPECT_EQ(server.Port(), port);
-    EXPECT_EQ(Get(port, "/pic.png").body.size(), 12u);
-    EXPECT_NE(LogText().find("[INFO] Image server started at http://127.0.0.1:" + std::to_string(port) + "\n"),
-              std::string::npos);
+    RawResponse b = Get(port, "/only-in-b.png");
+    EXPECT_EQ(b.status, 200);
+    EXPECT_EQ(b.body, "B");
+    EXPECT_NE(b.head.find("Cache-Control: public, max-age=3600"), std::string::npos);
+    EXPECT_EQ(Get(port, "/pic.png").body, "other workspace");
+    WriteText(other / "secret.txt", "SECRET");
+    EXPECT_EQ(Get(port, "/../secret.txt").status, 404);
+
+    FakeShell shell;
+    fm.Startup(&shell);
+    shell.reply = ws.str();
+    ASSERT_TRUE(fm.OpenFolder().ok());
+    EXPECT_EQ(Get(port, "/pic.png").body.size(), 12u) << "back to the first workspace";
+    const std::string started = "[INFO] Image server started at http://127.0.0.1:" + std::to_string(port) + "\n";
+    const std::string log = LogText();
+    EXPECT_NE(log.find(started), std::string::npos);
+    EXPECT_EQ(log.find(started), log.rfind(started)) << "started once";
+}
+
+// A first start without a workspace: the server starts with the first workspace chosen.
+TEST_F(FileManagerTest, TheFirstWorkspaceOfARunStartsTheImageServer) {
+    fm.Startup(nullptr);
+    EXPECT_EQ(server.Port(), 0);
+    UseWorkspace();
+    ASSERT_NE(server.Port(), 0);
+    EXPECT_EQ(Get(server.Port(), "/a.png").status, 404) << "no image folder yet";
+    Put("imgs/a.png", "A");
+    EXPECT_EQ(Get(server.Port(), "/a.png").body, "A");
+}
+
+// Named pipes never hold a server thread: eight of them are refused at once, and a normal image
+// still answers promptly afterwards.
+TEST_F(ImageServerTest, NamedPipesAreRefusedWithoutBlocking) {
+    std::vector<std::string> pipes;
+    for (int i = 0; i < 8; ++i) {
+        pipes.push_back(Imgs("pipe" + std::to_string(i) + ".png"));
+        ASSERT_EQ(mkfifo(pipes.back().c_str(), 0644), 0);
+    }
+    std::vector<std::thread> requests;
+    std::atomic<int> refused{0};
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 8; ++i) {
+        requests.emplace_back([&, i] {
+            httplib::Client client("127.0.0.1", port);
+            client.set_read_timeout(5, 0);
+            client.set_default_headers({{"Host", "localhost:" + std::to_string(port)}});
+            auto res = client.Get("/pipe" + std::to_string(i) + ".png");
+            if (res && res->status == 404) ++refused;
+        });
+    }
+    for (auto& t : requests) t.join();
+    EXPECT_EQ(refused, 8);
+    EXPECT_EQ(Get(port, "/pic.png").status, 200);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    // Should a thread still wait in an open, a writer lets it go so the server can stop.
+    for (const auto& p : pipes) {
+        int fd = open(p.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) close(fd);
+    }
 }
 
 TEST_F(ImageServerTest, ASecondServerCannotShareThePort) {
@@ -208,9 +275,12 @@ TEST_F(BusyPortTest, OverlappingStartsShareOneServer) {
 
 TEST_F(BusyPortTest, StartingNeedsAWorkspaceAndAnImageFolder) {
     EXPECT_EQ(fm.StartImageServer().text, "workspace not set");
-    UseWorkspace();
     Put("imgs");  // a file where the folder should be
-    EXPECT_EQ(fm.StartImageServer().text, "failed to create imgs dir: mkdir " + Imgs() + ": not a directory");
+    ASSERT_TRUE(config::UpdatePenvaraConfig([&](config::PenvaraConfig& c) { c.LastWorkspace = ws.str(); }).ok());
+    fm.Startup(nullptr);
+    const std::string failure = "failed to create imgs dir: mkdir " + Imgs() + ": not a directory";
+    EXPECT_NE(LogText().find("[ERROR] Failed to start image server: " + failure + "\n"), std::string::npos);
+    EXPECT_EQ(fm.StartImageServer().text, failure);
     EXPECT_EQ(server.Port(), 0) << "nothing was started";
 }
 

@@ -29,7 +29,8 @@ TEST_F(WorkspaceTest, SetWorkspaceChecksThePathAndRemembersIt) {
     ASSERT_TRUE(fm.SetWorkspace(given).ok());
     EXPECT_EQ(fm.GetWorkspace(), given);
     EXPECT_EQ(StoredWorkspace(), given);
-    EXPECT_FALSE(fs::exists(Imgs())) << "setting a workspace does not start the image server";
+    EXPECT_NE(server.Port(), 0) << "the first workspace starts the image server";
+    EXPECT_FALSE(fs::exists(Imgs())) << "without making an image folder in it";
 }
 
 TEST_F(WorkspaceTest, StartupRestoresAnExistingLastWorkspaceAndStartsTheImageServer) {
@@ -74,7 +75,9 @@ TEST_F(WorkspaceTest, OpenFolderAsksForAFolderAndRemembersTheChoice) {
     ASSERT_EQ(shell.asked.size(), 3u);
     EXPECT_EQ(shell.asked[0].kind, shell::FileDialogKind::Folder);
     EXPECT_EQ(shell.asked[0].title, "选择工作区文件夹");
-    EXPECT_FALSE(fs::exists(Imgs())) << "choosing a workspace does not start the image server";
+    EXPECT_NE(server.Port(), 0) << "the first workspace chosen starts the image server";
+    EXPECT_EQ(server.Folder(), Imgs());
+    EXPECT_FALSE(fs::exists(Imgs()));
 }
 
 TEST_F(WorkspaceTest, RememberingACommandLineFolderStoresItsAbsolutePath) {
