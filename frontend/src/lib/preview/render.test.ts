@@ -54,11 +54,6 @@ describe('renderPreviewHtml', () => {
     expect(html).not.toContain('data-foo');
   });
 
-  it('writes the source of a formula inside an attribute instead of its markup', () => {
-    const html = render('<img src="a.png" alt="$x$ pic">');
-    expect(html).toContain('alt="$x$ pic"');
-  });
-
   it('converts with GitHub tables and single line breaks', () => {
     const html = render('| a | b |\n| - | - |\n| 1 | 2 |\n\none\ntwo');
     expect(html).toContain('<table>');

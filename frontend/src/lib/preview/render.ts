@@ -1,6 +1,6 @@
 // Markdown with TeX mathematics to HTML for the preview. Code is set aside before mathematics is looked
-// for, so dollars inside code are never typeset; formulas are typeset first and hidden behind placeholders
-// so the Markdown conversion cannot take their markup apart.
+// for, so dollars inside code are never typeset; formulas are typeset first and stand behind markers
+// while Markdown is converted, so the conversion cannot take their markup apart.
 import katex from 'katex';
 import { marked } from 'marked';
 import { SEP } from '../paths';
@@ -10,19 +10,31 @@ const INLINE_CODE = /`[^`\n]+`/g;
 const DISPLAY_MATH = /\$\$([\s\S]*?)\$\$/g;
 const INLINE_MATH = /\$([^$\n]+?)\$/g;
 const CODE_PLACEHOLDER = /<!--CODE(?:BLOCK|INLINE)(\d+)-->/g;
-// A display formula becomes an HTML comment, which Markdown keeps as a block of its own. An inline formula
-// must stay inside its paragraph: a comment at the start of a line would turn the rest of that line into
-// raw HTML, so inline formulas stand behind private-use characters, which Markdown passes as plain text.
-const MATH_PLACEHOLDER = /<!--MATHBLOCK(\d+)-->|\uE000MATHINLINE(\d+)\uE001|<[^<>]*>/g;
-const INLINE_PLACEHOLDER = /\uE000MATHINLINE(\d+)\uE001/g;
+/**
+ * Where formula n goes in PreviewDocument.html. A display formula waits behind an HTML comment, which
+ * Markdown keeps as a block of its own, and gets this marker after the conversion. An inline formula has
+ * it from the start: a comment at the start of a line would turn the rest of that line into raw HTML,
+ * while private-use characters pass through Markdown as plain text.
+ */
+export const FORMULA_MARKER = /\uE000(\d+)\uE001/g;
+const marker = (n: number) => `\uE000${n}\uE001`;
+const DISPLAY_PLACEHOLDER = /<!--MATHBLOCK(\d+)-->/g;
 const IMG_SOURCE = /(<img\b[^>]*?\ssrc=")([^"]*)"/gi;
 const ABSOLUTE_SOURCE = /^(?:https?:|file:|data:|\/\/)/i;
+
+/** The converted document: its HTML with formula markers, and the typeset formulas they stand for. */
+export interface PreviewDocument {
+  html: string;
+  formulas: string[];
+  /** Each formula's source as written between its dollars, for a marker that lands inside an attribute. */
+  sources: string[];
+}
 
 function escapeHtml(text: string): string {
   return text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;');
 }
 
-function typeset(tex: string, displayMode: boolean): string {
+function typesetAnew(tex: string, displayMode: boolean): string {
   try {
     return katex.renderToString(tex, { displayMode, throwOnError: false, trust: false });
   } catch {
@@ -30,35 +42,36 @@ function typeset(tex: string, displayMode: boolean): string {
   }
 }
 
+// Typesetting is most of a render's work, and between two renders while typing nearly every formula stays
+// as it was. The formulas of the last render are kept for the next one, and only those.
+let lastFormulas = new Map<string, string>();
+let theseFormulas = new Map<string, string>();
+
+function typeset(tex: string, displayMode: boolean): string {
+  const key = (displayMode ? 'D' : 'I') + tex;
+  const html = theseFormulas.get(key) ?? lastFormulas.get(key) ?? typesetAnew(tex, displayMode);
+  theseFormulas.set(key, html);
+  return html;
+}
+
 function setCodeAside(text: string, code: string[]): string {
   const aside = (kind: string) => (piece: string) => `<!--CODE${kind}${code.push(piece) - 1}-->`;
   return text.replace(FENCED_CODE, aside('BLOCK')).replace(INLINE_CODE, aside('INLINE'));
 }
 
-interface Formula {
-  tex: string;
-  html: string;
+/** Adds a formula and returns its number. */
+function addFormula(doc: PreviewDocument, tex: string, html: string): number {
+  doc.sources.push(tex);
+  return doc.formulas.push(html) - 1;
 }
 
-function typesetMath(text: string, math: Formula[]): string {
+function typesetMath(text: string, doc: PreviewDocument): string {
   return text
     .replace(DISPLAY_MATH, (_, tex: string) => {
-      math.push({ tex, html: `<div class="math-display">${typeset(tex.trim(), true)}</div>` });
-      return `<!--MATHBLOCK${math.length - 1}-->`;
+      const html = `<div class="math-display">${typeset(tex.trim(), true)}</div>`;
+      return `<!--MATHBLOCK${addFormula(doc, tex, html)}-->`;
     })
-    .replace(INLINE_MATH, (_, tex: string) => {
-      math.push({ tex, html: typeset(tex.trim(), false) });
-      return `\uE000MATHINLINE${math.length - 1}\uE001`;
-    });
-}
-
-// Typeset markup cannot live inside a tag (an image's alt text, a title): there the formula's source
-// stands, as written.
-function putMathBack(html: string, math: Formula[]): string {
-  return html.replace(MATH_PLACEHOLDER, (piece, block?: string, inline?: string) => {
-    if (block !== undefined || inline !== undefined) return math[Number(block ?? inline)].html;
-    return piece.replace(INLINE_PLACEHOLDER, (_, n: string) => escapeHtml(`$${math[Number(n)].tex}$`));
-  });
+    .replace(INLINE_MATH, (_, tex: string) => marker(addFormula(doc, tex, typeset(tex.trim(), false))));
 }
 
 /** The folder of a document path: everything before its last separator ("" when it has none). */
@@ -68,7 +81,7 @@ function folderOf(path: string): string {
 }
 
 /** file:// address of a source written relative to the document's folder. */
-export function fileAddress(folder: string, source: string): string {
+function fileAddress(folder: string, source: string): string {
   const absolute = `${folder}/${source.replace(/\\/g, '/')}`;
   return `file://${absolute.startsWith('/') ? '' : '/'}${absolute}`;
 }
@@ -80,16 +93,25 @@ function absoluteImageSources(html: string, path: string): string {
   );
 }
 
-/**
- * The preview's HTML for a document's text, not yet sanitised: the page must pass it through
- * sanitizePreviewHtml before showing it.
- */
-export function renderPreviewHtml(text: string, path: string): string {
-  if (text === '') return '';
+/** The document converted, formulas typeset but not yet in place (see FORMULA_MARKER). */
+export function renderPreviewDocument(text: string, path: string): PreviewDocument {
+  const doc: PreviewDocument = { html: '', formulas: [], sources: [] };
+  if (text === '') return doc;
   const code: string[] = [];
-  const math: Formula[] = [];
-  let source = typesetMath(setCodeAside(text, code), math);
+  theseFormulas = new Map();
+  let source = typesetMath(setCodeAside(text, code), doc);
+  lastFormulas = theseFormulas;
   source = source.replace(CODE_PLACEHOLDER, (_, n: string) => code[Number(n)]);
   const html = marked.parse(source, { gfm: true, breaks: true, async: false }) as string;
-  return absoluteImageSources(putMathBack(html, math), path);
+  doc.html = absoluteImageSources(html.replace(DISPLAY_PLACEHOLDER, (_, n: string) => marker(Number(n))), path);
+  return doc;
+}
+
+/**
+ * The preview's HTML as one text, formulas in place. Not sanitised: the page shows documents only
+ * through previewFragment.
+ */
+export function renderPreviewHtml(text: string, path: string): string {
+  const doc = renderPreviewDocument(text, path);
+  return doc.html.replace(FORMULA_MARKER, (_, n: string) => doc.formulas[Number(n)]);
 }

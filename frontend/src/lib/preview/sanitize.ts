@@ -1,7 +1,11 @@
-// The last step before the preview's HTML enters the page: everything that could run script goes, and
-// every image source is turned into an address this page can load.
+// The only way a document's HTML enters the page. The document's own markup passes the sanitiser, which
+// removes everything that could run script, and every image source becomes an address this page can load.
+// The typeset formulas are put in afterwards: KaTeX made them with trust off, so they carry no links, no
+// classes, ids, styles or attributes from the document, and every text of the document in them is
+// escaped. Sanitising that markup as well would cost several times the whole render.
 import DOMPurify, { type DOMPurify as Purifier } from 'dompurify';
 import { pageImageUrl } from '../images/addresses';
+import { FORMULA_MARKER, type PreviewDocument } from './render';
 
 let purifier: Purifier | undefined;
 
@@ -17,8 +21,70 @@ function previewPurifier(): Purifier {
   return purifier;
 }
 
-/** The preview's HTML as nodes that are safe to insert into the page. */
-export function sanitizePreviewHtml(html: string): DocumentFragment {
+// Formulas as shown by the last render, by their markup: most survive an edit, and taking them over spares
+// parsing their markup again, which costs as much as the rest of a render.
+let shownFormulas = new Map<string, Element>();
+
+/**
+ * Each formula as a node; each formula's markup is one element. New ones are parsed into a detached
+ * element of this document, so inserting them needs no adoption from another document; KaTeX's markup
+ * has nothing that loads or runs meanwhile.
+ */
+function formulaNodes(formulas: string[]): Element[] {
+  const fresh = [...new Set(formulas.filter((markup) => !shownFormulas.has(markup)))];
+  const holder = document.createElement('div');
+  holder.innerHTML = fresh.join('');
+  const parsed = new Map(fresh.map((markup, i) => [markup, holder.children[i]]));
+  const nodes = formulas.map((markup) => shownFormulas.get(markup) ?? (parsed.get(markup) as Element));
+  shownFormulas = new Map(formulas.map((markup, i) => [markup, nodes[i]]));
+  return nodes;
+}
+
+function textNodesWithMarkers(root: Node): Text[] {
+  const found: Text[] = [];
+  const walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    if (node.nodeValue?.includes('\uE000')) found.push(node as Text);
+  }
+  return found;
+}
+
+// Typeset markup cannot live inside an attribute (an image's alt text, a title): there the formula's
+// source stands, as written.
+function writeSourcesInAttributes(root: DocumentFragment, sources: string[]): void {
+  for (const element of root.querySelectorAll('*')) {
+    for (const attribute of element.attributes) {
+      if (attribute.value.includes('\uE000')) {
+        attribute.value = attribute.value.replace(FORMULA_MARKER, (_, n: string) => `$${sources[Number(n)] ?? ''}$`);
+      }
+    }
+  }
+}
+
+function placeFormulas(root: DocumentFragment, formulas: string[]): void {
+  const nodes = formulaNodes(formulas);
+  const used = new Set<Node>();
+  // The same formula may stand twice, and a document may write a marker itself: a node already placed is
+  // copied, an unknown number stands for nothing.
+  const take = (n: number): Node => {
+    const node = nodes[n];
+    if (!node) return document.createTextNode('');
+    if (used.has(node)) return node.cloneNode(true);
+    used.add(node);
+    return node;
+  };
+  for (const text of textNodesWithMarkers(root)) {
+    const parts = (text.nodeValue ?? '').split(FORMULA_MARKER);
+    // split with a capturing group alternates text and formula numbers.
+    text.replaceWith(...parts.map((part, i) => (i % 2 === 0 ? document.createTextNode(part) : take(Number(part)))));
+  }
+}
+
+/** The preview's content, safe to insert into the page. */
+export function previewFragment(doc: PreviewDocument): DocumentFragment {
   // Only XHTML can fail to parse; an empty preview is the honest result then.
-  return previewPurifier().sanitize(html, { RETURN_DOM_FRAGMENT: true }) ?? document.createDocumentFragment();
+  const fragment = previewPurifier().sanitize(doc.html, { RETURN_DOM_FRAGMENT: true }) ?? document.createDocumentFragment();
+  writeSourcesInAttributes(fragment, doc.sources);
+  placeFormulas(fragment, doc.formulas);
+  return fragment;
 }

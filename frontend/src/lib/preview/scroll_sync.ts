@@ -3,6 +3,16 @@
 
 const LOCK_MS = 50;
 
+// A move of one pane on its own (a jump to a heading) holds every synchronisation for a while, so the
+// other pane keeps the place it was given instead of following.
+let heldUntil = 0;
+
+export function holdScrollSync(ms: number): void {
+  heldUntil = performance.now() + ms;
+}
+
+const held = () => performance.now() < heldUntil;
+
 function ratioOf(element: HTMLElement): number {
   return element.scrollTop / (element.scrollHeight - element.clientHeight || 1);
 }
@@ -28,13 +38,13 @@ export function attachScrollSync(editorScroller: HTMLElement, preview: () => HTM
 
   const onEditorScroll = () => {
     const target = preview();
-    if (!locked && target) follow(editorScroller, target);
+    if (!locked && !held() && target) follow(editorScroller, target);
   };
   // Scroll events do not bubble, but they pass the document while capturing; listening there finds the
   // preview whenever it is shown, without following it being mounted and unmounted.
   const onAnyScroll = (event: Event) => {
     const source = preview();
-    if (!locked && source && event.target === source) follow(source, editorScroller);
+    if (!locked && !held() && source && event.target === source) follow(source, editorScroller);
   };
 
   editorScroller.addEventListener('scroll', onEditorScroll, { passive: true });
