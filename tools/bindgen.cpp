@@ -1,4 +1,4 @@
-// Writes the page's binding modules (filemanager.ts, python.ts, soft.ts) from the backend's method
+// Writes the page's binding modules (filemanager.ts, main.ts, python.ts, soft.ts) from the backend's method
 // table, so the page's functions always match the bound methods. A module is rewritten only when its
 // text changes, so an unchanged table does not rebuild the page.
 #include <fstream>
@@ -75,8 +75,9 @@ int main(int argc, char** argv) {
     penvara::bridge::Registry registry;
     penvara::BindServices(services, registry);
 
-    // The page has a module for these packages only; it never calls System or App.
-    std::map<std::string, std::vector<const MethodInfo*>> modules{{"filemanager", {}}, {"python", {}}, {"soft", {}}};
+    // The page has a module for these packages only; it never calls System.
+    std::map<std::string, std::vector<const MethodInfo*>> modules{
+        {"filemanager", {}}, {"main", {}}, {"python", {}}, {"soft", {}}};
     for (const auto& m : registry.Methods()) {
         auto it = modules.find(m.fullName.substr(0, m.fullName.find('.')));
         if (it != modules.end()) it->second.push_back(&m);

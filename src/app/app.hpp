@@ -1,6 +1,8 @@
 #pragma once
 // The program's objects: the shared Logger and the five bound services, created once before the window
 // opens, and the hooks the shell runs around the page's life.
+#include <string>
+
 #include "bridge/dispatcher.hpp"
 #include "bridge/registry.hpp"
 #include "filemanager/file_manager.hpp"
@@ -12,9 +14,13 @@
 
 namespace penvara {
 
-// Offers the page nothing; it only keeps the start-up context.
+// Keeps the start-up context and offers the page the one shell operation it calls itself.
 struct App {
     Context ctx = nullptr;
+
+    // Opens a web address in the system's browser. Only http and https: the desktop would hand any other
+    // scheme (file:, a custom handler) to a local program.
+    Error OpenUrl(const std::string& url);
 };
 
 struct Services {

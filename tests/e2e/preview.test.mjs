@@ -113,6 +113,8 @@ describe('rendering', () => {
       assert.equal(await styleOf(pane.locator('tbody tr').nth(1), 'background-color'), 'rgb(37, 37, 38)');
       assert.equal(await styleOf(pane.locator('td'), 'border-top-color'), 'rgb(51, 51, 51)');
 
+      // The outline is built 500 ms after the editor, on its own timer.
+      await outline(page).locator('.entry .label').first().waitFor();
       const entries = await outline(page).locator('.entry .label').allTextContents();
       assert.deepEqual(entries, ['1. Intro', '1.1 First part', '1.1.1 Detail', '1.1.1.1 Finer', '1.2 Second part', '2. Next chapter', '2.1 Its part']);
       assert.equal(await outline(page).locator('.title').textContent(), '大纲');

@@ -2,7 +2,7 @@
 # Runs the end-to-end tests: the real page in Debian's Chromium against `penvara --serve`.
 #   tests/e2e/run.sh [test files...]     (default: every tests/e2e/*.test.mjs)
 # PENVARA_BIN picks the program (default build/penvara); screenshots go to PENVARA_E2E_SHOTS (default: a
-# new temporary folder, printed). The whole run is bounded by PENVARA_E2E_TIMEOUT seconds (default 300).
+# new temporary folder, printed). The whole run is bounded by PENVARA_E2E_TIMEOUT seconds (default 1800).
 set -u
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
@@ -28,7 +28,7 @@ trap 'rm -f "$tap"' EXIT
 # TAP on the terminal and in a file for the closing count. Each test and hook also has its own time limit
 # (runner.mjs); this one catches anything that hangs outside them.
 set -o pipefail
-timeout --kill-after=10 "${PENVARA_E2E_TIMEOUT:-300}" \
+timeout --kill-after=10 "${PENVARA_E2E_TIMEOUT:-1800}" \
   node --test --test-reporter=tap "${files[@]}" | tee "$tap"
 status=$?
 

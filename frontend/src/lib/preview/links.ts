@@ -1,11 +1,8 @@
 // What a click on a link in the preview does. The preview never navigates the page itself: web addresses
 // go to the system's browser, in-page anchors scroll the preview, everything else is ignored.
-import { call } from '../bridge/transport';
+import { OpenUrl } from '../bindings/main';
 
 export type LinkAction = 'anchor' | 'browser' | 'nothing';
-
-// The shell's operation that opens an address in the system's browser (the window's front door).
-const OPEN_URL = 'shell.OpenUrl';
 
 export function linkAction(href: string): LinkAction {
   if (href.startsWith('#')) return 'anchor';
@@ -19,7 +16,7 @@ export function openInSystemBrowser(url: string): void {
     window.open(url, '_blank', 'noopener');
     return;
   }
-  call(OPEN_URL, [url]).catch((error: unknown) => console.warn('open link failed:', error));
+  OpenUrl(url).catch((error: unknown) => console.warn('open link failed:', error));
 }
 
 /**
