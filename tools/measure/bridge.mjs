@@ -13,17 +13,9 @@ import { existsSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { performance } from 'node:perf_hooks';
 import { PENVARA, freePort, isolatedEnv, launchBrowser, tempDir } from '../../tests/e2e/support.mjs';
+import { parseOptions } from './options.mjs';
 
-const options = { calls: 2000, inflight: 8, runs: 5, json: false };
-for (let i = 2; i < process.argv.length; i++) {
-  const name = process.argv[i].replace(/^--/, '');
-  if (name === 'json') options.json = true;
-  else if (name in options) options[name] = Number(process.argv[++i]);
-  else {
-    console.error(`unknown option ${process.argv[i]}`);
-    process.exit(2);
-  }
-}
+const options = parseOptions({ calls: 2000, inflight: 8, runs: 5 });
 
 const RESULT_TIMEOUT_MS = 180_000;
 const START_TIMEOUT_MS = 30_000;

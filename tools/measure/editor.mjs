@@ -14,17 +14,9 @@ import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { launchBrowser, startServer } from '../../tests/e2e/support.mjs';
 import { openEditor } from '../../tests/e2e/editor_page.mjs';
+import { parseOptions } from './options.mjs';
 
-const options = { keys: 20, size: 1_000_000, json: false };
-for (let i = 2; i < process.argv.length; i++) {
-  const name = process.argv[i].replace(/^--/, '');
-  if (name === 'json') options.json = true;
-  else if (name in options) options[name] = Number(process.argv[++i]);
-  else {
-    console.error(`unknown option ${process.argv[i]}`);
-    process.exit(2);
-  }
-}
+const options = parseOptions({ keys: 20, size: 1_000_000 });
 
 const KEY_GAP_MS = 500;
 const KEYSTROKE_WINDOW_US = 250_000;

@@ -9,17 +9,9 @@ import { createRequire } from 'node:module';
 import { rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { ROOT, launchBrowser, tempDir } from '../../tests/e2e/support.mjs';
+import { parseOptions } from './options.mjs';
 
-const options = { runs: 15, json: false };
-for (let i = 2; i < process.argv.length; i++) {
-  const name = process.argv[i].replace(/^--/, '');
-  if (name === 'json') options.json = true;
-  else if (name === 'runs') options.runs = Number(process.argv[++i]);
-  else {
-    console.error(`unknown option ${process.argv[i]}`);
-    process.exit(2);
-  }
-}
+const options = parseOptions({ runs: 15 });
 
 const page = join(ROOT, 'frontend');
 const { build } = await import(createRequire(join(page, 'package.json')).resolve('vite'));
