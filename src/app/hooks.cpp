@@ -1,10 +1,15 @@
+#include <memory>
+
 #include "app/app.hpp"
+#include "app/update_prompt.hpp"
+#include "platform/delayed_task.hpp"
 
 namespace penvara {
 
 shell::Hooks MakeHooks(Services& s, bridge::Dispatcher& dispatcher) {
     shell::Hooks hooks;
-    hooks.startup = [&s, &dispatcher](Context ctx) {
+    auto updateCheck = std::make_shared<platform::DelayedTask>();
+    hooks.startup = [&s, &dispatcher, updateCheck](Context ctx) {
         s.app.ctx = ctx;
         s.system.Startup(ctx);
         s.log.Startup(ctx);
@@ -12,8 +17,10 @@ shell::Hooks MakeHooks(Services& s, bridge::Dispatcher& dispatcher) {
         s.soft.Startup(ctx);
         s.python.Startup(ctx);
         dispatcher.OpenGate();
+        updateCheck->Start(kUpdateCheckDelay, [&s, ctx] { checkUpdateAndPrompt(ctx, s.system, s.log); });
     };
-    hooks.shutdown = [](Context) {};
+    // A run that ends before the delay is over makes no check.
+    hooks.shutdown = [updateCheck](Context) { updateCheck->Cancel(); };
     return hooks;
 }
 

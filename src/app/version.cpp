@@ -6,6 +6,7 @@ namespace penvara {
 
 std::string currentVersion = kBuiltInVersion;
 std::string updateFeedUrl = PENVARA_DEFAULT_UPDATE_URL;
+std::string updatePublicKey = PENVARA_UPDATE_PUBLIC_KEY;
 
 void ApplyBuildConfig(const std::string& document) {
     auto doc = nlohmann::json::parse(document, nullptr, /*allow_exceptions=*/false);

@@ -14,6 +14,10 @@ inline constexpr const char* kBuiltInVersion = "0.1.0";
 // Written once by the entry before the shell starts, read-only afterwards.
 extern std::string currentVersion;
 extern std::string updateFeedUrl;
+// The Ed25519 public key (64 hexadecimal digits) that signs the installers of the update feed.
+extern std::string updatePublicKey;
+// A release build takes its update feed over https only.
+inline constexpr bool kReleaseBuild = PENVARA_RELEASE_BUILD;
 
 // Sets both values from the document; anything that does not decode keeps the built-in values.
 void ApplyBuildConfig(const std::string& document);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+#include <thread>
 
 #include "platform/files.hpp"
 #include "platform/paths.hpp"
@@ -43,6 +44,15 @@ std::string ReadUntilClosed(int fd) {
     }
 }
 
+// The argument vector posix_spawn takes; it points into the given strings.
+std::vector<char*> ArgvFor(const std::string& program, const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    return argv;
+}
+
 }  // namespace
 
 Result<std::string> LookPath(const std::string& program) {
@@ -54,6 +64,33 @@ Result<std::string> LookPath(const std::string& program) {
         if (IsExecutableFile(candidate)) return candidate;
     }
     return Result<std::string>::failure("exec: \"" + program + "\": executable file not found in $PATH");
+}
+
+Error StartDetached(const std::string& program, const std::vector<std::string>& args) {
+    auto resolved = LookPath(program);
+    if (!resolved.ok()) return resolved.error;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+
+    std::vector<char*> argv = ArgvFor(program, args);
+
+    pid_t pid = 0;
+    int rc = posix_spawn(&pid, resolved.value.c_str(), &actions, &attr, argv.data(), environ);
+    posix_spawnattr_destroy(&attr);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return "fork/exec " + resolved.value + ": " + SystemErrorText(rc);
+    std::thread([pid] {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    return {};
 }
 
 Result<std::string> RunCaptured(const std::string& program, const std::vector<std::string>& args) {
@@ -69,10 +106,7 @@ Result<std::string> RunCaptured(const std::string& program, const std::vector<st
     posix_spawn_file_actions_adddup2(&actions, pipefd[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, pipefd[1], STDERR_FILENO);
 
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
+    std::vector<char*> argv = ArgvFor(program, args);
 
     pid_t pid = 0;
     int rc = posix_spawn(&pid, resolved.value.c_str(), &actions, nullptr, argv.data(), environ);

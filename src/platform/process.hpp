@@ -12,6 +12,11 @@ namespace penvara::platform {
 // "signal: NAME" when a signal ended it, or the reason it could not be started.
 Result<std::string> RunCaptured(const std::string& program, const std::vector<std::string>& args);
 
+// Starts the program in a session of its own with /dev/null as its standard streams and does not wait
+// for it (a background thread reaps it), so it outlives this process. The error is the reason it could not
+// be started.
+Error StartDetached(const std::string& program, const std::vector<std::string>& args);
+
 // Looks a program name up in $PATH the way the system does; a name with a slash is taken as it is.
 Result<std::string> LookPath(const std::string& program);
 

@@ -15,7 +15,10 @@ struct FileDialogOptions {
     std::string title;  // empty: the system's default title
 };
 
+enum class MessageKind { Info, Question, Error };
+
 struct MessageDialogOptions {
+    MessageKind kind = MessageKind::Info;
     std::string title;
     std::string message;
     std::vector<std::string> buttons;  // the first is the default answer

@@ -25,8 +25,15 @@ public:
     bool FileExists(const std::string& path);
     Result<std::string> ExecCommand(const std::string& program, const std::vector<std::string>& args);
 
+    // The feed's version text when it differs from the running version, "" when it is the same.
+    Result<std::string> CheckUpdate();
+    // Downloads and verifies the installer, starts the delay script and asks the shell to quit.
+    Error PerformUpdate();
+
 private:
     Result<std::string> showDialog(shell::FileDialogKind kind, const std::string& title);
+
+    Result<std::string> downloadInstaller(const std::string& url);
 
     Context ctx_ = nullptr;
     Logger& log_;  // used by the update operations

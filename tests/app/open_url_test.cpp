@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app.hpp"
-#include "filemanager/fake_shell.hpp"
+#include "support/fake_shell.hpp"
 
 namespace penvara {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "config/settings.hpp"
 #include "filemanager/desktop_bus.hpp"
-#include "filemanager/fake_shell.hpp"
+#include "support/fake_shell.hpp"
 #include "filemanager/fixture.hpp"
 
 namespace penvara::testing {

@@ -11,7 +11,7 @@
 
 #include <httplib.h>
 
-#include "filemanager/fake_shell.hpp"
+#include "support/fake_shell.hpp"
 #include "filemanager/fixture.hpp"
 
 namespace penvara::testing {

@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "config/settings.hpp"
-#include "filemanager/fake_shell.hpp"
+#include "support/fake_shell.hpp"
 #include "filemanager/fixture.hpp"
 
 namespace penvara::testing {

@@ -26,7 +26,10 @@ Result<std::string> ShowFileDialog(GtkWindow* parent, const FileDialogOptions& o
 }
 
 Result<std::string> ShowMessageDialog(GtkWindow* parent, const MessageDialogOptions& options) {
-    GtkWidget* dialog = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, GTK_MESSAGE_INFO, GTK_BUTTONS_NONE, "%s",
+    const GtkMessageType type = options.kind == MessageKind::Question ? GTK_MESSAGE_QUESTION
+                                : options.kind == MessageKind::Error  ? GTK_MESSAGE_ERROR
+                                                                      : GTK_MESSAGE_INFO;
+    GtkWidget* dialog = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, type, GTK_BUTTONS_NONE, "%s",
                                                options.message.c_str());
     gtk_window_set_title(GTK_WINDOW(dialog), options.title.c_str());
     std::vector<std::string> buttons = options.buttons.empty() ? std::vector<std::string>{"OK"} : options.buttons;

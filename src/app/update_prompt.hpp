@@ -1,0 +1,16 @@
+#pragma once
+// The one update check of a run: asks the user when the feed has another version, then hands over to
+// the installer.
+#include <chrono>
+
+#include "logger/logger.hpp"
+#include "shell/shell.hpp"
+#include "system/system.hpp"
+
+namespace penvara {
+
+inline constexpr std::chrono::seconds kUpdateCheckDelay{30};
+
+void checkUpdateAndPrompt(Context ctx, System& system, Logger& log);
+
+}  // namespace penvara
