@@ -1,6 +1,20 @@
 #include "app/app.hpp"
 
+#include <filesystem>
+
+#include "platform/files.hpp"
+#include "platform/paths.hpp"
+
 namespace penvara {
+
+Result<StartTarget> ResolveStartPath(const std::string& path) {
+    auto st = platform::StatPath(path);
+    if (!st.ok() || !st.value.isRegular) return StartTarget{path, ""};  // the workspace check says what is wrong
+    std::error_code ec;
+    std::string absolute = std::filesystem::absolute(path, ec).lexically_normal().string();
+    if (ec) return Result<StartTarget>::failure(ec.message());
+    return StartTarget{platform::DirName(absolute), absolute};
+}
 
 Error App::OpenUrl(const std::string& url) {
     if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) return Error("not a web address: " + url);

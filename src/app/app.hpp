@@ -17,6 +17,10 @@ namespace penvara {
 // Keeps the start-up context and offers the page the one shell operation it calls itself.
 struct App {
     Context ctx = nullptr;
+    std::string startupFile;  // the file the command line named, "" when none
+
+    // The file to open in a tab once the workspace is shown (set before the shell starts).
+    std::string GetStartupFile() { return startupFile; }
 
     // Opens a web address in the system's browser. Only http and https: the desktop would hand any other
     // scheme (file:, a custom handler) to a local program.
@@ -31,6 +35,13 @@ struct Services {
     PythonManager python{log};
     App app;
 };
+
+// What the command line's path opens: a folder as the workspace, or a file in its folder.
+struct StartTarget {
+    std::string folder;
+    std::string file;  // absolute; "" for a folder
+};
+Result<StartTarget> ResolveStartPath(const std::string& path);
 
 // The one table of bound methods, under their full names.
 void BindServices(Services& services, bridge::Registry& registry);

@@ -36,6 +36,7 @@ void BindServices(Services& s, bridge::Registry& r) {
     r.Bind("filemanager.FileManager.StartImageServer", s.fileManager, &FileManager::StartImageServer, {});
     r.Bind("filemanager.FileManager.WriteFile", s.fileManager, &FileManager::WriteFile, {"path", "content"});
     r.Bind("filemanager.FileManager.WriteFileBase64", s.fileManager, &FileManager::WriteFileBase64, {"path", "data"});
+    r.Bind("main.App.GetStartupFile", s.app, &App::GetStartupFile, {});
     r.Bind("main.App.OpenUrl", s.app, &App::OpenUrl, {"url"});
     r.Bind("system.System.CheckUpdate", s.system, &System::CheckUpdate, {});
     r.Bind("system.System.ExecCommand", s.system, &System::ExecCommand, {"name", "args"});

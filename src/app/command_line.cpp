@@ -5,10 +5,11 @@
 namespace penvara {
 
 const char* const kUsage =
-    "Usage: penvara [--serve] [--port N] [FOLDER]\n"
+    "Usage: penvara [--serve] [--port N] [FOLDER | FILE]\n"
     "\n"
     "Opens the Penvara window. With --serve, serves the same interface to a web browser on\n"
-    "127.0.0.1 instead and prints its address. With FOLDER, that folder becomes the workspace.\n"
+    "127.0.0.1 instead and prints its address. With FOLDER, that folder becomes the workspace;\n"
+    "with FILE, the file's folder becomes the workspace and the file opens in a tab.\n"
     "\n"
     "  --serve      serve the interface to a browser instead of opening a window\n"
     "  --port N     port for --serve (default 10750)\n"
@@ -51,10 +52,10 @@ Result<CommandLine> ParseCommandLine(const std::vector<std::string>& args) {
             cl.port = port.value;
             portGiven = true;
         } else if (arg.empty() || arg[0] != '-') {
-            if (arg.empty()) return Result<CommandLine>::failure("FOLDER must not be empty");
-            if (!cl.folder.empty())
-                return Result<CommandLine>::failure("unexpected argument: " + arg + " (only one FOLDER may be given)");
-            cl.folder = arg;
+            if (arg.empty()) return Result<CommandLine>::failure("FOLDER or FILE must not be empty");
+            if (!cl.path.empty())
+                return Result<CommandLine>::failure("unexpected argument: " + arg + " (only one FOLDER or FILE may be given)");
+            cl.path = arg;
         } else {
             return Result<CommandLine>::failure("unknown option: " + arg);
         }

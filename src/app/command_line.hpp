@@ -1,5 +1,5 @@
 #pragma once
-// penvara [--serve] [--port N] [FOLDER] | --help | --version
+// penvara [--serve] [--port N] [FOLDER | FILE] | --help | --version
 #include <string>
 #include <vector>
 
@@ -12,7 +12,7 @@ struct CommandLine {
     int port = 10750;
     bool help = false;
     bool version = false;
-    std::string folder;  // the workspace to open; "" when none is given
+    std::string path;  // the workspace folder, or a file to open in its folder; "" when none is given
 };
 
 extern const char* const kUsage;

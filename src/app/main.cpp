@@ -30,16 +30,18 @@ int main(int argc, char** argv) {
         std::cout << currentVersion << "\n";
         return 0;
     }
-    // Stored before start-up, so the start restores it like any last workspace, image server included.
-    if (!cl.value.folder.empty()) {
-        if (Error e = RememberWorkspaceFolder(cl.value.folder)) {
-            std::cerr << "penvara: cannot open folder " << cl.value.folder << ": " << e.text << "\n";
-            return 2;
-        }
-    }
-
     // The services live until the process ends; background tasks may still use them at exit.
     auto* services = new Services;
+    // Stored before start-up, so the start restores it like any last workspace, image server included.
+    if (!cl.value.path.empty()) {
+        auto target = ResolveStartPath(cl.value.path);
+        Error e = target.ok() ? RememberWorkspaceFolder(target.value.folder) : target.error;
+        if (e) {
+            std::cerr << "penvara: cannot open folder " << cl.value.path << ": " << e.text << "\n";
+            return 2;
+        }
+        services->app.startupFile = target.value.file;
+    }
     bridge::Registry registry;
     BindServices(*services, registry);
     bridge::Dispatcher dispatcher(registry);

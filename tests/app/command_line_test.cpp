@@ -1,5 +1,7 @@
 #include "app/command_line.hpp"
 
+#include "app/app.hpp"
+
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -24,12 +26,12 @@ TEST(CommandLine, AcceptsTheDocumentedForms) {
     EXPECT_TRUE(ParseCommandLine({"--help"}).value.help);
     EXPECT_TRUE(ParseCommandLine({"--version"}).value.version);
 
-    EXPECT_EQ(ParseCommandLine({}).value.folder, "");
+    EXPECT_EQ(ParseCommandLine({}).value.path, "");
     auto withFolder = ParseCommandLine({"--serve", "/home/me/notes", "--port", "8123"});
     ASSERT_TRUE(withFolder.ok());
-    EXPECT_EQ(withFolder.value.folder, "/home/me/notes");
+    EXPECT_EQ(withFolder.value.path, "/home/me/notes");
     EXPECT_EQ(withFolder.value.port, 8123);
-    EXPECT_EQ(ParseCommandLine({"relative/notes"}).value.folder, "relative/notes");
+    EXPECT_EQ(ParseCommandLine({"relative/notes"}).value.path, "relative/notes");
 }
 
 TEST(CommandLine, RejectsBadArguments) {
@@ -44,8 +46,8 @@ TEST(CommandLine, RejectsBadArguments) {
              {{"--serve", "--port", "70000"}, "invalid port \"70000\": expected a number from 1 to 65535"},
              {{"--serve", "--port", "80x"}, "invalid port \"80x\": expected a number from 1 to 65535"},
              {{"--port", "8000"}, "option --port is only used with --serve"},
-             {{"notes", "more"}, "unexpected argument: more (only one FOLDER may be given)"},
-             {{""}, "FOLDER must not be empty"},
+             {{"notes", "more"}, "unexpected argument: more (only one FOLDER or FILE may be given)"},
+             {{""}, "FOLDER or FILE must not be empty"},
          }) {
         auto parsed = ParseCommandLine(c.args);
         EXPECT_FALSE(parsed.ok()) << c.error;
@@ -55,20 +57,40 @@ TEST(CommandLine, RejectsBadArguments) {
 
 TEST(CommandLine, AnUnusableFolderStopsTheProgramWithStatusTwo) {
     testing::TempHome home;
-    const std::string file = home / "file.md";
-    testing::WriteText(file, "");
     const std::string missing = home / "missing";
     struct Case {
         std::string folder;
         std::string message;
     };
     for (const Case& c : {Case{missing, "path does not exist: stat " + missing + ": no such file or directory"},
-                          Case{file, "path is not a directory"}}) {
+                          Case{"/dev/null", "path is not a directory"}}) {
         auto run = platform::RunCaptured(PENVARA_EXE, {"--serve", "--port", "1", c.folder});
         EXPECT_EQ(run.error.text, "exit status 2");
         EXPECT_EQ(run.value, "penvara: cannot open folder " + c.folder + ": " + c.message + "\n");
     }
     EXPECT_FALSE(std::filesystem::exists(home / ".tolvex/penvara.json"));
+}
+
+TEST(CommandLine, AFileOpensInItsFolderAndAFolderIsTheWorkspace) {
+    testing::TempDir dir;
+    testing::WriteText(dir / "notes/a.md", "");
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    struct Case {
+        std::string path, folder, file;
+    } cases[] = {
+        {dir / "notes/a.md", dir / "notes", dir / "notes/a.md"},
+        {"notes/./a.md", dir / "notes", dir / "notes/a.md"},
+        {dir / "notes", dir / "notes", ""},
+        {dir / "missing.md", dir / "missing.md", ""},  // left to the workspace check, which refuses it
+    };
+    for (const auto& c : cases) {
+        auto target = ResolveStartPath(c.path);
+        ASSERT_TRUE(target.ok()) << c.path;
+        EXPECT_EQ(target.value.folder, c.folder) << c.path;
+        EXPECT_EQ(target.value.file, c.file) << c.path;
+    }
+    std::filesystem::current_path(before);
 }
 
 }  // namespace
