@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 
 #include "app/app.hpp"
@@ -16,6 +17,8 @@ extern const char* const kBuildConfigDocument;  // generated at build time
 int main(int argc, char** argv) {
     using namespace penvara;
     ApplyBuildConfig(kBuildConfigDocument);
+    // Tests point a build at an update feed of their own; a release build keeps its https feed.
+    if (const char* feed = std::getenv("PENVARA_UPDATE_URL"); feed && *feed && !kReleaseBuild) updateFeedUrl = feed;
 
     auto cl = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     if (!cl.ok()) {

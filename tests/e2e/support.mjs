@@ -55,9 +55,9 @@ export function isolatedEnv(home, extra = {}) {
   return env;
 }
 
-function startOnce(port, home, workspace, env, openWorkspace) {
+function startOnce(port, home, workspace, env, openWorkspace, openPath) {
   return new Promise((resolveStart, reject) => {
-    const folder = openWorkspace ? [workspace] : [];
+    const folder = openWorkspace ? [join(workspace, openPath)] : [];
     const child = spawn(PENVARA, ['--serve', '--port', String(port), ...folder], {
       cwd: workspace,
       env: isolatedEnv(home, env),
@@ -93,16 +93,19 @@ function startOnce(port, home, workspace, env, openWorkspace) {
 /**
  * Starts `penvara --serve` with a fresh HOME and workspace (on a free port unless one is given) and waits
  * for its address line. The workspace is opened from the command line unless openWorkspace is false (a
- * first start: the page then asks for a folder at once). The result carries port, origin, token, url (with
- * the token fragment), home, workspace, the output so far and stop().
+ * first start: the page then asks for a folder at once); openPath names what the command line opens inside
+ * the workspace instead (a file, say), and prepare(workspace) fills the workspace before the start. The
+ * result carries port, origin, token, url (with the token fragment), home, workspace, the output so far and
+ * stop().
  */
-export async function startServer({ env = {}, port, openWorkspace = true } = {}) {
+export async function startServer({ env = {}, port, openWorkspace = true, openPath = '', prepare } = {}) {
   const home = tempDir('home');
   const workspace = tempDir('work');
+  prepare?.(workspace);
   let lastError;
   for (let attempt = 0; attempt < (port ? 1 : 3); attempt++) {
     try {
-      const server = await startOnce(port ?? (await freePort()), home, workspace, env, openWorkspace);
+      const server = await startOnce(port ?? (await freePort()), home, workspace, env, openWorkspace, openPath);
       server.stop = () => stopServer(server);
       return server;
     } catch (error) {

@@ -216,7 +216,10 @@ private:
                 subscriber->ready.wait_for(lock, std::chrono::seconds(kKeepAliveSeconds),
                                            [&] { return subscriber->closed || !subscriber->pending.empty(); });
                 if (subscriber->closed) return false;
-                if (subscriber->pending.empty()) return sink.write(": keep-alive\n\n", 15);  // finds dead peers
+                // Finds dead peers. Exactly the comment's bytes: a stray byte after it would join the next
+                // line and turn the next event's "data" field into one the browser ignores.
+                static constexpr std::string_view kKeepAlive = ": keep-alive\n\n";
+                if (subscriber->pending.empty()) return sink.write(kKeepAlive.data(), kKeepAlive.size());
                 while (!subscriber->pending.empty()) {
                     std::string frame = std::move(subscriber->pending.front());
                     subscriber->pending.pop_front();
