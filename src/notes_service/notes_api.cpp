@@ -188,8 +188,9 @@ void NotesApi::Mount(httplib::Server& server) {
         }
     }
     platform::RefuseOtherBodies(server);
-    // Bodies of routes that take none (GET, DELETE) are read by the library itself: keep them small.
-    server.set_payload_max_length(kSmallBodyLimit);
+    // The library reads the bodies of routes that take none (GET, DELETE) itself, and checks every
+    // announced length against this before a route sees it; each route's own limit is kept while reading.
+    server.set_payload_max_length(kNoteBodyLimit);
 
     // A page of another origin is refused before anything runs, whatever the method: with credentials
     // allowed, this is what keeps other sites from acting with the user's cookie.
