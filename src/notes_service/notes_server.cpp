@@ -3,6 +3,12 @@
 #include "platform/http_server.hpp"
 
 namespace penvara::notes {
+namespace {
+
+// A page keeps a few connections open and sends all its calls over them.
+constexpr size_t kKeepAliveRequests = 1000;
+
+}  // namespace
 
 Result<std::unique_ptr<NotesServer>> NotesServer::Start(const ServerOptions& options) {
     using R = Result<std::unique_ptr<NotesServer>>;
@@ -21,6 +27,7 @@ Result<std::unique_ptr<NotesServer>> NotesServer::Start(const ServerOptions& opt
         s->http_ = std::make_unique<httplib::Server>();
     }
     platform::ConfigureLoopbackServer(*s->http_);
+    s->http_->set_keep_alive_max_count(kKeepAliveRequests);
     s->api_ = std::make_unique<NotesApi>(*s->store_, tls);
     s->api_->Mount(*s->http_);
 

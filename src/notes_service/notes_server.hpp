@@ -29,6 +29,8 @@ public:
     int port() const { return port_; }
     // Serves until Stop is called.
     void Run();
+    // True once Run has started serving; Stop before that has nothing to stop.
+    bool running() const { return http_->is_running(); }
     void Stop();
 
 private:

@@ -354,7 +354,9 @@ TEST_F(NotesApiTest, BodiesAreLimitedInSize) {
     // The refusal comes before the body is read and the connection closes, so the client may see the
     // reply or only the closed connection while it is still sending.
     auto huge = alice.Send("PUT", path, {{"title", "17 MB"}, {"content", std::string(17 << 20, 'x')}});
-    if (huge) EXPECT_EQ(huge->status, 413);
+    if (huge) {
+        EXPECT_EQ(huge->status, 413);
+    }
     EXPECT_EQ(json::parse(alice.Get(path.substr(0, path.size() - 5) + "/content")->body).at("content"), big);
     auto login = service.Client().Send("POST", "/login", {{"username", std::string(100000, 'a')}});
     EXPECT_EQ(login->status, 413);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <stdexcept>
 
@@ -128,6 +129,7 @@ NotesServiceFixture::NotesServiceFixture() : database_(dir_ / "notes.sqlite3") {
     if (!started.ok()) throw std::runtime_error(started.error.text);
     server_ = std::move(started.value);
     thread_ = std::thread([this] { server_->Run(); });
+    while (!server_->running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 NotesServiceFixture::~NotesServiceFixture() {
