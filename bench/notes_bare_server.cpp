@@ -2,7 +2,6 @@
 // and the save of one user's notes, with the same store and the same JSON, but no session, origin,
 // size or input checks and the library's default transport. penvara-notes is measured against it.
 //   notes_bare_server DATABASE PORT USER_ID
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -10,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "notes_service/notes_store.hpp"
+#include "notes_service/time_stamp.hpp"
 
 using nlohmann::json;
 
@@ -38,9 +38,10 @@ int main(int argc, char** argv) {
     });
     server.Put(R"(/cfapi/notes/(\d+)/save)", [&](const httplib::Request& req, httplib::Response& res) {
         json body = json::parse(req.body);
-        notes.Save(user, std::atoll(req.matches[1].str().c_str()), body.at("title").get<std::string>(),
-                   body.at("content").get<std::string>(), "2024-05-01T08:30:00.000Z");
-        res.set_content(R"({"ok":true})", "application/json");
+        auto refusal = notes.Save(user, std::atoll(req.matches[1].str().c_str()), body.at("title").get<std::string>(),
+                                  body.at("content").get<std::string>(), penvara::notes::NowIso());
+        res.status = refusal.ok() ? 200 : refusal.status;
+        res.set_content(refusal.ok() ? R"({"ok":true})" : json{{"error", refusal.text}}.dump(), "application/json");
     });
     return server.listen("127.0.0.1", std::atoi(argv[2])) ? 0 : 1;
 }

@@ -2,11 +2,13 @@
 # Requests per second and 99th-percentile latency of penvara-notes under wrk on loopback, against the
 # same database work behind a bare server on the same HTTP library (bench/notes_bare_server.cpp): the
 # listing of 1,000 notes and the save of a 100 KB note, each with wrk at 2 threads and 8 connections.
-# Usage: bench/notes_service_wrk.sh BUILD_FOLDER [SECONDS]   (the build needs -DPENVARA_BUILD_BENCHMARKS=ON)
-# Needs wrk, sqlite3, curl and python3. Both servers use the same fresh database, one after the other.
+# Usage: bench/notes_service_wrk.sh BUILD_FOLDER [SECONDS] [ROUNDS]   (needs -DPENVARA_BUILD_BENCHMARKS=ON)
+# Needs wrk, sqlite3, curl and python3. Both servers run on the same fresh database; wrk measures one at a
+# time.
 set -eu
-build=$(cd "${1:?usage: notes_service_wrk.sh BUILD_FOLDER [SECONDS]}" && pwd)
+build=$(cd "${1:?usage: notes_service_wrk.sh BUILD_FOLDER [SECONDS] [ROUNDS]}" && pwd)
 seconds=${2:-10}
+rounds=${3:-2}
 for tool in wrk sqlite3 curl python3; do
     command -v "$tool" >/dev/null || { echo "missing $tool" >&2; exit 1; }
 done
@@ -82,13 +84,6 @@ measure() {  # NAME URL [wrk options...]
     printf '| %s | %s | %s | %s |\n' "$name" "$rps" "$p99" "${errors:-0}"
 }
 
-echo "| run | requests/s | p99 | non-2xx |"
-echo "|---|---|---|---|"
-measure "penvara-notes: list of 1,000 notes" "$service/cfapi/notes" -H "Cookie: $cookie"
-measure "penvara-notes: save of a 100 KB note" "$service/cfapi/notes/1/save" -s "$scratch/save.lua"
-
-for p in $pids; do kill "$p"; wait "$p" 2>/dev/null || true; done
-pids=""
 bare_port=$(free_port)
 "$build/bench/notes_bare_server" "$db" "$bare_port" 1 > "$scratch/bare.log" 2>&1 &
 pids="$pids $!"
@@ -99,5 +94,15 @@ until curl -sf -o /dev/null "$bare/cfapi/notes"; do
     [ "$tries" -lt 100 ] || { echo "notes_bare_server did not start" >&2; cat "$scratch/bare.log" >&2; exit 1; }
     sleep 0.1
 done
-measure "bare handler: list of 1,000 notes" "$bare/cfapi/notes"
-measure "bare handler: save of a 100 KB note" "$bare/cfapi/notes/1/save" -s "$scratch/save.lua"
+
+# The two sides take turns, so a change in the machine's load falls on both.
+echo "| run | requests/s | p99 | non-2xx |"
+echo "|---|---|---|---|"
+round=1
+while [ "$round" -le "$rounds" ]; do
+    measure "penvara-notes: list of 1,000 notes" "$service/cfapi/notes" -H "Cookie: $cookie"
+    measure "bare handler: list of 1,000 notes" "$bare/cfapi/notes"
+    measure "penvara-notes: save of a 100 KB note" "$service/cfapi/notes/1/save" -s "$scratch/save.lua"
+    measure "bare handler: save of a 100 KB note" "$bare/cfapi/notes/1/save" -s "$scratch/save.lua"
+    round=$((round + 1))
+done

@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <chrono>
-#include <ctime>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +13,7 @@
 #include "platform/process_log.hpp"
 #include "notes_service/picture_code.hpp"
 #include "notes_service/secrets.hpp"
+#include "notes_service/time_stamp.hpp"
 #include "notes_service/web_access.hpp"
 
 namespace penvara::notes {
@@ -41,19 +41,6 @@ enum class Body { None, Ignored, Object };
 std::int64_t NowSeconds() {
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
-}
-
-// The time stamps the page writes too: ISO 8601 in UTC with milliseconds.
-std::string NowIso() {
-    const auto now = std::chrono::system_clock::now();
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
-    const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
-    std::tm tm{};
-    gmtime_r(&seconds, &tm);
-    char buf[40];
-    const size_t n = std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &tm);
-    std::snprintf(buf + n, sizeof buf - n, ".%03dZ", static_cast<int>(ms % 1000));
-    return buf;
 }
 
 void ReplyJson(httplib::Response& res, int status, const json& value) {

@@ -39,14 +39,17 @@ Refusal NotFound() { return {404, kNoteNotFound}; }
 }  // namespace
 
 Result<std::unique_ptr<NotesStore>> NotesStore::Open(const std::string& path) {
+    using R = Result<std::unique_ptr<NotesStore>>;
     auto db = Database::Open(path);
-    if (!db.ok()) return Result<std::unique_ptr<NotesStore>>::failure(db.error);
+    if (!db.ok()) return R::failure(db.error);
     try {
         db.value->Exec(kSchema);
     } catch (const DatabaseError& e) {
-        return Result<std::unique_ptr<NotesStore>>::failure("open database " + path + ": " + e.what());
+        return R::failure("open database " + path + ": " + e.what());
     }
-    return std::unique_ptr<NotesStore>(new NotesStore(std::move(db.value)));
+    auto reader = Database::Open(path);
+    if (!reader.ok()) return R::failure(reader.error);
+    return std::unique_ptr<NotesStore>(new NotesStore(std::move(db.value), std::move(reader.value)));
 }
 
 Error NotesStore::AddUser(std::string_view username, std::string_view passwordHash) {
@@ -60,8 +63,8 @@ Error NotesStore::AddUser(std::string_view username, std::string_view passwordHa
 }
 
 std::optional<Account> NotesStore::FindUser(std::string_view username) {
-    std::lock_guard lock(mu_);
-    auto q = db_->Prepare("SELECT id, username, password_hash FROM users WHERE username = ?");
+    std::lock_guard lock(readMu_);
+    auto q = reader_->Prepare("SELECT id, username, password_hash FROM users WHERE username = ?");
     if (!q.Bind(1, username).Step()) return std::nullopt;
     return Account{q.Int(0), q.Text(1), q.Text(2)};
 }
@@ -70,7 +73,7 @@ void NotesStore::PutPictureCode(std::string_view token, std::string_view code, s
     std::lock_guard lock(mu_);
     Transaction tx(*db_);
     // Codes nobody answered go when new ones are made, so the table holds only a few minutes' worth.
-    db_->Prepare("DELETE FROM picture_codes WHERE expires_at <= ?").Bind(1, expiresAt - 3600).Step();
+    db_->Prepare("DELETE FROM picture_codes WHERE expires_at <= strftime('%s', 'now')").Step();
     db_->Prepare("INSERT INTO picture_codes (token, code, expires_at) VALUES (?, ?, ?)")
         .Bind(1, token).Bind(2, code).Bind(3, expiresAt).Step();
     tx.Commit();
@@ -99,8 +102,8 @@ void NotesStore::PutSession(std::string_view digest, std::int64_t userId, std::i
 }
 
 std::optional<Account> NotesStore::SessionUser(std::string_view digest, std::int64_t now) {
-    std::lock_guard lock(mu_);
-    auto q = db_->Prepare(
+    std::lock_guard lock(readMu_);
+    auto q = reader_->Prepare(
         "SELECT users.id, users.username FROM sessions JOIN users ON users.id = sessions.user_id "
         "WHERE sessions.token_digest = ? AND sessions.expires_at > ?");
     if (!q.Bind(1, digest).Bind(2, now).Step()) return std::nullopt;
@@ -113,8 +116,8 @@ void NotesStore::EndSession(std::string_view digest) {
 }
 
 std::vector<NoteEntry> NotesStore::List(std::int64_t userId) {
-    std::lock_guard lock(mu_);
-    auto q = db_->Prepare(
+    std::lock_guard lock(readMu_);
+    auto q = reader_->Prepare(
         "SELECT id, parent_id, type, title, created_at, updated_at FROM notes WHERE user_id = ? ORDER BY id");
     q.Bind(1, userId);
     std::vector<NoteEntry> entries;
@@ -150,8 +153,8 @@ Outcome<std::int64_t> NotesStore::Create(std::int64_t userId, std::string_view t
 }
 
 Outcome<std::string> NotesStore::Content(std::int64_t userId, std::int64_t id) {
-    std::lock_guard lock(mu_);
-    auto q = db_->Prepare("SELECT content FROM notes WHERE id = ? AND user_id = ?");
+    std::lock_guard lock(readMu_);
+    auto q = reader_->Prepare("SELECT content FROM notes WHERE id = ? AND user_id = ?");
     if (!q.Bind(1, id).Bind(2, userId).Step()) return {{}, NotFound()};
     return {q.Text(0), {}};
 }

@@ -1,7 +1,9 @@
 #pragma once
 // Everything the notes service keeps, in one SQLite file: accounts, sessions, picture codes, and each
-// user's notes and folders. One connection behind a lock; every change is one transaction. Operations
-// on notes refuse with the HTTP status and the error text the client is shown.
+// user's notes and folders. Changes go through one connection, each as one transaction; reads go through
+// a second one, so that a session check or a listing never waits for another user's save to reach the
+// disk (WAL lets a reader see the last commit while a writer works). Operations on notes refuse with the
+// HTTP status and the error text the client is shown.
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -78,12 +80,15 @@ public:
     Refusal Move(std::int64_t userId, std::int64_t id, std::optional<std::int64_t> parentId);
 
 private:
-    explicit NotesStore(std::unique_ptr<Database> db) : db_(std::move(db)) {}
+    NotesStore(std::unique_ptr<Database> db, std::unique_ptr<Database> reader)
+        : db_(std::move(db)), reader_(std::move(reader)) {}
     std::optional<std::string> TypeOf(std::int64_t userId, std::int64_t id);
     Refusal CheckParent(std::int64_t userId, std::optional<std::int64_t> parentId);
 
     std::mutex mu_;
     std::unique_ptr<Database> db_;
+    std::mutex readMu_;
+    std::unique_ptr<Database> reader_;
 };
 
 }  // namespace penvara::notes
