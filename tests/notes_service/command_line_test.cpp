@@ -1,0 +1,56 @@
+#include "notes_service/command_line.hpp"
+
+#include <gtest/gtest.h>
+
+namespace penvara::notes {
+namespace {
+
+using Kind = NotesCommand::Kind;
+
+TEST(NotesCommandLine, ReadsServeAndAddUserForms) {
+    auto plain = ParseNotesCommandLine({});
+    ASSERT_TRUE(plain.ok());
+    EXPECT_EQ(plain.value.kind, Kind::Serve);
+    EXPECT_EQ(plain.value.options.host, "127.0.0.1");
+    EXPECT_EQ(plain.value.options.port, 10752);
+    EXPECT_EQ(plain.value.options.database, "");
+
+    auto full = ParseNotesCommandLine(
+        {"--listen", "[::1]:8443", "--database", "/srv/n.db", "--tls-cert", "c.pem", "--tls-key", "k.pem"});
+    ASSERT_TRUE(full.ok()) << full.error.text;
+    EXPECT_EQ(full.value.options.host, "::1");
+    EXPECT_EQ(full.value.options.port, 8443);
+    EXPECT_EQ(full.value.options.database, "/srv/n.db");
+    EXPECT_EQ(full.value.options.tlsCert, "c.pem");
+    EXPECT_EQ(full.value.options.tlsKey, "k.pem");
+
+    auto add = ParseNotesCommandLine({"adduser", "alice", "--database", "n.db"});
+    ASSERT_TRUE(add.ok());
+    EXPECT_EQ(add.value.kind, Kind::AddUser);
+    EXPECT_EQ(add.value.username, "alice");
+    EXPECT_EQ(add.value.options.database, "n.db");
+}
+
+TEST(NotesCommandLine, RefusesWhatItCannotUse) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* error;
+    };
+    const Case cases[] = {
+        {{"--listen", "10752"}, "invalid address \"10752\": expected HOST:PORT"},
+        {{"--listen", "127.0.0.1:99999"}, "invalid port in \"127.0.0.1:99999\": expected a number from 0 to 65535"},
+        {{"--listen", "127.0.0.1:"}, "invalid port in \"127.0.0.1:\": expected a number from 0 to 65535"},
+        {{"--database"}, "option --database needs a value"},
+        {{"--tls-cert", "c.pem"}, "options --tls-cert and --tls-key go together"},
+        {{"--port", "1"}, "unknown argument \"--port\""},
+        {{"adduser", "a", "--listen", "127.0.0.1:1"}, "adduser takes only --database"},
+        {{"--database", "n.db", "adduser", "a"}, "unknown argument \"adduser\""},
+    };
+    for (const Case& c : cases) {
+        auto r = ParseNotesCommandLine(c.args);
+        EXPECT_EQ(r.error.text, c.error);
+    }
+}
+
+}  // namespace
+}  // namespace penvara::notes

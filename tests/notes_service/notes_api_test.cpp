@@ -1,0 +1,413 @@
+// The service over real HTTP on loopback, with a temporary database.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+#include "notes_fixture.hpp"
+#include "notes_service/notes_api.hpp"
+#include "notes_service/notes_store.hpp"
+
+namespace penvara::testing {
+namespace {
+
+using nlohmann::json;
+using namespace penvara::notes;
+
+std::string ErrorOf(const httplib::Result& res) { return json::parse(res->body).value("error", ""); }
+
+json Entry(const json& list, std::int64_t id) {
+    for (const json& e : list)
+        if (e.at("id") == id) return e;
+    return nullptr;
+}
+
+class NotesApiTest : public ::testing::Test {
+protected:
+    NotesServiceFixture service;
+};
+
+TEST_F(NotesApiTest, LoginGivesAHttpOnlySessionCookieStoredOnlyAsADigest) {
+    NotesClient alice = service.Client();
+    auto res = alice.Login("alice", "alice-pw");
+    ASSERT_TRUE(res);
+    ASSERT_EQ(res->status, 200) << res->body;
+    const std::string set = res->get_header_value("Set-Cookie");
+    EXPECT_TRUE(set.starts_with("penvara_notes_session="));
+    EXPECT_NE(set.find("; HttpOnly"), std::string::npos);
+    EXPECT_NE(set.find("; Path=/cfapi"), std::string::npos);
+    EXPECT_NE(set.find("; Max-Age=2592000"), std::string::npos);
+
+    auto me = alice.Get("/me");
+    ASSERT_EQ(me->status, 200);
+    EXPECT_EQ(json::parse(me->body).at("username"), "alice");
+
+    const std::string token = alice.cookie.substr(alice.cookie.find('=') + 1);
+    EXPECT_EQ(token.size(), 64u);
+    EXPECT_EQ(QueryText(service.database(), "SELECT count(*) FROM sessions WHERE token_digest = '" + token + "'"), "0");
+    EXPECT_EQ(QueryText(service.database(), "SELECT count(*) FROM sessions"), "1");
+}
+
+TEST_F(NotesApiTest, CookieSameSiteFitsTheCallingPage) {
+    struct Case {
+        const char* origin;
+        const char* sameSite;
+    };
+    // The window's page is cross-site to the service and its web view refuses Secure over plain HTTP.
+    for (Case c : {Case{"penvara://app", "; SameSite=None"}, Case{"http://127.0.0.1:10750", "; SameSite=Lax"},
+                   Case{"", "; SameSite=Lax"}}) {
+        NotesClient client = service.Client();
+        client.origin = c.origin;
+        auto res = client.Login("alice", "alice-pw");
+        ASSERT_EQ(res->status, 200);
+        const std::string set = res->get_header_value("Set-Cookie");
+        EXPECT_NE(set.find(c.sameSite), std::string::npos) << c.origin << ": " << set;
+        EXPECT_EQ(set.find("Secure"), std::string::npos) << set;
+    }
+}
+
+TEST_F(NotesApiTest, WrongExpiredReusedOrUnknownPictureCodesAreRefused) {
+    NotesClient client = service.Client();
+    auto attempt = [&](const std::string& token, const std::string& code) {
+        return client.Send("POST", "/login",
+                           {{"username", "alice"}, {"password", "alice-pw"}, {"captcha_token", token},
+                            {"captcha_code", code}});
+    };
+    auto expectRefused = [&](const httplib::Result& res, const char* what) {
+        ASSERT_TRUE(res) << what;
+        EXPECT_EQ(res->status, 400) << what;
+        EXPECT_EQ(ErrorOf(res), kWrongPictureCode) << what;
+        EXPECT_FALSE(res->has_header("Set-Cookie")) << what;
+    };
+
+    auto [token, code] = client.Picture();
+    std::string wrong = code;
+    wrong[0] = code[0] == '9' ? '0' : static_cast<char>(code[0] + 1);
+    expectRefused(attempt(token, wrong), "wrong code");
+    expectRefused(attempt(token, code), "right code after a wrong try: the picture was used up");
+
+    auto [expiring, expiringCode] = client.Picture();
+    ExecSql(service.database(), "UPDATE picture_codes SET expires_at = 0 WHERE token = '" + expiring + "'");
+    expectRefused(attempt(expiring, expiringCode), "expired code");
+
+    auto [used, usedCode] = client.Picture();
+    ASSERT_EQ(attempt(used, usedCode)->status, 200);
+    expectRefused(attempt(used, usedCode), "reused code");
+
+    expectRefused(attempt("0123", "12345"), "unknown token");
+    expectRefused(attempt(token, ""), "empty code");
+}
+
+TEST_F(NotesApiTest, WrongPasswordAndUnknownUserGetTheSameRefusal) {
+    NotesClient client = service.Client();
+    for (auto [user, password] : {std::pair{"alice", "bob-pw"}, std::pair{"nobody", "alice-pw"}}) {
+        auto res = client.Login(user, password);
+        EXPECT_EQ(res->status, 401) << user;
+        EXPECT_EQ(ErrorOf(res), kWrongLogin) << user;
+        EXPECT_TRUE(client.cookie.empty());
+    }
+    auto missing = client.Send("POST", "/login", {{"username", "alice"}, {"password", "alice-pw"}});
+    EXPECT_EQ(missing->status, 400);
+    EXPECT_EQ(ErrorOf(missing), "username, password, captcha_token and captcha_code are required");
+}
+
+TEST_F(NotesApiTest, RepeatedFailedLoginsFromOneAddressAreSlowedDown) {
+    NotesClient client = service.Client();
+    for (int i = 0; i < 5; ++i) ASSERT_EQ(client.Login("alice", "guess")->status, 401);
+    // Even the right password waits now.
+    auto res = client.Login("alice", "alice-pw");
+    EXPECT_EQ(res->status, 429);
+    EXPECT_TRUE(ErrorOf(res).starts_with("too many failed logins; try again in "));
+    EXPECT_GE(res->get_header_value<uint64_t>("Retry-After"), 1u);
+}
+
+TEST_F(NotesApiTest, LogoutEndsTheSessionOnTheServer) {
+    NotesClient alice = service.LoggedIn("alice");
+    NotesClient copy = alice;  // a stolen copy of the cookie must die with the logout too
+    auto out = alice.Send("POST", "/logout", json::object());
+    ASSERT_EQ(out->status, 200);
+    EXPECT_NE(out->get_header_value("Set-Cookie").find("Max-Age=0"), std::string::npos);
+    auto me = copy.Get("/me");
+    EXPECT_EQ(me->status, 401);
+    EXPECT_EQ(ErrorOf(me), kNotLoggedIn);
+    EXPECT_EQ(QueryText(service.database(), "SELECT count(*) FROM sessions"), "0");
+    // Logging out without a session is no failure: the client ignores it anyway.
+    EXPECT_EQ(service.Client().Send("POST", "/logout", json::object())->status, 200);
+}
+
+TEST_F(NotesApiTest, ExpiredOrMadeUpSessionsAreRefused) {
+    NotesClient alice = service.LoggedIn("alice");
+    ExecSql(service.database(), "UPDATE sessions SET expires_at = 0");
+    EXPECT_EQ(alice.Get("/me")->status, 401);
+    alice.cookie = "penvara_notes_session=" + std::string(64, 'a');
+    EXPECT_EQ(alice.Get("/notes")->status, 401);
+}
+
+TEST_F(NotesApiTest, EveryNoteRouteNeedsALogin) {
+    NotesClient owner = service.LoggedIn("alice");
+    const auto id = std::to_string(owner.Create("mine"));
+    NotesClient anonymous = service.Client();
+    struct Case {
+        const char* method;
+        std::string path;
+        json body;
+    };
+    const Case cases[] = {
+        {"GET", "/me", nullptr},
+        {"GET", "/notes", nullptr},
+        {"POST", "/notes", {{"title", "x"}}},
+        {"GET", "/notes/" + id + "/content", nullptr},
+        {"PUT", "/notes/" + id + "/save", {{"title", "x"}, {"content", "y"}}},
+        {"PUT", "/notes/" + id + "/title", {{"title", "x"}}},
+        {"PUT", "/notes/" + id + "/move", {{"parent_id", nullptr}}},
+        {"DELETE", "/notes/" + id, nullptr},
+    };
+    for (const Case& c : cases) {
+        auto res = std::string(c.method) == "GET" ? anonymous.Get(c.path) : anonymous.Send(c.method, c.path, c.body);
+        ASSERT_TRUE(res) << c.method << " " << c.path;
+        EXPECT_EQ(res->status, 401) << c.method << " " << c.path;
+        EXPECT_EQ(ErrorOf(res), kNotLoggedIn) << c.method << " " << c.path;
+    }
+    EXPECT_EQ(owner.List().size(), 1u);
+}
+
+TEST_F(NotesApiTest, NotesAndFoldersLifeCycle) {
+    NotesClient alice = service.LoggedIn("alice");
+    EXPECT_EQ(alice.List(), json::array());
+
+    const auto folder = alice.Create("新建文件夹", "folder");
+    const auto note = alice.Create("20240501083005");
+    auto created = alice.Send("POST", "/notes", json::object());  // every key has a default
+    ASSERT_EQ(created->status, 201);
+    const auto untitled = json::parse(created->body).at("id").get<std::int64_t>();
+
+    json list = alice.List();
+    ASSERT_EQ(list.size(), 3u);
+    json n = Entry(list, note);
+    EXPECT_EQ(n.at("title"), "20240501083005");
+    EXPECT_EQ(n.at("type"), "note");
+    EXPECT_TRUE(n.at("parent_id").is_null());
+    const std::regex iso(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z)");
+    EXPECT_TRUE(std::regex_match(n.at("updated_at").get<std::string>(), iso)) << n;
+    EXPECT_FALSE(n.contains("content"));  // the list stays small; text comes one note at a time
+    EXPECT_EQ(Entry(list, folder).at("type"), "folder");
+    EXPECT_EQ(Entry(list, untitled).at("title"), "");
+    EXPECT_EQ(Entry(list, untitled).at("type"), "note");
+
+    const std::string path = "/notes/" + std::to_string(note);
+    EXPECT_EQ(json::parse(alice.Get(path + "/content")->body).at("content"), "");
+    const std::string stored = "stored form ✓ 中文 😀";
+    ASSERT_EQ(alice.Send("PUT", path + "/save", {{"title", "T"}, {"content", stored}})->status, 200);
+    EXPECT_EQ(json::parse(alice.Get(path + "/content")->body).at("content"), stored);
+    json saved = Entry(alice.List(), note);
+    EXPECT_EQ(saved.at("title"), "T");
+    EXPECT_GT(saved.at("updated_at").get<std::string>(), n.at("updated_at").get<std::string>());
+
+    ASSERT_EQ(alice.Send("PUT", path + "/title", {{"title", "renamed"}})->status, 200);
+    EXPECT_EQ(Entry(alice.List(), note).at("title"), "renamed");
+    EXPECT_EQ(json::parse(alice.Get(path + "/content")->body).at("content"), stored);
+
+    ASSERT_EQ(alice.Send("PUT", path + "/move", {{"parent_id", folder}})->status, 200);
+    EXPECT_EQ(Entry(alice.List(), note).at("parent_id"), folder);
+    ASSERT_EQ(alice.Send("PUT", path + "/move", {{"parent_id", nullptr}})->status, 200);
+    EXPECT_TRUE(Entry(alice.List(), note).at("parent_id").is_null());
+
+    ASSERT_EQ(alice.Send("DELETE", path, nullptr)->status, 200);
+    EXPECT_EQ(alice.Get(path + "/content")->status, 404);
+    EXPECT_EQ(alice.Send("DELETE", path, nullptr)->status, 404);
+    EXPECT_EQ(alice.List().size(), 2u);
+    // Ids are never given out again: the page keeps drafts of deleted notes under their ids.
+    EXPECT_GT(alice.Create("later"), untitled);
+}
+
+TEST_F(NotesApiTest, AnotherUsersNotesAreNotFound) {
+    NotesClient alice = service.LoggedIn("alice");
+    NotesClient bob = service.LoggedIn("bob");
+    const auto bobsFolder = bob.Create("bob's", "folder");
+    const auto bobsNote = bob.Create("secret", "note", bobsFolder);
+    ASSERT_EQ(bob.Send("PUT", "/notes/" + std::to_string(bobsNote) + "/save", {{"title", "s"}, {"content", "x"}})->status,
+              200);
+    const auto alicesNote = alice.Create("mine");
+
+    EXPECT_EQ(alice.List().size(), 1u);
+    const std::string path = "/notes/" + std::to_string(bobsNote);
+    struct Case {
+        const char* method;
+        std::string path;
+        json body;
+    };
+    for (const Case& c : {Case{"GET", path + "/content", nullptr},
+                          Case{"PUT", path + "/save", {{"title", "a"}, {"content", "gone"}}},
+                          Case{"PUT", path + "/title", {{"title", "a"}}},
+                          Case{"PUT", path + "/move", {{"parent_id", nullptr}}},
+                          Case{"DELETE", path, nullptr}}) {
+        auto res = std::string(c.method) == "GET" ? alice.Get(c.path) : alice.Send(c.method, c.path, c.body);
+        EXPECT_EQ(res->status, 404) << c.method << " " << c.path;
+        EXPECT_EQ(ErrorOf(res), kNoteNotFound) << c.method << " " << c.path;
+    }
+    // Bob's folder is no place for Alice's entries either.
+    auto into = alice.Send("PUT", "/notes/" + std::to_string(alicesNote) + "/move", {{"parent_id", bobsFolder}});
+    EXPECT_EQ(into->status, 404);
+    EXPECT_EQ(ErrorOf(into), kParentNotFound);
+    auto under = alice.Send("POST", "/notes", {{"title", "x"}, {"parent_id", bobsFolder}});
+    EXPECT_EQ(under->status, 404);
+
+    json bobs = Entry(bob.List(), bobsNote);
+    EXPECT_EQ(bobs.at("title"), "s");
+    EXPECT_EQ(bobs.at("parent_id"), bobsFolder);
+    EXPECT_EQ(json::parse(bob.Get(path + "/content")->body).at("content"), "x");
+}
+
+TEST_F(NotesApiTest, DeletingAFolderMovesItsEntriesToItsParent) {
+    NotesClient alice = service.LoggedIn("alice");
+    const auto outer = alice.Create("outer", "folder");
+    const auto doomed = alice.Create("doomed", "folder", outer);
+    const auto inner = alice.Create("inner", "folder", doomed);
+    const auto deep = alice.Create("deep", "note", inner);
+    const auto direct = alice.Create("direct", "note", doomed);
+    const auto topFolder = alice.Create("top", "folder");
+    const auto topChild = alice.Create("child", "note", topFolder);
+
+    ASSERT_EQ(alice.Send("DELETE", "/notes/" + std::to_string(doomed), nullptr)->status, 200);
+    ASSERT_EQ(alice.Send("DELETE", "/notes/" + std::to_string(topFolder), nullptr)->status, 200);
+    json list = alice.List();
+    EXPECT_EQ(list.size(), 5u);
+    EXPECT_TRUE(Entry(list, doomed).is_null());
+    EXPECT_EQ(Entry(list, inner).at("parent_id"), outer);
+    EXPECT_EQ(Entry(list, direct).at("parent_id"), outer);
+    EXPECT_EQ(Entry(list, deep).at("parent_id"), inner);
+    EXPECT_TRUE(Entry(list, topChild).at("parent_id").is_null());
+}
+
+TEST_F(NotesApiTest, MovingAFolderIntoItselfOrItsDescendantIsRefused) {
+    NotesClient alice = service.LoggedIn("alice");
+    const auto a = alice.Create("a", "folder");
+    const auto b = alice.Create("b", "folder", a);
+    const auto c = alice.Create("c", "folder", b);
+    const auto note = alice.Create("n", "note", c);
+    const std::string moveA = "/notes/" + std::to_string(a) + "/move";
+    for (auto target : {a, b, c}) {
+        auto res = alice.Send("PUT", moveA, {{"parent_id", target}});
+        EXPECT_EQ(res->status, 400) << target;
+        EXPECT_EQ(ErrorOf(res), kFolderIntoItself) << target;
+    }
+    auto intoNote = alice.Send("PUT", moveA, {{"parent_id", note}});
+    EXPECT_EQ(intoNote->status, 400);
+    EXPECT_EQ(ErrorOf(intoNote), kParentNotFolder);
+    EXPECT_TRUE(Entry(alice.List(), a).at("parent_id").is_null());
+    // The other way round is an ordinary move.
+    ASSERT_EQ(alice.Send("PUT", "/notes/" + std::to_string(c) + "/move", {{"parent_id", a}})->status, 200);
+    EXPECT_EQ(Entry(alice.List(), c).at("parent_id"), a);
+}
+
+TEST_F(NotesApiTest, MalformedRequestsAreRefusedWithClearErrors) {
+    NotesClient alice = service.LoggedIn("alice");
+    const auto folder = alice.Create("f", "folder");
+    const auto note = std::to_string(alice.Create("n"));
+    httplib::Client raw(service.base());
+    const httplib::Headers cookie = {{"Cookie", alice.cookie}};
+    auto rawPost = raw.Post("/cfapi/notes", cookie, "{\"title\": ", "application/json");
+    EXPECT_EQ(rawPost->status, 400);
+    EXPECT_EQ(ErrorOf(rawPost), kMalformedJson);
+    auto deep = raw.Put("/cfapi/notes/" + note + "/title", cookie, std::string(1000, '['), "application/json");
+    EXPECT_EQ(deep->status, 400);
+
+    struct Case {
+        const char* method;
+        std::string path;
+        json body;
+        int status;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"POST", "/notes", json::array(), 400, "request body must be a JSON object"},
+        {"POST", "/notes", {{"type", "file"}}, 400, R"(type must be "note" or "folder")"},
+        {"POST", "/notes", {{"parent_id", "1"}}, 400, "parent_id must be a folder id or null"},
+        {"POST", "/notes", {{"parent_id", 999999}}, 404, kParentNotFound},
+        {"POST", "/notes", {{"title", std::string(1001, 'x')}}, 400, "title is too long (at most 1000 bytes)"},
+        {"PUT", "/notes/999999/save", {{"title", "t"}, {"content", ""}}, 404, kNoteNotFound},
+        {"PUT", "/notes/99999999999999999999/title", {{"title", "t"}}, 404, kNoteNotFound},
+        {"PUT", "/notes/" + note + "/save", {{"content", "no title"}}, 400, "title and content are required"},
+        {"PUT", "/notes/" + std::to_string(folder) + "/save", {{"title", "t"}, {"content", "x"}}, 400,
+         kFolderHasNoContent},
+        {"PUT", "/notes/" + note + "/title", {{"title", 5}}, 400, "title is required"},
+        {"PUT", "/notes/" + note + "/move", {{"parent_id", 1.5}}, 400, "parent_id must be a folder id or null"},
+        {"GET", "/notes/abc/content", nullptr, 404, "not found"},
+        {"GET", "/nothing", nullptr, 404, "not found"},
+    };
+    for (const Case& c : cases) {
+        auto res = std::string(c.method) == "GET" ? alice.Get(c.path) : alice.Send(c.method, c.path, c.body);
+        ASSERT_TRUE(res) << c.method << " " << c.path;
+        EXPECT_EQ(res->status, c.status) << c.method << " " << c.path << " " << c.body;
+        EXPECT_EQ(ErrorOf(res), c.error) << c.method << " " << c.path << " " << c.body;
+    }
+    EXPECT_EQ(alice.List().size(), 2u);
+}
+
+TEST_F(NotesApiTest, BodiesAreLimitedInSize) {
+    NotesClient alice = service.LoggedIn("alice");
+    const std::string path = "/notes/" + std::to_string(alice.Create("n")) + "/save";
+    const std::string big(1 << 20, 'x');
+    ASSERT_EQ(alice.Send("PUT", path, {{"title", "1 MB"}, {"content", big}})->status, 200);
+    EXPECT_EQ(json::parse(alice.Get(path.substr(0, path.size() - 5) + "/content")->body).at("content"), big);
+
+    // The refusal comes before the body is read and the connection closes, so the client may see the
+    // reply or only the closed connection while it is still sending.
+    auto huge = alice.Send("PUT", path, {{"title", "17 MB"}, {"content", std::string(17 << 20, 'x')}});
+    if (huge) {
+        EXPECT_EQ(huge->status, 413);
+    }
+    EXPECT_EQ(json::parse(alice.Get(path.substr(0, path.size() - 5) + "/content")->body).at("content"), big);
+    auto login = service.Client().Send("POST", "/login", {{"username", std::string(100000, 'a')}});
+    EXPECT_EQ(login->status, 413);
+    EXPECT_EQ(ErrorOf(login), "request too large");
+}
+
+TEST_F(NotesApiTest, CrossOriginCallsAreAllowedOnlyForThePagesOwnOrigins) {
+    NotesClient alice = service.LoggedIn("alice");
+    for (const char* origin : {"penvara://app", "http://127.0.0.1:10750", "http://localhost:41234"}) {
+        alice.origin = origin;
+        auto res = alice.Get("/notes");
+        ASSERT_EQ(res->status, 200) << origin;
+        EXPECT_EQ(res->get_header_value("Access-Control-Allow-Origin"), origin);
+        EXPECT_EQ(res->get_header_value("Access-Control-Allow-Credentials"), "true");
+
+        httplib::Client raw(service.base());
+        auto pre = raw.Options("/cfapi/notes/1/save", {{"Origin", origin}, {"Access-Control-Request-Method", "PUT"},
+                                                        {"Access-Control-Request-Headers", "content-type"}});
+        ASSERT_TRUE(pre);
+        EXPECT_EQ(pre->status, 204) << origin;
+        EXPECT_EQ(pre->get_header_value("Access-Control-Allow-Origin"), origin);
+        EXPECT_NE(pre->get_header_value("Access-Control-Allow-Methods").find("PUT"), std::string::npos);
+        EXPECT_EQ(pre->get_header_value("Access-Control-Allow-Headers"), "Content-Type");
+    }
+    for (const char* origin : {"https://example.com", "null", "http://127.0.0.1.example.com:80", "https://127.0.0.1:10750",
+                               "http://127.0.0.1", "http://localhost:0", "penvara://other", "http://[::1]:10750"}) {
+        alice.origin = origin;
+        auto res = alice.Send("POST", "/notes", {{"title", "planted"}});
+        ASSERT_TRUE(res) << origin;
+        EXPECT_EQ(res->status, 403) << origin;
+        EXPECT_EQ(ErrorOf(res), kOriginRefused);
+        EXPECT_FALSE(res->has_header("Access-Control-Allow-Origin")) << origin;
+    }
+    alice.origin.clear();
+    EXPECT_EQ(alice.List(), json::array());
+}
+
+TEST_F(NotesApiTest, PictureIsAnSvgImageThatDoesNotSpellTheCode) {
+    NotesClient client = service.Client();
+    auto res = client.Get("/captcha");
+    ASSERT_EQ(res->status, 200);
+    json reply = json::parse(res->body);
+    const std::string svg = reply.at("svg");
+    const std::string code = PictureCodeFor(service.database(), reply.at("token"));
+    EXPECT_TRUE(std::regex_match(code, std::regex(R"(\d{5})"))) << code;
+    EXPECT_TRUE(svg.starts_with("<svg xmlns=\"http://www.w3.org/2000/svg\"")) << svg.substr(0, 80);
+    EXPECT_EQ(svg.find("<text"), std::string::npos);
+    EXPECT_EQ(svg.find("<script"), std::string::npos);
+    EXPECT_EQ(svg.find(code), std::string::npos);
+    EXPECT_NE(client.Picture().first, reply.at("token"));
+}
+
+}  // namespace
+}  // namespace penvara::testing
