@@ -13,7 +13,7 @@ constexpr int kMaxDepth = 2000;  // deeper documents are refused rather than ris
 // Caption titles and reference prefixes; the document's metadata (default.yaml first) may change them.
 struct Names {
     std::string figureTitle = "图", tableTitle = "表", figPrefix = "图", tblPrefix = "表", eqnPrefix = "式";
-    std::string titleDelim = ": ";
+    std::string titleDelim = ":";  // a blank always follows it
 };
 
 // "{#eq:id}rest" gives the label "eq:id" and "rest"; anything else gives nothing.
@@ -89,22 +89,18 @@ private:
         }
     }
 
-    // The label's number; a label defined twice keeps its first number.
+    // The next number of its kind; a label defined twice keeps the target of its first definition.
     int define(const std::string& label, const std::string& prefix, int& counter) {
-        if (targets_.count(label)) {
+        const std::string n = std::to_string(++counter);
+        if (!targets_.emplace(label, Target{prefix, &counter == &equations_ ? "(" + n + ")" : n}).second)
             warnings_ << "pandoc-crossref: duplicate label " << label << "\n";
-            return counter;
-        }
-        ++counter;
-        const std::string n = std::to_string(counter);
-        targets_[label] = {prefix, &counter == &equations_ ? "(" + n + ")" : n};
         return counter;
     }
 
     // "图 1: " before a caption.
     Json captionStart(const std::string& title, int number) {
         Json inlines = TextInlines(title + " " + std::to_string(number) + names_.titleDelim);
-        if (!names_.titleDelim.empty() && names_.titleDelim.back() == ' ') inlines.push_back(Space());
+        inlines.push_back(Space());
         return inlines;
     }
 
