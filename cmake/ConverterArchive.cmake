@@ -26,6 +26,10 @@ set(CONVERTER_ARCHIVE ${CMAKE_BINARY_DIR}/converter/pandoc.zip)
 set(CONVERTER_STYLE
   /usr/share/citation-style-language/styles/china-national-standard-gb-t-7714-2015-numeric.csl)
 if(PENVARA_CONVERTER_ARCHIVE_URL)
+  if(NOT PENVARA_CONVERTER_ARCHIVE_SHA256 MATCHES "^[0-9a-fA-F]+$")
+    message(FATAL_ERROR "PENVARA_CONVERTER_ARCHIVE_URL needs PENVARA_CONVERTER_ARCHIVE_SHA256 (hexadecimal)")
+  endif()
+  string(TOLOWER "${PENVARA_CONVERTER_ARCHIVE_SHA256}" PENVARA_CONVERTER_ARCHIVE_SHA256)
   configure_file(src/app/build_config_converter.cpp.in ${CONVERTER_SOURCE_CPP} @ONLY)
 else()
   add_custom_command(

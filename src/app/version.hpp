@@ -15,6 +15,11 @@ inline constexpr const char* kBuiltInVersion = "0.1.0";
 extern std::string currentVersion;
 extern std::string updateFeedUrl;
 
+// Where the first export downloads the converter archive from, and its SHA-256 digest (build settings,
+// generated at build time).
+extern const char* const converterArchiveUrl;
+extern const char* const converterArchiveSha256;
+
 // Sets both values from the document; anything that does not decode keeps the built-in values.
 void ApplyBuildConfig(const std::string& document);
 

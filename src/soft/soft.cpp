@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "app/version.hpp"
 #include "config/settings.hpp"
 #include "platform/files.hpp"
 #include "platform/paths.hpp"
@@ -68,6 +69,8 @@ platform::RunOptions ConverterRun(const std::string& folder, bool keepStderr) {
 }
 
 }  // namespace
+
+ConverterSource BuiltInConverterSource() { return {converterArchiveUrl, converterArchiveSha256}; }
 
 void Soft::emit(const std::string& status) {
     if (ctx_) ctx_->Emit("pandoc-status", {status});

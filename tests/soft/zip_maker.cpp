@@ -19,9 +19,6 @@ void MakeZip(const std::string& path, const std::vector<ZipEntry>& entries) {
                 archive_entry_set_filetype(entry, AE_IFREG);
                 archive_entry_set_size(entry, static_cast<la_int64_t>(e.data.size()));
                 break;
-            case ZipEntry::Folder:
-                archive_entry_set_filetype(entry, AE_IFDIR);
-                break;
             case ZipEntry::Symlink:
                 archive_entry_set_filetype(entry, AE_IFLNK);
                 archive_entry_set_symlink(entry, e.data.c_str());
