@@ -21,31 +21,24 @@ while [ $i -le 50 ]; do
 done > "$work/pandoc/ref.bib"
 convert -size 32x32 xc:steelblue "$work/pandoc/img.png"
 
-# One copy: 100 labelled items (34 figures, 33 equations, 33 tables), a reference to each, 50
-# citations and enough text for about 50 pages. Labels carry the copy's number.
+# COPIES copies of one part: 100 labelled items (34 figures, 33 equations, 33 tables), a reference to
+# each, 50 citations and enough text for about 50 pages. Labels carry the copy's number.
 document() {
-  copy=$1
-  n=1
-  while [ $n -le 100 ]; do
-    printf '## Section %d.%d\n\n' $copy $n
-    j=0
-    while [ $j -lt 6 ]; do
-      printf 'This paragraph stands for the running text of a long technical document, with words enough to fill a line or two of a page, and a formula $a_%d + b^2$ inline. ' $n
-      j=$((j + 1))
-    done
-    printf '\n\n'
-    case $((n % 3)) in
-      0) printf '![Figure %d of copy %d](img.png){#fig:c%dn%d}\n\nAs @fig:c%dn%d shows.\n\n' $n $copy $copy $n $copy $n ;;
-      1) printf '$$x_{%d} = \\sum_{i=1}^{n} i^2$$ {#eq:c%dn%d}\n\nBy @eq:c%dn%d.\n\n' $n $copy $n $copy $n ;;
-      2) printf ': Table %d {#tbl:c%dn%d}\n\n| a | b |\n|---|---|\n| %d | %d |\n\nSee [@tbl:c%dn%d].\n\n' $n $copy $n $n $n $copy $n ;;
-    esac
-    if [ $((n % 2)) -eq 0 ]; then printf 'As reported before [@ref%d].\n\n' $((n / 2)); fi
-  done
+  awk -v copies="$1" 'BEGIN {
+    for (c = 1; c <= copies; c++) for (n = 1; n <= 100; n++) {
+      printf "## Section %d.%d\n\n", c, n
+      for (j = 0; j < 6; j++)
+        printf "This paragraph stands for the running text of a long technical document, with words enough to fill a line or two of a page, and a formula $a_%d + b^2$ inline. ", n
+      printf "\n\n"
+      if (n % 3 == 0) printf "![Figure %d of copy %d](img.png){#fig:c%dn%d}\n\nAs @fig:c%dn%d shows.\n\n", n, c, c, n, c, n
+      else if (n % 3 == 1) printf "$$x_{%d} = \\sum_{i=1}^{n} i^2$$ {#eq:c%dn%d}\n\nBy @eq:c%dn%d.\n\n", n, c, n, c, n
+      else printf ": Table %d {#tbl:c%dn%d}\n\n| a | b |\n|---|---|\n| %d | %d |\n\nSee [@tbl:c%dn%d].\n\n", n, c, n, n, n, c, n
+      if (n % 2 == 0) printf "As reported before [@ref%d].\n\n", n / 2
+    }
+  }'
 }
 document 1 > "$work/doc1.md"
-: > "$work/doc10.md"
-c=1
-while [ $c -le 10 ]; do document $c >> "$work/doc10.md"; c=$((c + 1)); done
+document 10 > "$work/doc10.md"
 
 common='--citeproc --bibliography=ref.bib --csl=china-national-standard-gb-t-7714-2015-numeric.csl -M reference-section-title=References'
 docx='--reference-doc=ref.docx -M link-citations=true default.yaml'
@@ -55,11 +48,11 @@ export PATH="$work/pandoc:$PATH"
 for size in 1 10; do
   in="$work/doc$size.md"
   echo "== ${size}x ($(wc -w < "$in") words)"
-  hyperfine -N --runs "$runs" --warmup 1 --export-markdown "$work/docx$size.md" \
+  hyperfine -N --runs "$runs" --export-markdown "$work/docx$size.md" \
     -n "docx filter+citeproc" "./pandoc -F pandoc-crossref $common $docx $in -o $work/out.docx" \
     -n "docx citeproc" "./pandoc $common $docx $in -o $work/out.docx" > /dev/null
   cat "$work/docx$size.md"
-  hyperfine -N --runs "$runs" --warmup 1 --export-markdown "$work/html$size.md" \
+  hyperfine -N --runs "$runs" --export-markdown "$work/html$size.md" \
     -n "html filter+citeproc" "./pandoc $html -F pandoc-crossref $common -M link-citations=true default.yaml $in -o $work/out.html" \
     -n "html citeproc" "./pandoc $html $common -M link-citations=true default.yaml $in -o $work/out.html" > /dev/null
   cat "$work/html$size.md"
