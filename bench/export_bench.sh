@@ -58,6 +58,21 @@ for size in 1 10; do
   cat "$work/html$size.md"
 done
 
+# CPU seconds (user + system) of the whole conversion, children included, which a loaded machine
+# disturbs far less than wall time; and of the filter alone on the document pandoc hands it.
+cpu() { /usr/bin/time -f '%U %S' "$@" 2>&1 >/dev/null | tail -1 | awk '{ printf "%.2f", $1 + $2 }'; }
+echo "== CPU seconds: with filter / without / filter alone"
+for size in 1 10; do
+  in="$work/doc$size.md"
+  ./pandoc -t json "$in" -o "$work/doc$size.json"
+  for r in $(seq "$runs"); do
+    with=$(cpu ./pandoc -F pandoc-crossref $common $docx "$in" -o "$work/out.docx")
+    without=$(cpu ./pandoc $common $docx "$in" -o "$work/out.docx")
+    alone=$(cpu sh -c "./pandoc-crossref docx < $work/doc$size.json")
+    echo "docx ${size}x: $with / $without / $alone"
+  done
+done
+
 echo "== first-export installation (ms)"
 r=0
 while [ $r -lt "$runs" ]; do "$build/bench/converter_install_once"; r=$((r + 1)); done
