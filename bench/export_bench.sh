@@ -61,15 +61,19 @@ done
 # CPU seconds (user + system) of the whole conversion, children included, which a loaded machine
 # disturbs far less than wall time; and of the filter alone on the document pandoc hands it.
 cpu() { /usr/bin/time -f '%U %S' "$@" 2>&1 >/dev/null | tail -1 | awk '{ printf "%.2f", $1 + $2 }'; }
-echo "== CPU seconds: with filter / without / filter alone"
+# A filter that hands the document back unchanged: what pandoc's JSON exchange with any filter costs.
+printf '#!/bin/sh\nexec cat\n' > "$work/pandoc/passthru"
+chmod +x "$work/pandoc/passthru"
+echo "== CPU seconds: with filter / without / pass-through filter / filter alone"
 for size in 1 10; do
   in="$work/doc$size.md"
   ./pandoc -t json "$in" -o "$work/doc$size.json"
   for r in $(seq "$runs"); do
     with=$(cpu ./pandoc -F pandoc-crossref $common $docx "$in" -o "$work/out.docx")
     without=$(cpu ./pandoc $common $docx "$in" -o "$work/out.docx")
+    passthru=$(cpu ./pandoc -F passthru $common $docx "$in" -o "$work/out.docx")
     alone=$(cpu sh -c "./pandoc-crossref docx < $work/doc$size.json")
-    echo "docx ${size}x: $with / $without / $alone"
+    echo "docx ${size}x: $with / $without / $passthru / $alone"
   done
 done
 
