@@ -39,6 +39,10 @@ void BindServices(Services& s, bridge::Registry& r) {
     r.Bind("main.App.GetStartupFile", s.app, &App::GetStartupFile, {});
     r.Bind("main.App.OpenUrl", s.app, &App::OpenUrl, {"url"});
     r.Bind("system.System.CheckUpdate", s.system, &System::CheckUpdate, {});
+    r.Bind("soft.Soft.ConvertMdToDocx", s.soft, &Soft::ConvertMdToDocx, {"markdown", "outputPath"});
+    r.Bind("soft.Soft.ConvertMdToHtmlString", s.soft, &Soft::ConvertMdToHtmlString, {"markdown"});
+    r.Bind("soft.Soft.InstallPandoc", s.soft, &Soft::InstallPandoc, {});
+    r.Bind("soft.Soft.ReadBibReferences", s.soft, &Soft::ReadBibReferences, {});
     r.Bind("system.System.ExecCommand", s.system, &System::ExecCommand, {"name", "args"});
     r.Bind("system.System.FileExists", s.system, &System::FileExists, {"path"});
     r.Bind("system.System.GetDownloadsDir", s.system, &System::GetDownloadsDir, {});

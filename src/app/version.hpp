@@ -19,6 +19,11 @@ extern std::string updatePublicKey;
 // A release build takes its update feed over https only.
 inline constexpr bool kReleaseBuild = PENVARA_RELEASE_BUILD;
 
+// Where the first export downloads the converter archive from, and its SHA-256 digest (build settings,
+// generated at build time).
+extern const char* const converterArchiveUrl;
+extern const char* const converterArchiveSha256;
+
 // Sets both values from the document; anything that does not decode keeps the built-in values.
 void ApplyBuildConfig(const std::string& document);
 

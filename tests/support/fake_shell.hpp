@@ -1,6 +1,7 @@
 #pragma once
 // Stands in for the window around a service: answers dialogs with set replies and records what was
-// asked, opened and whether the program was told to quit. Services may call it from their own threads.
+// asked, opened and emitted and whether the program was told to quit. Services may call it from their own
+// threads.
 #include <mutex>
 #include <vector>
 
@@ -15,7 +16,17 @@ public:
     std::vector<shell::FileDialogOptions> asked;
     std::vector<std::string> opened;
 
-    void Emit(const std::string&, const std::vector<std::string>&) override {}
+    void Emit(const std::string& name, const std::vector<std::string>& args) override {
+        std::lock_guard lock(mu_);
+        std::string line = name;
+        for (const auto& a : args) line += " " + a;
+        emitted_.push_back(line);
+    }
+    // Each event as its name and values joined by blanks, in the order emitted.
+    std::vector<std::string> emitted() {
+        std::lock_guard lock(mu_);
+        return emitted_;
+    }
     Result<std::string> FileDialog(const shell::FileDialogOptions& options) override {
         asked.push_back(options);
         return reply;
@@ -42,6 +53,7 @@ public:
 
 private:
     std::mutex mu_;
+    std::vector<std::string> emitted_;
     std::vector<shell::MessageDialogOptions> messages_;
     int quits_ = 0;
 };

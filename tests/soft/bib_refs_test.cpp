@@ -1,0 +1,77 @@
+#include "soft/bib_refs.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+
+#include "soft/soft_fixture.hpp"
+
+namespace penvara::testing {
+namespace {
+
+std::string Entry(const std::string& id, const std::string& type, const std::string& title = "",
+                  const std::string& author = "", const std::string& year = "", const std::string& journal = "") {
+    return R"({"id":")" + id + R"(","type":")" + type + R"(","title":")" + title + R"(","author":")" + author +
+           R"(","year":")" + year + R"(","journal":")" + journal + R"("})";
+}
+
+TEST(BibRefs, ReadsTheFewFieldsThePageShows) {
+    const struct {
+        const char* what;
+        std::string bib;
+        std::string json;
+    } cases[] = {
+        {"no entries", "just text\n", "[]"},
+        {"an article",
+         "@article{ vaswani2017 ,\n  title = {Attention},\n  author = {Vaswani, Ashish},\n  year = {2017},\n"
+         "  journal = {NeurIPS},\n  pages = {1--11}\n}\n",
+         "[" + Entry("vaswani2017", "article", "Attention", "Vaswani, Ashish", "2017", "NeurIPS") + "]"},
+        {"quoted and bare values are not read", "@book{k,\n  title = \"Quoted\",\n  year = 2020\n}\n",
+         "[" + Entry("k", "book") + "]"},
+        {"names with digits or hyphens are not read", "@misc{k,\n  title2 = {A},\n  short-title = {B}\n}\n",
+         "[" + Entry("k", "misc") + "]"},
+        {"a title over two lines keeps its line feed", "@misc{k,\n  title = {First\n    second}\n}\n",
+         "[" + Entry("k", "misc", "First\\n    second") + "]"},
+        {"a closing brace on the last field's line swallows the next entry",
+         "@misc{a,\n  year = {2020}}\n@misc{b,\n  title = {B}\n}\n", "[" + Entry("a", "misc", "B", "", "2020}") + "]"},
+        {"duplicate keys are both listed", "@misc{k,\n  year = {1}\n}\n@misc{k,\n  year = {2}\n}\n",
+         "[" + Entry("k", "misc", "", "", "1") + "," + Entry("k", "misc", "", "", "2") + "]"},
+        {"field names in any case, type case kept, later field wins",
+         "@INPROCEEDINGS{k,\n  TITLE = {Upper},\n  Author = {A},\n  title = {Later}\n}\n",
+         "[" + Entry("k", "INPROCEEDINGS", "Later", "A") + "]"},
+        {"quotes, backslashes, control and non-ASCII characters",
+         "@misc{k,\n  title = {G\\\"odel \"x\" \x01 \t 图},\n  author = {Schr{\\\"o}dinger}\n}\n",
+         "[" + Entry("k", "misc", "G\\\\\\\"odel \\\"x\\\" \\u0001 \\t 图", "Schr{\\\\\\\"o}dinger") + "]"},
+        {"inner braces not at a line end stay in the value", "@misc{k,\n  title = {The {TeX}book}\n}\n",
+         "[" + Entry("k", "misc", "The {TeX}book") + "]"},
+    };
+    for (const auto& c : cases) {
+        const std::string json = soft::BibRefsJson(soft::ParseBibReferences(c.bib));
+        EXPECT_EQ(json, c.json) << c.what;
+        EXPECT_TRUE(nlohmann::json::parse(json, nullptr, false).is_array()) << c.what;
+    }
+}
+
+TEST(BibRefs, EscapedTextParsesBackToTheSameCharacters) {
+    auto refs = soft::ParseBibReferences("@misc{k,\n  title = {G\\\"odel \"x\" \\\\ \x1f}\n}\n");
+    auto parsed = nlohmann::json::parse(soft::BibRefsJson(refs));
+    EXPECT_EQ(parsed[0]["title"], "G\\\"odel \"x\" \\\\ \x1f");
+}
+
+using BibReaderTest = SoftFixture;
+
+TEST_F(BibReaderTest, ReadsRefBibInTheConverterFolder) {
+    auto& s = soft({});
+    auto missing = s.ReadBibReferences();
+    EXPECT_EQ(missing.error.text, "read ref.bib failed: open " + converterFolder() + "/ref.bib: no such file or directory");
+    std::filesystem::create_directories(converterFolder());
+    WriteText(converterFolder() + "/ref.bib", "@book{k,\n  year = {1984}\n}\n");
+    auto read = s.ReadBibReferences();
+    ASSERT_TRUE(read.ok());
+    EXPECT_EQ(read.value, "[" + Entry("k", "book", "", "", "1984") + "]");
+    EXPECT_TRUE(statuses().empty());
+}
+
+}  // namespace
+}  // namespace penvara::testing

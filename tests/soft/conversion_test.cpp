@@ -1,0 +1,103 @@
+// Both conversions with the real converter archive this build makes: pandoc, our cross-reference filter
+// and citation processing against the bundled bibliography.
+#include <archive.h>
+#include <archive_entry.h>
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "soft/soft_fixture.hpp"
+
+namespace penvara::testing {
+namespace {
+
+const std::string kDocument = R"(# Results
+
+See @fig:dot and [@tbl:data], and @eq:mass; as shown by [@knuth1984texbook]. Inline $x^2$ too.
+
+![A dot](DOT){#fig:dot}
+
+$$E = mc^2$$ {#eq:mass}
+
+: Some data {#tbl:data}
+
+| a | b |
+|---|---|
+| 1 | 2 |
+)";
+
+std::string Document() { return std::regex_replace(kDocument, std::regex("DOT"), std::string(SOFT_FIXTURES) + "/dot.png"); }
+
+// One member of a zip file, read with libarchive.
+std::string ZipMember(const std::string& zip, const std::string& name) {
+    archive* a = archive_read_new();
+    archive_read_support_format_zip(a);
+    std::string out;
+    if (archive_read_open_filename(a, zip.c_str(), 65536) == ARCHIVE_OK) {
+        archive_entry* entry;
+        while (archive_read_next_header(a, &entry) == ARCHIVE_OK) {
+            if (name != archive_entry_pathname(entry)) continue;
+            char buf[65536];
+            for (la_ssize_t n; (n = archive_read_data(a, buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
+            break;
+        }
+    }
+    archive_read_free(a);
+    return out;
+}
+
+std::string TextOf(const std::string& xml) { return std::regex_replace(xml, std::regex("<[^>]*>"), ""); }
+
+using ConversionTest = SoftFixture;
+
+TEST_F(ConversionTest, DocxHasNumberedCaptionsResolvedReferencesAndCitations) {
+    auto& s = soft(BuiltInConverterSource());
+    const std::string out = temp / "out.docx";
+    auto e = s.ConvertMdToDocx(Document(), out);
+    ASSERT_TRUE(e.ok()) << e.text;
+    EXPECT_EQ(statuses(), Statuses({"installing", "downloading", "extracting", "converting"}));
+
+    const std::string xml = ZipMember(out, "word/document.xml");
+    const std::string text = TextOf(xml);
+    EXPECT_NE(text.find("图 1: A dot"), std::string::npos) << text;
+    EXPECT_NE(text.find("表 1: Some data"), std::string::npos) << text;
+    EXPECT_NE(text.find("See 图 1 and 表 1, and 式 (1); as shown by"), std::string::npos) << text;
+    EXPECT_TRUE(std::regex_search(text, std::regex("E=mc2.{0,12}1表 1"))) << "number beside the formula: " << text;
+    EXPECT_EQ(text.find("{#"), std::string::npos) << "label text left behind";
+    EXPECT_EQ(text.find("??"), std::string::npos);
+    for (const char* id : {"fig:dot", "tbl:data", "eq:mass"}) {
+        EXPECT_NE(xml.find(std::string("w:anchor=\"") + id + "\""), std::string::npos) << id;
+        EXPECT_NE(xml.find(std::string("w:name=\"") + id + "\""), std::string::npos) << id;
+    }
+    EXPECT_NE(text.find("References[1] \tKNUTH D E. The TeXbook[M]"), std::string::npos) << text;
+    EXPECT_TRUE(leftoverDocuments().empty());
+}
+
+TEST_F(ConversionTest, HtmlIsACompletePageWithKatexSpans) {
+    auto& s = soft(BuiltInConverterSource());
+    auto html = s.ConvertMdToHtmlString(Document());
+    ASSERT_TRUE(html.ok()) << html.error.text;
+    const std::string page = std::regex_replace(html.value, std::regex("\n"), " ");  // pandoc wraps lines
+    EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);
+    EXPECT_NE(page.find("<h1 id=\"results\">Results</h1>"), std::string::npos);
+    EXPECT_NE(page.find("<span class=\"math inline\">x^2</span>"), std::string::npos);
+    EXPECT_NE(page.find("<span id=\"eq:mass\"><span class=\"math display\">E = mc^2\\qquad(1)</span></span>"),
+              std::string::npos);
+    EXPECT_NE(page.find("图 1: A dot"), std::string::npos);
+    EXPECT_NE(page.find("<a href=\"#fig:dot\">图 1</a>"), std::string::npos);
+    EXPECT_NE(page.find("References"), std::string::npos);
+    EXPECT_NE(page.find("href=\"#ref-knuth1984texbook\""), std::string::npos) << "citations are linked";
+}
+
+TEST_F(ConversionTest, MissingBibliographyFailsWithTheConvertersComplaint) {
+    auto& s = soft(BuiltInConverterSource());
+    ASSERT_TRUE(s.InstallPandoc().ok());
+    std::filesystem::remove(converterFolder() + "/ref.bib");
+    auto e = s.ConvertMdToDocx("text", temp / "x.docx");
+    EXPECT_EQ(e.text.rfind("pandoc conversion failed: exit status ", 0), 0u) << e.text;
+    EXPECT_NE(e.text.find("ref.bib"), std::string::npos) << e.text;
+    EXPECT_EQ(statuses(), Statuses({"downloading", "extracting", "converting"})) << "no reinstall";
+}
+
+}  // namespace
+}  // namespace penvara::testing

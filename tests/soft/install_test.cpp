@@ -1,0 +1,220 @@
+// Installing the converter from its archive and running it, with a stand-in converter that reports where
+// it ran and what it was given.
+#include <gmock/gmock.h>
+#include <httplib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <sstream>
+#include <thread>
+
+#include "soft/download.hpp"
+#include "soft/soft_fixture.hpp"
+#include "soft/zip_maker.hpp"
+
+namespace penvara::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::StartsWith;
+
+// Prints its working folder, the first PATH entry and its arguments, one a line: into the file after
+// "-o" when there is one, else on standard output. Fails when a file "fail" is in its folder.
+const char* kStandIn = R"(#!/bin/sh
+echo "on standard error" >&2
+if [ -f fail ]; then echo "boom"; exit 3; fi
+report() { printf '%s\n' "$PWD" "${PATH%%:*}" "$@"; }
+case " $* " in
+  *" -o "*) for last; do :; done; report "$@" > "$last" ;;
+  *) report "$@" ;;
+esac
+)";
+
+std::vector<ZipEntry> StandInEntries() {
+    return {{ZipEntry::File, "pandoc", kStandIn, 0755},
+            {ZipEntry::File, "ref.bib", "@book{k,\n  title = {T}\n}\n"},
+            {ZipEntry::File, "default.yaml", "figureTitle: x\n"}};
+}
+
+// Makes the archive and gives its source as a file:// address.
+ConverterSource MakeArchive(const std::string& path, const std::vector<ZipEntry>& entries) {
+    MakeZip(path, entries);
+    return {"file://" + path, soft::FileSha256(path).value};
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// Serves one archive at /soft/pandoc.zip on a free loopback port; everything else is 404.
+class ArchiveServer {
+public:
+    explicit ArchiveServer(const std::string& body) {
+        server_.Get("/soft/pandoc.zip", [body](const httplib::Request&, httplib::Response& res) {
+            res.set_content(body, "application/zip");
+        });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+    }
+    ~ArchiveServer() {
+        server_.stop();
+        thread_.join();
+    }
+    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+
+private:
+    httplib::Server server_;
+    int port_ = 0;
+    std::thread thread_;
+};
+
+class InstallTest : public SoftFixture {
+protected:
+    std::string archiveSource() const { return temp / "source.zip"; }
+};
+
+TEST_F(InstallTest, FirstConversionInstallsFromAFileAddressThenRunsTheConverter) {
+    auto& s = soft(MakeArchive(archiveSource(), StandInEntries()));
+    auto html = s.ConvertMdToHtmlString("# Hello\n");
+    ASSERT_TRUE(html.ok()) << html.error.text;
+    EXPECT_EQ(statuses(), Statuses({"installing", "downloading", "extracting", "converting"}));
+    EXPECT_FALSE(fs::exists(archivePath()));
+    EXPECT_TRUE(leftoverDocuments().empty());
+
+    auto lines = Lines(html.value);  // standard error is not kept
+    ASSERT_EQ(lines.size(), 15u) << html.value;
+    EXPECT_EQ(lines[0], converterFolder());
+    EXPECT_EQ(lines[1], converterFolder());
+    const std::vector<std::string> args(lines.begin() + 2, lines.end() - 1);
+    EXPECT_THAT(args, ElementsAre("-s", "--katex", "-F", "pandoc-crossref", "--citeproc", "--bibliography=ref.bib",
+                                  "--csl=china-national-standard-gb-t-7714-2015-numeric.csl", "-M",
+                                  "reference-section-title=References", "-M", "link-citations=true", "default.yaml"));
+    EXPECT_THAT(lines.back(), StartsWith(temp / "temp_pandoc_"));
+
+    // installed: the next conversion only converts
+    ASSERT_TRUE(s.ConvertMdToHtmlString("").ok());
+    EXPECT_EQ(statuses().size(), 5u);
+    EXPECT_EQ(statuses().back(), "pandoc-status converting");
+}
+
+TEST_F(InstallTest, DocxConversionOverHttpPassesItsArgumentsAndWritesTheOutput) {
+    MakeZip(archiveSource(), StandInEntries());
+    ArchiveServer server(ReadText(archiveSource()));
+    auto& s = soft({server.url("/soft/pandoc.zip"), soft::FileSha256(archiveSource()).value});
+    const std::string out = temp / "doc.docx";
+    ASSERT_TRUE(s.ConvertMdToDocx("text", out).ok());
+    EXPECT_EQ(statuses(), Statuses({"installing", "downloading", "extracting", "converting"}));
+    auto lines = Lines(ReadText(out));
+    ASSERT_EQ(lines.size(), 16u);
+    EXPECT_EQ(lines[0], converterFolder());
+    const std::vector<std::string> args(lines.begin() + 2, lines.end());
+    EXPECT_THAT(args, ElementsAre("-F", "pandoc-crossref", "--citeproc", "--bibliography=ref.bib",
+                                  "--csl=china-national-standard-gb-t-7714-2015-numeric.csl", "-M",
+                                  "reference-section-title=References", "--reference-doc=ref.docx", "-M",
+                                  "link-citations=true", "default.yaml", ::testing::_, "-o", out));
+    EXPECT_TRUE(leftoverDocuments().empty());
+    struct stat st {};
+    ASSERT_EQ(stat((converterFolder() + "/pandoc").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0111, 0111u) << "the converter keeps its execute bits";
+}
+
+TEST_F(InstallTest, ConverterFailureReachesTheCallerAndLeavesNoTemporaryFile) {
+    auto& s = soft(MakeArchive(archiveSource(), StandInEntries()));
+    ASSERT_TRUE(s.InstallPandoc().ok());
+    WriteText(converterFolder() + "/fail", "");
+    EXPECT_EQ(s.ConvertMdToDocx("x", temp / "o.docx").text,
+              "pandoc conversion failed: exit status 3, output: on standard error\nboom\n");
+    EXPECT_EQ(s.ConvertMdToHtmlString("x").error.text, "pandoc conversion failed: exit status 3");
+    EXPECT_TRUE(leftoverDocuments().empty());
+}
+
+TEST_F(InstallTest, DigestMismatchTouchesNothing) {
+    auto good = MakeArchive(archiveSource(), StandInEntries());
+    ASSERT_TRUE(soft(good).InstallPandoc().ok());
+    WriteText(converterFolder() + "/ref.bib", "edited by the user");
+
+    auto& s = soft({good.url, std::string(64, '0')});
+    auto e = s.InstallPandoc();
+    EXPECT_EQ(e.text, "archive digest mismatch: expected " + std::string(64, '0') + ", got " + good.sha256);
+    EXPECT_EQ(ReadText(converterFolder() + "/ref.bib"), "edited by the user");
+    EXPECT_FALSE(fs::exists(archivePath()));
+    EXPECT_EQ(statuses().back(), "pandoc-status downloading");
+}
+
+TEST_F(InstallTest, FailedDownloadLeavesTheOldFolderAndFailsTheConversion) {
+    MakeZip(archiveSource(), StandInEntries());
+    ArchiveServer server(ReadText(archiveSource()));
+    auto& s = soft({server.url("/missing.zip"), soft::FileSha256(archiveSource()).value});
+    EXPECT_EQ(s.ConvertMdToHtmlString("x").error.text,
+              "failed to install Pandoc: download failed: The requested URL returned error: 404");
+    EXPECT_EQ(statuses(), Statuses({"installing", "downloading"}));
+    EXPECT_FALSE(fs::exists(converterFolder()));
+
+    fs::create_directories(converterFolder());
+    WriteText(converterFolder() + "/pandoc", "old");
+    EXPECT_THAT(s.InstallPandoc().text, StartsWith("download failed: "));
+    EXPECT_EQ(ReadText(converterFolder() + "/pandoc"), "old");
+
+    auto& unreachable = soft({"file://" + (temp / "nothing.zip"), ""});
+    EXPECT_THAT(unreachable.InstallPandoc().text, StartsWith("download failed: "));
+}
+
+TEST_F(InstallTest, HostileArchivesAreRefusedAndLeaveTheOldFolder) {
+    fs::create_directories(converterFolder());
+    WriteText(converterFolder() + "/pandoc", "old");
+    const std::string outside = temp / "outside";
+    const struct {
+        const char* what;
+        ZipEntry entry;
+        std::string error;
+    } cases[] = {
+        {"absolute name", {ZipEntry::File, outside, "x"}, "unsafe entry name \"" + outside + "\""},
+        {"climbing name", {ZipEntry::File, "../outside", "x"}, "unsafe entry name \"../outside\""},
+        {"climbing from a folder", {ZipEntry::File, "a/../../outside", "x"}, "unsafe entry name \"a/../../outside\""},
+        {"absolute link", {ZipEntry::Symlink, "ref.docx", outside}, "unsafe link \"ref.docx\""},
+        {"climbing link", {ZipEntry::Symlink, "a/link", "../../outside"}, "unsafe link \"a/link\""},
+    };
+    for (const auto& c : cases) {
+        auto entries = StandInEntries();
+        entries.push_back(c.entry);
+        entries.push_back({ZipEntry::File, "ref.docx/x", "written through the link"});
+        auto& s = soft(MakeArchive(archiveSource(), entries));
+        EXPECT_EQ(s.InstallPandoc().text, "extraction failed: " + c.error) << c.what;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(outside))) << c.what;
+        EXPECT_EQ(ReadText(converterFolder() + "/pandoc"), "old") << c.what;
+        EXPECT_FALSE(fs::exists(home / ".tolvex/.pandoc-unpacking")) << c.what;
+        EXPECT_TRUE(fs::exists(archivePath())) << "kept for inspection: " << c.what;
+    }
+    // a link that stays inside is fine
+    auto entries = StandInEntries();
+    entries.push_back({ZipEntry::Symlink, "lib/current", "../ref.bib"});
+    ASSERT_TRUE(soft(MakeArchive(archiveSource(), entries)).InstallPandoc().ok());
+    EXPECT_EQ(ReadText(converterFolder() + "/lib/current"), "@book{k,\n  title = {T}\n}\n");
+}
+
+TEST_F(InstallTest, TwoConversionsRacingAFirstInstallBothSucceed) {
+    auto& s = soft(MakeArchive(archiveSource(), StandInEntries()));
+    Result<std::string> a, b;
+    std::thread first([&] { a = s.ConvertMdToHtmlString("a"); });
+    std::thread second([&] { b = s.ConvertMdToHtmlString("b"); });
+    first.join();
+    second.join();
+    EXPECT_TRUE(a.ok()) << a.error.text;
+    EXPECT_TRUE(b.ok()) << b.error.text;
+    auto events = statuses();
+    EXPECT_EQ(std::count(events.begin(), events.end(), "pandoc-status downloading"), 1) << "installed once";
+    EXPECT_EQ(std::count(events.begin(), events.end(), "pandoc-status converting"), 2);
+}
+
+TEST_F(InstallTest, NoEventsBeforeStartup) {
+    Soft quiet(log, MakeArchive(archiveSource(), StandInEntries()));
+    ASSERT_TRUE(quiet.ConvertMdToHtmlString("x").ok());
+    EXPECT_TRUE(statuses().empty());
+}
+
+}  // namespace
+}  // namespace penvara::testing

@@ -1,0 +1,40 @@
+#pragma once
+// A converter service in a temporary home and temporary folder, with a shell that records its events.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/fake_shell.hpp"
+#include "soft/soft.hpp"
+#include "support/temp_home.hpp"
+
+namespace penvara::testing {
+
+class SoftFixture : public ::testing::Test {
+protected:
+    SoftFixture();
+    ~SoftFixture() override;
+
+    // The service with the given archive source, started with the recording shell.
+    Soft& soft(ConverterSource source);
+    std::string converterFolder() const { return home / ".tolvex/pandoc"; }
+    std::string archivePath() const { return temp / "pandoc.zip"; }
+    // Names in the temporary folder that start with "temp_pandoc_".
+    std::vector<std::string> leftoverDocuments() const;
+    std::vector<std::string> statuses() { return shell.emitted(); }
+
+    TempHome home;
+    TempDir temp;
+    FakeShell shell;
+    Logger log;
+
+private:
+    std::string oldTmp_;
+    std::unique_ptr<Soft> soft_;
+};
+
+// "pandoc-status X" for each X.
+std::vector<std::string> Statuses(std::initializer_list<const char*> values);
+
+}  // namespace penvara::testing
