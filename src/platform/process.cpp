@@ -57,6 +57,24 @@ Result<std::string> LookPath(const std::string& program) {
 }
 
 Result<std::string> RunCaptured(const std::string& program, const std::vector<std::string>& args) {
+    return RunCaptured(program, args, RunOptions{});
+}
+
+namespace {
+
+// The program's environment with PATH replaced, as owned strings for the child.
+std::vector<std::string> EnvironmentWithPath(const std::string& pathValue) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "PATH=", 5) != 0) env.emplace_back(*e);
+    env.push_back("PATH=" + pathValue);
+    return env;
+}
+
+}  // namespace
+
+Result<std::string> RunCaptured(const std::string& program, const std::vector<std::string>& args,
+                                const RunOptions& options) {
     auto resolved = LookPath(program);
     if (!resolved.ok()) return resolved;
 
@@ -67,15 +85,28 @@ Result<std::string> RunCaptured(const std::string& program, const std::vector<st
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, pipefd[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, pipefd[1], STDERR_FILENO);
+    if (options.keepStderr)
+        posix_spawn_file_actions_adddup2(&actions, pipefd[1], STDERR_FILENO);
+    else
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    if (!options.workDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, options.workDir.c_str());
 
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
 
+    std::vector<std::string> envStore;
+    std::vector<char*> envp;
+    if (!options.pathValue.empty()) {
+        envStore = EnvironmentWithPath(options.pathValue);
+        for (auto& e : envStore) envp.push_back(e.data());
+        envp.push_back(nullptr);
+    }
+
     pid_t pid = 0;
-    int rc = posix_spawn(&pid, resolved.value.c_str(), &actions, nullptr, argv.data(), environ);
+    int rc = posix_spawn(&pid, resolved.value.c_str(), &actions, nullptr, argv.data(),
+                         envp.empty() ? environ : envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(pipefd[1]);
     if (rc != 0) {

@@ -1,19 +1,45 @@
 #pragma once
 // The converter service: installs and runs the document converter and reads the bibliography.
+#include <mutex>
+#include <string>
+
+#include "common/result.hpp"
 #include "logger/logger.hpp"
 #include "shell/shell.hpp"
 
 namespace penvara {
 
+// Where the converter archive comes from and the digest it must have.
+struct ConverterSource {
+    std::string url;
+    std::string sha256;  // lower-case hexadecimal
+};
+
+// The build's settings for the converter archive.
+ConverterSource BuiltInConverterSource();
+
 class Soft {
 public:
-    explicit Soft(Logger& logger) : logger_(logger) {}
+    explicit Soft(Logger& logger) : Soft(logger, BuiltInConverterSource()) {}
+    Soft(Logger& logger, ConverterSource source) : logger_(logger), source_(std::move(source)) {}
 
     void Startup(Context ctx) { ctx_ = ctx; }
 
+    Error InstallPandoc();
+    Error ConvertMdToDocx(const std::string& markdown, const std::string& outputPath);
+    Result<std::string> ConvertMdToHtmlString(const std::string& markdown);
+    Result<std::string> ReadBibReferences();
+
 private:
+    void emit(const std::string& status);
+    Error installLocked();  // with installLock_ held
+    // The converter's path, installed first when it is missing.
+    Result<std::string> ensurePandoc();
+
     Context ctx_ = nullptr;
     Logger& logger_;
+    std::mutex installLock_;
+    ConverterSource source_;
 };
 
 }  // namespace penvara

@@ -1,0 +1,120 @@
+#include "soft/bib_refs.hpp"
+
+#include <re2/re2.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
+namespace penvara::soft {
+namespace {
+
+const RE2& EntryPattern() {
+    static const RE2 re(R"(@(\w+)\s*\{\s*([^,]+)\s*,([\s\S]*?)\n\}\s*)");
+    return re;
+}
+
+const RE2& FieldPattern() {
+    static const RE2 re(R"((?m)^\s*([a-zA-Z]+)\s*=\s*\{([\s\S]*?)\}\s*,?\s*$)");
+    return re;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+std::string Trim(std::string_view s) {
+    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+    return std::string(s);
+}
+
+std::string* Member(BibRef& ref, const std::string& name) {
+    if (name == "title") return &ref.Title;
+    if (name == "author") return &ref.Author;
+    if (name == "year") return &ref.Year;
+    if (name == "journal") return &ref.Journal;
+    return nullptr;
+}
+
+// Calls `each` with the groups of every non-overlapping match, left to right. Matching continues inside
+// the same text, so ^ and $ see the real line starts.
+template <int Groups, class F>
+void ForEachMatch(const RE2& re, re2::StringPiece text, F each) {
+    re2::StringPiece g[Groups + 1];
+    size_t pos = 0;
+    while (pos <= text.size() && re.Match(text, pos, text.size(), RE2::UNANCHORED, g, Groups + 1)) {
+        each(g);
+        size_t end = static_cast<size_t>(g[0].data() + g[0].size() - text.data());
+        pos = end > pos || !g[0].empty() ? end : pos + 1;
+    }
+}
+
+std::string Text(re2::StringPiece p) { return std::string(p.data(), p.size()); }
+
+void ReadFields(re2::StringPiece body, BibRef& ref) {
+    ForEachMatch<2>(FieldPattern(), body, [&](const re2::StringPiece* g) {
+        const auto& name = g[1];
+        const auto& value = g[2];
+        std::string key;
+        for (char c : name)
+            if (!IsBlank(c)) key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (auto* member = Member(ref, key)) *member = Trim(std::string_view(value.data(), value.size()));
+    });
+}
+
+void AppendString(std::string& out, const std::string& s) {
+    out += '"';
+    for (char c : s) {
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20) {
+                    char buf[8];
+                    std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned char>(c));
+                    out += buf;
+                } else {
+                    out += c;
+                }
+        }
+    }
+    out += '"';
+}
+
+}  // namespace
+
+std::vector<BibRef> ParseBibReferences(const std::string& text) {
+    std::vector<BibRef> refs;
+    ForEachMatch<3>(EntryPattern(), text, [&](const re2::StringPiece* g) {
+        BibRef ref;
+        ref.ID = Trim(std::string_view(g[2].data(), g[2].size()));
+        ref.Type = Text(g[1]);
+        ReadFields(g[3], ref);
+        refs.push_back(std::move(ref));
+    });
+    return refs;
+}
+
+std::string BibRefsJson(const std::vector<BibRef>& refs) {
+    std::string out = "[";
+    for (const auto& r : refs) {
+        if (out.size() > 1) out += ',';
+        const std::pair<const char*, const std::string*> pairs[] = {{"id", &r.ID},         {"type", &r.Type},
+                                                                     {"title", &r.Title},   {"author", &r.Author},
+                                                                     {"year", &r.Year},     {"journal", &r.Journal}};
+        out += '{';
+        for (const auto& [k, v] : pairs) {
+            if (out.back() != '{') out += ',';
+            out += '"';
+            out += k;
+            out += "\":";
+            AppendString(out, *v);
+        }
+        out += '}';
+    }
+    return out + "]";
+}
+
+}  // namespace penvara::soft

@@ -1,0 +1,184 @@
+#include "soft/soft.hpp"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+
+#include "config/settings.hpp"
+#include "platform/files.hpp"
+#include "platform/paths.hpp"
+#include "platform/process.hpp"
+#include "soft/bib_refs.hpp"
+#include "soft/download.hpp"
+#include "soft/zip_extract.hpp"
+
+namespace penvara {
+namespace {
+
+constexpr const char* kPandocName = "pandoc";
+
+std::string ConverterFolder(const std::string& configDir) { return platform::JoinPath(configDir, "pandoc"); }
+
+// The converter folder is unpacked beside its final place and renamed into it, so a folder under the
+// final name always holds a complete unpacking.
+std::string StagingFolder(const std::string& configDir) { return platform::JoinPath(configDir, ".pandoc-unpacking"); }
+
+// Only a converter that is not there at all counts as missing; any other answer counts as present.
+bool PandocMissing(const std::string& pandocPath) { return platform::PathMissing(pandocPath); }
+
+// The temporary document the converter reads; removed when it goes out of scope.
+class TempDocument {
+public:
+    explicit TempDocument(const std::string& text) {
+        auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+        path_ = platform::JoinPath(platform::TempDir(), "temp_pandoc_" + std::to_string(nanos) + ".md");
+        error_ = platform::CreateNewFile(path_);
+        if (error_.ok()) {
+            created_ = true;
+            error_ = platform::ReplaceFileContents(path_, text);
+        }
+    }
+    ~TempDocument() {
+        if (created_) platform::RemoveFile(path_);
+    }
+    const std::string& path() const { return path_; }
+    const Error& error() const { return error_; }
+
+private:
+    std::string path_;
+    Error error_;
+    bool created_ = false;
+};
+
+std::vector<std::string> CommonArgs() {
+    return {"-F",
+            "pandoc-crossref",
+            "--citeproc",
+            "--bibliography=ref.bib",
+            "--csl=china-national-standard-gb-t-7714-2015-numeric.csl",
+            "-M",
+            "reference-section-title=References"};
+}
+
+platform::RunOptions ConverterRun(const std::string& folder, bool keepStderr) {
+    const char* path = std::getenv("PATH");
+    return {folder, folder + ":" + (path ? path : ""), keepStderr};
+}
+
+}  // namespace
+
+void Soft::emit(const std::string& status) {
+    if (ctx_) ctx_->Emit("pandoc-status", {status});
+}
+
+Error Soft::InstallPandoc() {
+    std::lock_guard lock(installLock_);
+    return installLocked();
+}
+
+Error Soft::installLocked() {
+    auto configDir = config::GetConfigDir();
+    if (!configDir.ok()) return configDir.error;
+    const std::string folder = ConverterFolder(configDir.value);
+    const std::string archivePath = platform::JoinPath(platform::TempDir(), "pandoc.zip");
+
+    emit("downloading");
+    logger_.Info("Downloading Pandoc...");
+    if (auto e = soft::DownloadFile(source_.url, archivePath)) return "download failed: " + e.text;
+
+    // Nothing is unpacked, and nothing of the old folder touched, before the archive proves to be the one
+    // this build expects.
+    auto digest = soft::FileSha256(archivePath);
+    if (!digest.ok() || digest.value != source_.sha256) {
+        platform::RemoveFile(archivePath);
+        return "archive digest mismatch: expected " + source_.sha256 + ", got " +
+               (digest.ok() ? digest.value : digest.error.text);
+    }
+
+    emit("extracting");
+    logger_.Info("Extracting Pandoc...");
+    const std::string staging = StagingFolder(configDir.value);
+    platform::RemoveTree(staging);
+    if (auto e = platform::MakeDirs(staging)) return "extraction failed: " + e.text;
+    Error unpacked = soft::ExtractZip(archivePath, staging);
+    if (unpacked.ok()) {
+        platform::RemoveTree(folder);
+        if (std::rename(staging.c_str(), folder.c_str()) != 0)
+            unpacked = "rename " + staging + ": " + platform::SystemErrorText(errno);
+    }
+    if (!unpacked.ok()) {
+        platform::RemoveTree(staging);
+        return "extraction failed: " + unpacked.text;
+    }
+    platform::RemoveFile(archivePath);
+    logger_.Info("Pandoc installed successfully");
+    return {};
+}
+
+Result<std::string> Soft::ensurePandoc() {
+    auto configDir = config::GetConfigDir();
+    if (!configDir.ok()) return Result<std::string>::failure(configDir.error);
+    const std::string folder = ConverterFolder(configDir.value);
+    const std::string pandoc = platform::JoinPath(folder, kPandocName);
+    if (PandocMissing(pandoc)) {
+        emit("installing");
+        {
+            std::lock_guard lock(installLock_);
+            // Another conversion may have installed it while this one waited; reinstalling now would
+            // remove the folder that conversion is using.
+            if (PandocMissing(pandoc))
+                if (auto e = installLocked()) return Result<std::string>::failure("failed to install Pandoc: " + e.text);
+        }
+        if (PandocMissing(pandoc)) return Result<std::string>::failure("pandoc still not found after installation");
+    }
+    return folder;
+}
+
+Error Soft::ConvertMdToDocx(const std::string& markdown, const std::string& outputPath) {
+    logger_.Info("Starting Markdown to Docx conversion. Output: " + outputPath);
+    auto folder = ensurePandoc();
+    if (!folder.ok()) return folder.error;
+    emit("converting");
+    TempDocument doc(markdown);
+    if (!doc.error().ok()) return "failed to create temp file: " + doc.error().text;
+
+    auto args = CommonArgs();
+    for (const char* a : {"--reference-doc=ref.docx", "-M", "link-citations=true", "default.yaml"}) args.push_back(a);
+    for (const auto& a : {doc.path(), std::string("-o"), outputPath}) args.push_back(a);
+    auto run = platform::RunCaptured(platform::JoinPath(folder.value, kPandocName), args,
+                                     ConverterRun(folder.value, true));
+    if (!run.ok()) return "pandoc conversion failed: " + run.error.text + ", output: " + run.value;
+    logger_.Info("Markdown converted to Docx successfully");
+    return {};
+}
+
+Result<std::string> Soft::ConvertMdToHtmlString(const std::string& markdown) {
+    logger_.Info("Starting Markdown to HTML (string) conversion");
+    auto folder = ensurePandoc();
+    if (!folder.ok()) return folder;
+    emit("converting");
+    TempDocument doc(markdown);
+    if (!doc.error().ok()) return Result<std::string>::failure("failed to create temp file: " + doc.error().text);
+
+    std::vector<std::string> args = {"-s", "--katex"};
+    for (auto& a : CommonArgs()) args.push_back(std::move(a));
+    for (const auto& a : {std::string("-M"), std::string("link-citations=true"), std::string("default.yaml"), doc.path()})
+        args.push_back(a);
+    auto run = platform::RunCaptured(platform::JoinPath(folder.value, kPandocName), args,
+                                     ConverterRun(folder.value, false));
+    if (!run.ok()) return Result<std::string>::failure("pandoc conversion failed: " + run.error.text);
+    logger_.Info("Markdown converted to HTML string successfully");
+    return run.value;
+}
+
+Result<std::string> Soft::ReadBibReferences() {
+    auto configDir = config::GetConfigDir();
+    if (!configDir.ok()) return Result<std::string>::failure("get config dir failed: " + configDir.error.text);
+    auto text = platform::ReadWholeFile(platform::JoinPath(ConverterFolder(configDir.value), "ref.bib"));
+    if (!text.ok()) return Result<std::string>::failure("read ref.bib failed: " + text.error.text);
+    return soft::BibRefsJson(soft::ParseBibReferences(text.value));
+}
+
+}  // namespace penvara
