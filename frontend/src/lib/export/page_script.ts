@@ -1,5 +1,5 @@
 // The exported reading page's own script: the contents toggle, mathematics and the image viewer. It is
-// the only inline script the page's policy admits, by its digest (PAGE_SCRIPT_SHA256, checked by a test).
+// the only inline script the page's policy admits, by its digest: change PAGE_SCRIPT_SHA256 with it.
 export const PAGE_SCRIPT = `(function () {
   var KEY = 'toc_show';
   var panel = document.getElementById('toc-wrapper');
