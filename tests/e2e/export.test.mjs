@@ -171,7 +171,12 @@ describe('export', () => {
     await page.setViewportSize({ width: 600, height: 800 });
     await page.reload();
     await panel.waitFor();
-    assert.equal(await page.evaluate(() => document.getElementById('toc-wrapper').classList.contains('show')), true);
+    const classes = () => page.evaluate(() => [document.getElementById('toc-wrapper').className, document.body.className]);
+    assert.deepEqual(await classes(), ['show', '']);
+    t.diagnostic(`screenshot: ${await shot(page, 'export-page-narrow')}`);
+    await page.locator('#toc-toggle').click();
+    await panel.waitFor({ state: 'hidden' });
+    assert.deepEqual(await classes(), ['', '']);
     await page.close();
   });
 

@@ -31,14 +31,14 @@ body{margin:0;background:#f8f9fa;font-family:-apple-system,BlinkMacSystemFont,"S
 .markdown-body figcaption,.markdown-body caption{font-weight:bold;color:#555;font-size:.9em}
 .doc-title{text-align:center;font-size:2rem;font-weight:800;padding-bottom:.4em;margin-bottom:1em;border-bottom:1px solid #eaecef}
 body.hide-toc #toc-wrapper{display:none}
-#toc-toggle{position:fixed;right:20px;bottom:20px;z-index:1000;background:#0969da;color:#fff;border:none;border-radius:999px;padding:8px 16px;font-size:14px;cursor:pointer;box-shadow:0 2px 8px rgba(0,0,0,.2)}
+#toc-toggle{position:fixed;right:20px;bottom:20px;z-index:3000;background:#0969da;color:#fff;border:none;border-radius:999px;padding:8px 16px;font-size:14px;cursor:pointer;box-shadow:0 2px 8px rgba(0,0,0,.2)}
 .img-modal{display:none;position:fixed;inset:0;z-index:2000;background:rgba(0,0,0,.6);backdrop-filter:blur(4px);align-items:center;justify-content:center}
 .img-modal.show{display:flex}
 .img-modal img{max-width:90vw;max-height:90vh;cursor:default}
 .img-modal .close{position:absolute;top:20px;right:20px;width:40px;height:40px;border-radius:50%;background:rgba(255,255,255,.9);color:#333;font-size:26px;line-height:40px;text-align:center;cursor:pointer}
 @media (max-width:768px){
-.container{flex-direction:column;padding:20px 0}
-#toc-wrapper{display:none;position:fixed;top:0;left:0;bottom:0;width:85%;max-width:380px;max-height:none;z-index:1500;border-radius:0}
+.container{flex-direction:column;align-items:stretch;padding:20px 0}
+#toc-wrapper{display:none;position:fixed;top:0;left:0;bottom:0;width:85%;max-width:380px;max-height:none;z-index:1500;border-radius:0;padding-top:70px;box-shadow:2px 0 16px rgba(0,0,0,.2)}
 #toc-wrapper.show{display:block}
 body.hide-toc #toc-wrapper.show{display:block}
 #content{padding:24px 20px;border-radius:0}
