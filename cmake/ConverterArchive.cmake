@@ -9,7 +9,7 @@ execute_process(COMMAND ${PANDOC_EXECUTABLE} -f markdown -t json INPUT_FILE /dev
 string(JSON PANDOC_API_MAJOR GET "${PANDOC_EMPTY_AST}" pandoc-api-version 0)
 string(JSON PANDOC_API_MINOR GET "${PANDOC_EMPTY_AST}" pandoc-api-version 1)
 
-add_library(crossref_core STATIC src/crossref/crossref.cpp)
+add_library(crossref_core STATIC src/crossref/ast.cpp src/crossref/crossref.cpp)
 target_include_directories(crossref_core PUBLIC src)
 target_compile_definitions(crossref_core PUBLIC
   CROSSREF_API_MAJOR=${PANDOC_API_MAJOR} CROSSREF_API_MINOR=${PANDOC_API_MINOR})

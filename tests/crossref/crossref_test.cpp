@@ -1,0 +1,104 @@
+#include "crossref/crossref.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "platform/process.hpp"
+#include "support/temp_home.hpp"
+
+namespace crossref {
+namespace {
+
+using penvara::testing::ReadText;
+using penvara::testing::TempDir;
+using penvara::testing::WriteText;
+
+const std::string kFixtures = CROSSREF_FIXTURES;
+
+struct Filtered {
+    std::string markdown;  // the filtered document as pandoc writes it back
+    std::string warnings;
+};
+
+// Runs the filter on a fixture made by pandoc and lets the real pandoc read the result, so a document
+// pandoc would refuse fails here too.
+Filtered FilterFixture(const std::string& name) {
+    std::ostringstream warnings;
+    auto outcome = crossref::Run(ReadText(kFixtures + "/" + name), warnings);
+    EXPECT_EQ(outcome.error, "");
+    TempDir dir;
+    WriteText(dir / "out.json", outcome.output);
+    auto md = penvara::platform::RunCaptured("pandoc", {"-f", "json", "-t", "markdown", "--wrap=none", dir / "out.json"});
+    EXPECT_TRUE(md.ok()) << md.error.text << md.value;
+    return {md.value, warnings.str()};
+}
+
+TEST(Crossref, NumbersLabelledItemsAndResolvesReferences) {
+    auto f = FilterFixture("labels.json");
+    // captions and numbers in document order, labels moved to the wrapping elements
+    EXPECT_NE(f.markdown.find("::: {#fig:cat}\n![图 1: A cat](cat.png)"), std::string::npos) << f.markdown;
+    EXPECT_NE(f.markdown.find("[$$E = mc^2\\qquad(1)$$]{#eq:mass}"), std::string::npos) << f.markdown;
+    EXPECT_NE(f.markdown.find("::: {#tbl:data}"), std::string::npos);
+    EXPECT_NE(f.markdown.find(": 表 1: Some data\n"), std::string::npos) << f.markdown;
+    EXPECT_NE(f.markdown.find("[![图 2: dog](dog.png)]{#fig:dog}"), std::string::npos) << f.markdown;
+    EXPECT_NE(f.markdown.find("[$$a^2\\qquad(2)$$]{#eq:second}, then"), std::string::npos) << f.markdown;
+    EXPECT_EQ(f.markdown.find("{#eq:mass}{"), std::string::npos);
+    EXPECT_EQ(f.markdown.find("\\{#"), std::string::npos) << "label text left behind:\n" << f.markdown;
+    // references, bare and bracketed, mixed with a bibliography citation that stays for citeproc
+    EXPECT_NE(f.markdown.find("See [图 1](#fig:cat), [表 1](#tbl:data), [式 (1)](#eq:mass) and [图 1](#fig:cat) [@knuth1984texbook]"),
+              std::string::npos) << f.markdown;
+    EXPECT_NE(f.markdown.find("then [式 (2)](#eq:second) and [图 2](#fig:dog). Unknown ??."), std::string::npos) << f.markdown;
+    EXPECT_EQ(f.warnings, "pandoc-crossref: unknown label fig:nope\n");
+}
+
+TEST(Crossref, TitlesAndPrefixesComeFromMetadata) {
+    auto f = FilterFixture("titles.json");
+    EXPECT_NE(f.markdown.find("![Figure 1. x](x.png)"), std::string::npos) << f.markdown;
+    EXPECT_NE(f.markdown.find("See [Fig. 1](#fig:a)."), std::string::npos) << f.markdown;
+}
+
+TEST(Crossref, RefusesWhatItCannotRead) {
+    const std::string head = R"({"pandoc-api-version":[1,22,2,1],"meta":{},"blocks":)";
+    std::string deep = head;
+    for (int i = 0; i < 5000; ++i) deep += R"([{"t":"BlockQuote","c":)";
+    deep += "[]";
+    for (int i = 0; i < 5000; ++i) deep += "}]";
+    deep += "}";
+    const struct {
+        std::string input, error;
+    } cases[] = {
+        {"not json", "input is not a pandoc JSON document"},
+        {R"({"pandoc-api-version":[1,23,0],"meta":{},"blocks":[]})",
+         "unsupported pandoc-api-version 1.23 (this filter reads 1.22)"},
+        {R"({"pandoc-api-version":[2,0],"meta":{},"blocks":[]})",
+         "unsupported pandoc-api-version 2.0 (this filter reads 1.22)"},
+        {R"({"meta":{},"blocks":[]})", "input has no pandoc-api-version"},
+        {head + R"([{"t":"Figure","c":[]}]})", "malformed document: unknown element \"Figure\""},
+        {head + R"([{"t":"Para","c":[{"t":"Image","c":[["fig:a"]]}]}]})", "malformed document: attributes are malformed"},
+        {head + R"([{"t":"Para"}]})", "malformed document: element Para has no contents"},
+        {head + R"([{"t":"Table","c":[1]}]})", "malformed document: element Table is malformed"},
+        {head + R"([{"t":"Para","c":[{"t":"Cite","c":[[{"citationId":7}],[]]}]}]})",
+         "malformed document: citation id is not a text"},
+        {deep, "malformed document: document nested too deeply"},
+    };
+    for (const auto& c : cases) {
+        std::ostringstream warnings;
+        EXPECT_EQ(crossref::Run(c.input, warnings).error, c.error) << c.input.substr(0, 120);
+    }
+}
+
+TEST(Crossref, TheProgramFailsWithItsMessage) {
+    TempDir dir;
+    WriteText(dir / "in.md", "text\n");
+    // pandoc hands the filter its document; a filter that refuses it makes pandoc fail with the message
+    auto ok = penvara::platform::RunCaptured("pandoc", {"-F", CROSSREF_PROGRAM, dir / "in.md", "-t", "plain"});
+    EXPECT_TRUE(ok.ok()) << ok.value;
+    EXPECT_EQ(ok.value, "text\n");
+    auto refused = penvara::platform::RunCaptured("sh", {"-c", std::string(CROSSREF_PROGRAM) + " < " + (dir / "in.md")});
+    EXPECT_EQ(refused.error.text, "exit status 1");
+    EXPECT_EQ(refused.value, "pandoc-crossref: input is not a pandoc JSON document\n");
+}
+
+}  // namespace
+}  // namespace crossref
