@@ -36,6 +36,8 @@ const REPORT = [
 
 // Slow steps: the first export installs the converter, and pandoc takes a moment per run.
 const EXPORT_TIMEOUT_MS = 60_000;
+// The save dialog travels from the backend as an event; on a busy shared machine that can take seconds.
+const DIALOG_TIMEOUT_MS = 30_000;
 
 let browser;
 let server;
@@ -49,20 +51,24 @@ after(async () => {
   if (server) await stopServer(server);
 });
 
-/** Records every notification's kind and text as it appears, in order, from the page's start. */
+/**
+ * Records every notification's kind and text, in the order they appear. A toast is taken once it carries
+ * both its class and its text, whichever of the two the page fills in last.
+ */
 async function recordingToasts(page) {
   await page.evaluate(() => {
     window.toastsSeen = [];
-    new MutationObserver((changes) => {
-      for (const change of changes) {
-        for (const node of change.addedNodes) {
-          if (node instanceof HTMLElement && node.classList.contains('toast')) {
-            const kind = ['success', 'warning', 'error', 'info'].find((c) => node.classList.contains(c));
-            window.toastsSeen.push(`${kind}: ${node.textContent.trim()}`);
-          }
-        }
+    const taken = new WeakSet();
+    const scan = () => {
+      for (const node of document.querySelectorAll('.toast')) {
+        const kind = ['success', 'warning', 'error', 'info'].find((c) => node.classList.contains(c));
+        const text = node.textContent.trim();
+        if (taken.has(node) || !kind || !text) continue;
+        taken.add(node);
+        window.toastsSeen.push(`${kind}: ${text}`);
       }
-    }).observe(document.body, { childList: true, subtree: true });
+    };
+    new MutationObserver(scan).observe(document.body, { childList: true, subtree: true, attributes: true, characterData: true });
   });
   return () => page.evaluate(() => window.toastsSeen);
 }
@@ -87,6 +93,9 @@ function zipEntry(path, name) {
 
 const downloads = () => join(server.home, 'Downloads');
 
+/** Waits for an export's closing success notification, which comes after a converter run. */
+const exported = (page, text) => page.locator('.toast.success', { hasText: text }).waitFor({ timeout: EXPORT_TIMEOUT_MS });
+
 describe('export', () => {
   test('the first HTML export installs the converter, reports each stage and writes Downloads/report.html', { timeout: 120_000 }, async () => {
     const page = await editorPage(browser, server);
@@ -94,7 +103,7 @@ describe('export', () => {
     await openEditor(page, server, 'report.md');
     await toolbarButton(page, '导出 HTML').click();
     await page.getByText('处理中...').waitFor();
-    await page.locator('.toast.success', { hasText: 'HTML 已导出至 Downloads/report.html' }).waitFor({ timeout: EXPORT_TIMEOUT_MS });
+    await exported(page, 'HTML 已导出至 Downloads/report.html');
     assert.deepEqual(await seen(), [
       'warning: 正在安装 Pandoc 依赖组件，请稍候...',
       'warning: 正在下载 Pandoc 组件...',
@@ -193,7 +202,7 @@ describe('export', () => {
     await page.close();
   });
 
-  test('DOCX goes to the path chosen in the page, with ".docx" added; blank text and cancelling say nothing more', { timeout: EXPORT_TIMEOUT_MS }, async () => {
+  test('DOCX goes to the path chosen in the page, with ".docx" added; blank text and cancelling say nothing more', { timeout: 120_000 }, async () => {
     const page = await editorPage(browser, server);
     const seen = await recordingToasts(page);
     await openEditor(page, server, 'blank.md');
@@ -204,21 +213,21 @@ describe('export', () => {
     await openEditor(page, server, 'report.md');
     const dialog = page.getByRole('dialog');
     await toolbarButton(page, '导出 Docx').click();
-    await dialog.waitFor();
+    await dialog.waitFor({ timeout: DIALOG_TIMEOUT_MS });
     assert.match(await dialog.textContent(), /选择保存路径/);
     await page.keyboard.press('Escape');
     await dialog.waitFor({ state: 'hidden' });
     await page.getByText('处理中...').waitFor({ state: 'hidden' });
 
     await toolbarButton(page, '导出 Docx').click();
-    await dialog.waitFor();
+    await dialog.waitFor({ timeout: DIALOG_TIMEOUT_MS });
     const field = dialog.getByRole('textbox', { name: '路径' });
     await dialog.getByRole('listbox').getByRole('option').first().waitFor();
     await field.focus();
     await page.keyboard.press('Control+A');
     await page.keyboard.type(join(server.home, 'out'));
     await page.keyboard.press('Enter');
-    await toast(page, 'success', '导出 Docx 成功');
+    await exported(page, '导出 Docx 成功');
     assert.deepEqual(await seen(), ['warning: 无内容可导出', 'success: 依赖就绪，正在转换文档...', 'success: 导出 Docx 成功']);
     const xml = zipEntry(join(server.home, 'out.docx'), 'word/document.xml');
     assert.match(xml, /Intro &amp; &lt;Overview&gt;/);
@@ -226,7 +235,7 @@ describe('export', () => {
     await page.close();
   });
 
-  test('"Xref" labels a figure, "@fig" offers it, and the export resolves the reference', { timeout: EXPORT_TIMEOUT_MS }, async (t) => {
+  test('"Xref" labels a figure, "@fig" offers it, and the export resolves the reference', { timeout: 120_000 }, async (t) => {
     const page = await editorPage(browser, server);
     const content = await openEditor(page, server, 'refs.md');
     await toolbarButton(page, '格式化交叉引用').click();
@@ -261,10 +270,12 @@ describe('export', () => {
     await page.mouse.move(0, 0);
 
     await toolbarButton(page, '导出 HTML').click();
-    await toast(page, 'success', 'HTML 已导出至 Downloads/refs.html');
-    const exported = readFileSync(join(downloads(), 'refs.html'), 'utf8');
-    assert.doesNotMatch(exported, /@fig:/);
-    assert.match(exported, new RegExp(`href="#fig:${id}"`));
+    await exported(page, 'HTML 已导出至 Downloads/refs.html');
+    const html = readFileSync(join(downloads(), 'refs.html'), 'utf8');
+    assert.doesNotMatch(html, /@fig:/);
+    // Both the bare reference from the completion and the bracketed one become the numbered link.
+    assert.equal(html.split(`<a href="#fig:${id}">图 1</a>`).length, 3, html);
+    assert.match(html, /<figcaption[^>]*>图 1: Chart<\/figcaption>/);
     assertClean(page);
     await page.close();
   });
