@@ -101,6 +101,8 @@ describe('export', () => {
     const page = await editorPage(browser, server);
     const seen = await recordingToasts(page);
     await openEditor(page, server, 'report.md');
+    // Past the event stream's keep-alive interval, so the first status follows a keep-alive comment.
+    await page.waitForTimeout(2500);
     await toolbarButton(page, '导出 HTML').click();
     await page.getByText('处理中...').waitFor();
     await exported(page, 'HTML 已导出至 Downloads/report.html');
