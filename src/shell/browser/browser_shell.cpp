@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <future>
+#include <string_view>
 #include <httplib.h>
 
 #include "common/json_reader.hpp"
@@ -31,6 +32,8 @@ namespace {
 constexpr const char* kTokenHeader = "X-Penvara-Token";
 // Short, because a page that went away is noticed only when a write to it fails.
 constexpr int kKeepAliveSeconds = 2;
+// A comment line; its exact length matters, since a stray byte would start the next event's first line.
+constexpr std::string_view kKeepAlive = ": keep-alive\n\n";
 // A dialog's answer is a choice or a path.
 constexpr size_t kMaxDialogAnswerBytes = 1u << 20;
 
@@ -216,10 +219,7 @@ private:
                 subscriber->ready.wait_for(lock, std::chrono::seconds(kKeepAliveSeconds),
                                            [&] { return subscriber->closed || !subscriber->pending.empty(); });
                 if (subscriber->closed) return false;
-                // Finds dead peers. Exactly the comment's bytes: a stray byte after it would join the next
-                // line and turn the next event's "data" field into one the browser ignores.
-                static constexpr std::string_view kKeepAlive = ": keep-alive\n\n";
-                if (subscriber->pending.empty()) return sink.write(kKeepAlive.data(), kKeepAlive.size());
+                if (subscriber->pending.empty()) return sink.write(kKeepAlive.data(), kKeepAlive.size());  // finds dead peers
                 while (!subscriber->pending.empty()) {
                     std::string frame = std::move(subscriber->pending.front());
                     subscriber->pending.pop_front();

@@ -1,5 +1,9 @@
 // One editor's state and commands, for the life of one tab's editor: the text last reported, zoom,
 // selection count, busy overlay and pane switches. The components draw it; the text editor edits.
+import { onEvent } from '../bridge/transport';
+import { exportDocx, exportHtml, notifyConverterStatus } from '../export/export_flow';
+import { loadBibReferences } from '../references/bibliography';
+import { formatCrossReferences } from '../references/labels';
 import { openTabs, uiSettings, type TabRecord } from '../stores/app_state';
 import { setTabContent } from '../stores/tabs';
 import { toastSuccess } from '../stores/toasts';
@@ -7,7 +11,7 @@ import { handlePaste, insertClipboardImage, insertTable, type EditorHost } from 
 import { toggleSetting } from './pane_settings';
 import { saveDocument } from './save_document';
 import { TextEditor, type TextEditorOwner } from './text_editor';
-import { convertMathDelimiters, ZOOM_START } from './text_commands';
+import { convertMathDelimiters, exportBaseName, ZOOM_START } from './text_commands';
 
 export class EditorSession implements EditorHost, TextEditorOwner {
   text = $state('');
@@ -21,6 +25,7 @@ export class EditorSession implements EditorHost, TextEditorOwner {
   previewSwitchedOn = $state(false);
   editor: TextEditor | null = null;
   private handedToTab: string;
+  private stopStatusListener: (() => void) | null = null;
 
   constructor(
     readonly path: string,
@@ -39,9 +44,13 @@ export class EditorSession implements EditorHost, TextEditorOwner {
 
   attach(parent: HTMLElement): void {
     this.editor = new TextEditor(parent, this.text, this.zoom, this);
+    this.stopStatusListener = onEvent('pandoc-status', notifyConverterStatus);
+    void loadBibReferences();
   }
 
   detach(): void {
+    this.stopStatusListener?.();
+    this.stopStatusListener = null;
     this.editor?.destroy();
     this.editor = null;
   }
@@ -92,6 +101,24 @@ export class EditorSession implements EditorHost, TextEditorOwner {
 
   convertMathDelimiters(): void {
     if (this.editor?.rewrite(convertMathDelimiters)) toastSuccess('数学公式语法已转换');
+  }
+
+  formatCrossReferences(): void {
+    if (this.editor?.rewrite(formatCrossReferences)) toastSuccess('交叉引用已格式化');
+  }
+
+  /** The text and name an export works on: the latest text, the tab's name without its extension. */
+  private exportInput(): [string, string] {
+    this.editor?.flushReport();
+    return [this.text, exportBaseName(this.tab()?.name ?? '')];
+  }
+
+  exportDocx(): Promise<void> {
+    return exportDocx(...this.exportInput(), (busy) => this.setEditorBusy(busy));
+  }
+
+  exportHtml(): Promise<void> {
+    return exportHtml(...this.exportInput(), (busy) => this.setEditorBusy(busy));
   }
 
   /**

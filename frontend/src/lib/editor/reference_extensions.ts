@@ -17,13 +17,12 @@ function atCompletions(context: CompletionContext): CompletionResult | null {
     from: line.from + at,
     to: context.pos,
     filter: false,
-    options: entries.map((e) => ({ label: e.label, detail: e.detail, apply: e.insert ?? e.label })),
+    options: entries.map((e) => ({ label: e.label, detail: e.detail, apply: e.insert })),
   };
 }
 
 const referenceHover = hoverTooltip((view, pos) => {
-  const line = view.state.doc.lineAt(pos);
-  const found = lookupReference(line.text, pos - line.from);
+  const found = lookupReference(view.state.doc.toString(), pos);
   if (!found) return null;
   return {
     pos,

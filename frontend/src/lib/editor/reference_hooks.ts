@@ -1,27 +1,20 @@
 // Where the cross-reference and citation commands plug into the editor: the "@" completion list and the
-// hover box's lookup. Until those commands exist both find nothing.
-
-export interface ReferenceCompletion {
-  label: string;
-  detail?: string;
-  /** Inserted in place of "@…"; the label when absent. */
-  insert?: string;
-}
-
-export type ReferenceKind = 'figure' | 'table' | 'citation' | 'equation';
+// hover box's lookup.
+import { referenceAt, referenceCandidates, type Candidate } from '../references/lookup';
 
 /** The completion list for the text from "@" to the cursor, built from the whole text. */
-export function referenceCompletions(_text: string, _query: string): ReferenceCompletion[] {
-  return [];
+export function referenceCompletions(text: string, query: string): Candidate[] {
+  return referenceCandidates(text, query);
 }
 
-/** The reference or citation in square brackets around a column of a line, when it has a detail. */
-export function lookupReference(_line: string, _column: number): { kind: ReferenceKind; detail: string } | null {
-  return null;
+/** The bracketed reference or citation around a position of the text, when it has a detail. */
+export function lookupReference(text: string, position: number): { kind: string; detail: string } | null {
+  const found = referenceAt(text, position);
+  return found && found.detail ? found : null;
 }
 
-const kindLabels: Record<ReferenceKind, string> = { figure: '图片', table: '表格', citation: '文献', equation: '公式' };
+const kindLabels: Record<string, string> = { fig: '图片', tbl: '表格', bib: '文献' };
 
-export function hoverText(kind: ReferenceKind, detail: string): string {
-  return `${kindLabels[kind]}: ${detail}`;
+export function hoverText(kind: string, detail: string): string {
+  return `${kindLabels[kind] ?? '公式'}: ${detail}`;
 }

@@ -1,0 +1,92 @@
+// The standalone reading page an HTML export writes: the converter's body with numbered headings, a
+// contents panel, an image viewer and KaTeX from a public CDN. The page admits only KaTeX's script and
+// its own, so script that a document carries does not run when the page is opened.
+import { PAGE_SCRIPT, PAGE_SCRIPT_SHA256 } from './page_script';
+import { PAGE_STYLE } from './page_style';
+
+const KATEX_BASE = 'https://cdn.jsdelivr.net/npm/katex@0.11.1/dist/';
+// Subresource Integrity digests of the npm package katex@0.11.1's dist files.
+export const KATEX_CSS = { url: `${KATEX_BASE}katex.min.css`, integrity: 'sha384-zB1R0rpPzHqg7Kpt0Aljp8JPLqbXI3bhnPWROx27a9N0Ll6ZP/+DiW/UqRcLbRjq' };
+export const KATEX_JS = { url: `${KATEX_BASE}katex.min.js`, integrity: 'sha384-y23I5Q6l+B6vatafAwxRu/0oK/79VlbSz7Q9aiSZUvyWYIYsd+qj+o24G5ZU2zJz' };
+
+export const CONTENT_POLICY = `script-src ${KATEX_JS.url} '${PAGE_SCRIPT_SHA256}'; object-src 'none'; base-uri 'none'`;
+
+export interface ContentsEntry {
+  level: number;
+  id: string;
+  text: string;
+}
+
+const ESCAPES: Record<string, string> = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' };
+
+export function escapeHtml(text: string): string {
+  return text.replace(/[&<>"']/g, (c) => ESCAPES[c]);
+}
+
+/** "1. ", "2.3 ", "2.3.1 ": the prefix for a heading of a level, counters already advanced. */
+function numberPrefix(counters: number[], level: number): string {
+  const joined = counters.slice(0, level).join('.');
+  return level === 1 ? `${joined}. ` : `${joined} `;
+}
+
+/**
+ * Numbers the h1–h3 headings under a root in place, turning each into plain text, and lists them.
+ * A level-2 heading before any level-1 heading counts from 0 (0.1).
+ */
+export function numberHeadings(root: Element): ContentsEntry[] {
+  const counters = [0, 0, 0];
+  const entries: ContentsEntry[] = [];
+  for (const heading of root.querySelectorAll('h1, h2, h3')) {
+    const level = Number(heading.tagName[1]);
+    counters[level - 1] += 1;
+    counters.fill(0, level);
+    const text = numberPrefix(counters, level) + (heading.textContent ?? '');
+    heading.textContent = text;
+    entries.push({ level, id: heading.id, text });
+  }
+  return entries;
+}
+
+// Parsed in a document of its own: nothing in the converter's output loads or runs while it is numbered.
+function convertedBody(html: string): Element {
+  const doc = new DOMParser().parseFromString(html, 'text/html');
+  if (doc.body.innerHTML) return doc.body;
+  const holder = doc.createElement('div');
+  holder.innerHTML = html;
+  return holder;
+}
+
+function contentsEntry(entry: ContentsEntry): string {
+  const target = entry.id ? `#${entry.id}` : '#';
+  return `<div class="toc-item level-${entry.level}"><a href="${escapeHtml(target)}">${escapeHtml(entry.text)}</a></div>`;
+}
+
+export function buildExportPage(html: string, name: string): string {
+  const body = convertedBody(html);
+  const entries = numberHeadings(body);
+  const title = escapeHtml(name || '导出文档');
+  return `<!DOCTYPE html>
+<html lang="zh-CN">
+<head>
+<meta charset="UTF-8">
+<meta http-equiv="Content-Security-Policy" content="${escapeHtml(CONTENT_POLICY)}">
+<meta name="viewport" content="width=device-width, initial-scale=1">
+<title>${title}</title>
+<link rel="stylesheet" href="${KATEX_CSS.url}" integrity="${KATEX_CSS.integrity}" crossorigin="anonymous">
+<script src="${KATEX_JS.url}" integrity="${KATEX_JS.integrity}" crossorigin="anonymous"></script>
+<style>${PAGE_STYLE}</style>
+</head>
+<body>
+<div class="container">
+<aside id="toc-wrapper"><strong>文档导航</strong><div id="toc" class="toc-list">${entries.map(contentsEntry).join('')}</div></aside>
+<article id="content" class="markdown-body"><header class="doc-title">${escapeHtml(name)}</header>
+${body.innerHTML}
+</article>
+</div>
+<div id="img-modal" class="img-modal"><span class="close">×</span><img id="img-modal-img" alt=""></div>
+<button id="toc-toggle" aria-label="目录">☰ 目录</button>
+<script>${PAGE_SCRIPT}</script>
+</body>
+</html>
+`;
+}

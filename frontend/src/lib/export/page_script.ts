@@ -1,0 +1,46 @@
+// The exported reading page's own script: the contents toggle, mathematics and the image viewer. It is
+// the only inline script the page's policy admits, by its digest: change PAGE_SCRIPT_SHA256 with it.
+export const PAGE_SCRIPT = `(function () {
+  var KEY = 'toc_show';
+  var panel = document.getElementById('toc-wrapper');
+  var shown = true;
+  try { shown = localStorage.getItem(KEY) !== '0'; } catch (e) {}
+  function apply() {
+    if (window.matchMedia('(max-width: 768px)').matches) {
+      panel.classList.toggle('show', shown);
+    } else {
+      document.body.classList.toggle('hide-toc', !shown);
+      panel.classList.remove('show');
+    }
+  }
+  apply();
+  document.getElementById('toc-toggle').addEventListener('click', function () {
+    shown = !shown;
+    try { localStorage.setItem(KEY, shown ? '1' : '0'); } catch (e) {}
+    apply();
+  });
+  var modal = document.getElementById('img-modal');
+  var modalImg = document.getElementById('img-modal-img');
+  function closeViewer() { modal.classList.remove('show'); }
+  document.getElementById('content').addEventListener('click', function (e) {
+    var target = e.target;
+    if (target && target.tagName === 'IMG') { modalImg.src = target.src; modal.classList.add('show'); }
+  });
+  modal.addEventListener('click', function (e) { if (e.target === modal) closeViewer(); });
+  modal.querySelector('.close').addEventListener('click', closeViewer);
+  document.addEventListener('keydown', function (e) { if (e.key === 'Escape') closeViewer(); });
+  function renderMath() {
+    var spans = document.querySelectorAll('span.math');
+    for (var i = 0; i < spans.length; i++) {
+      var el = spans[i];
+      if (!el.firstChild) continue;
+      try {
+        katex.render(el.firstChild.textContent, el, { displayMode: el.classList.contains('display'), throwOnError: false });
+      } catch (e) {}
+    }
+  }
+  if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', renderMath);
+  else renderMath();
+})();`;
+
+export const PAGE_SCRIPT_SHA256 = 'sha256-/v7y2H3sjTejFDGxoILHf4D5Rqdg83PxRFGcZ+Ak2hY=';

@@ -1,0 +1,28 @@
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+
+const backend = vi.hoisted(() => ({ ReadBibReferences: vi.fn<() => Promise<string>>() }));
+vi.mock('../bindings/soft', () => backend);
+
+import { bibReferences, loadBibReferences } from './bibliography';
+
+const entry = { id: 'k', type: 'article', title: 'T', author: 'A', year: '2020', journal: 'J' };
+
+describe('loadBibReferences', () => {
+  beforeEach(() => bibReferences.set([entry]));
+
+  it('takes the backend list', async () => {
+    backend.ReadBibReferences.mockResolvedValue(JSON.stringify([entry, { ...entry, id: 'k2' }]));
+    expect((await loadBibReferences()).map((b) => b.id)).toEqual(['k', 'k2']);
+    expect(bibReferences.get()).toHaveLength(2);
+  });
+
+  it.each([
+    ['a failed call', () => backend.ReadBibReferences.mockRejectedValue(new Error('read ref.bib failed: missing'))],
+    ['text that is not JSON', () => backend.ReadBibReferences.mockResolvedValue('[{')],
+    ['JSON that is not a list', () => backend.ReadBibReferences.mockResolvedValue('{"id":"k"}')],
+  ])('empties the list after %s', async (_case, arrange) => {
+    arrange();
+    expect(await loadBibReferences()).toEqual([]);
+    expect(bibReferences.get()).toEqual([]);
+  });
+});

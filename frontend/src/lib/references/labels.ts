@@ -1,0 +1,98 @@
+// Figure, table and equation labels in the converter's cross-reference mark-up: finding the ones a text
+// has, and giving every unlabelled figure, display equation and pipe table one with a fresh id.
+
+export interface FigureLabel {
+  id: string;
+  alt: string;
+  url: string;
+}
+
+export interface TableLabel {
+  id: string;
+  caption: string;
+}
+
+export interface EquationLabel {
+  id: string;
+}
+
+export interface Labels {
+  figs: FigureLabel[];
+  tbls: TableLabel[];
+  eqs: EquationLabel[];
+}
+
+const ID_ALPHABET = 'abcdefghijklmnopqrstuvwxyz0123456789';
+const ID_LENGTH = 8;
+
+/** Eight characters of [a-z0-9], from the cryptographic source when the page has one. */
+export function randomLabelId(): string {
+  const crypto = globalThis.crypto;
+  if (crypto?.getRandomValues) {
+    return Array.from(crypto.getRandomValues(new Uint8Array(ID_LENGTH)), (b) => ID_ALPHABET[b % ID_ALPHABET.length]).join('');
+  }
+  let id = '';
+  for (let i = 0; i < ID_LENGTH; i++) id += ID_ALPHABET[Math.floor(Math.random() * ID_ALPHABET.length)];
+  return id;
+}
+
+const LABELLED_FIGURE = /\s*!\[([^\]]*)\]\(([^)]+)\)\s*\{#fig:([^}]+)\}/g;
+const TABLE_CAPTION = /^\s*:\s*(.*?)\s*\{#tbl:([^}]+)\}\s*$/;
+const LABELLED_EQUATION = /(\$\$[\s\S]*?\$\$)\s*\{#eq:([^}]+)\}/g;
+
+export function collectLabels(text: string): Labels {
+  const figs = [...text.matchAll(LABELLED_FIGURE)].map((m) => ({ id: m[3], alt: m[1].trim(), url: m[2] }));
+  const tbls: TableLabel[] = [];
+  for (const line of text.split('\n')) {
+    const m = TABLE_CAPTION.exec(line);
+    if (m) tbls.push({ id: m[2], caption: m[1].trim() });
+  }
+  const eqs = [...text.matchAll(LABELLED_EQUATION)].map((m) => ({ id: m[2] }));
+  return { figs, tbls, eqs };
+}
+
+const IMAGE = /!\[([^\]]*)\]\(([^)]+)\)(\{[^}]*\})?/g;
+const EQUATION = /(\$\$[\s\S]*?\$\$)(\s*\{#eq:[^}]+\})?/g;
+const TABLE_ROW = /^\s*\|.*\|\s*$/;
+const TABLE_SEPARATOR = /^\s*\|?(\s*:?-+:?\s*\|)+\s*:?-+:?\s*\|?\s*$/;
+const CAPTION_LINE = /^\s*:\s.*\{#tbl:[^}]+\}\s*$/;
+export const TABLE_CAPTION_PLACEHOLDER = '表格标题待修改';
+
+function labelFigures(text: string): string {
+  return text.replace(IMAGE, (image: string, _alt: string, _url: string, block: string | undefined) => {
+    if (block === undefined) return `${image}{#fig:fig-${randomLabelId()}}`;
+    if (block.includes('#fig:')) return image;
+    return `${image.slice(0, -1)} #fig:fig-${randomLabelId()}}`;
+  });
+}
+
+function labelEquations(text: string): string {
+  return text.replace(EQUATION, (whole: string, math: string, label: string | undefined) =>
+    label === undefined ? `${math} \n{#eq:eq-${randomLabelId()}}` : whole,
+  );
+}
+
+function hasCaptionAbove(lines: string[], header: number): boolean {
+  for (let i = header - 1; i >= 0; i--) {
+    if (lines[i].trim() !== '') return CAPTION_LINE.test(lines[i]);
+  }
+  return false;
+}
+
+function labelTables(text: string): string {
+  const lines = text.split('\n');
+  const out: string[] = [];
+  lines.forEach((line, i) => {
+    const isHeader = i < lines.length - 1 && TABLE_ROW.test(line) && TABLE_SEPARATOR.test(lines[i + 1]);
+    if (isHeader && !hasCaptionAbove(lines, i)) {
+      out.push(`: ${TABLE_CAPTION_PLACEHOLDER} {#tbl:tbl-${randomLabelId()}}\n`);
+    }
+    out.push(line);
+  });
+  return out.join('\n');
+}
+
+/** Labels every unlabelled figure, display equation and pipe table, in that order; code is not skipped. */
+export function formatCrossReferences(text: string): string {
+  return labelTables(labelEquations(labelFigures(text)));
+}
