@@ -1,5 +1,7 @@
 #include "app/app.hpp"
 
+#include "app/version.hpp"
+
 namespace penvara {
 
 Error App::OpenUrl(const std::string& url) {
@@ -7,5 +9,7 @@ Error App::OpenUrl(const std::string& url) {
     ctx->OpenUrl(url);
     return {};
 }
+
+std::string App::NotesServiceUrl() { return penvara::NotesServiceUrl(); }
 
 }  // namespace penvara

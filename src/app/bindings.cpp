@@ -37,6 +37,7 @@ void BindServices(Services& s, bridge::Registry& r) {
     r.Bind("filemanager.FileManager.WriteFile", s.fileManager, &FileManager::WriteFile, {"path", "content"});
     r.Bind("filemanager.FileManager.WriteFileBase64", s.fileManager, &FileManager::WriteFileBase64, {"path", "data"});
     r.Bind("main.App.OpenUrl", s.app, &App::OpenUrl, {"url"});
+    r.Bind("main.App.NotesServiceUrl", s.app, &App::NotesServiceUrl, {});
     r.Bind("system.System.ExecCommand", s.system, &System::ExecCommand, {"name", "args"});
     r.Bind("system.System.FileExists", s.system, &System::FileExists, {"path"});
     r.Bind("system.System.GetDownloadsDir", s.system, &System::GetDownloadsDir, {});

@@ -1,11 +1,14 @@
 #include "app/version.hpp"
 
+#include <cstdlib>
+
 #include <nlohmann/json.hpp>
 
 namespace penvara {
 
 std::string currentVersion = kBuiltInVersion;
 std::string updateFeedUrl = PENVARA_DEFAULT_UPDATE_URL;
+std::string notesServiceUrl = PENVARA_DEFAULT_NOTES_URL;
 
 void ApplyBuildConfig(const std::string& document) {
     auto doc = nlohmann::json::parse(document, nullptr, /*allow_exceptions=*/false);
@@ -14,7 +17,8 @@ void ApplyBuildConfig(const std::string& document) {
     auto info = doc.find("info");
     if (info != doc.end() && !info->is_null()) {
         if (!info->is_object()) return;
-        for (auto [key, field] : {std::pair{"productVersion", &cfg.productVersion}, std::pair{"updateUrl", &cfg.updateUrl}}) {
+        for (auto [key, field] : {std::pair{"productVersion", &cfg.productVersion}, std::pair{"updateUrl", &cfg.updateUrl},
+                                   std::pair{"notesUrl", &cfg.notesUrl}}) {
             auto v = info->find(key);
             if (v == info->end() || v->is_null()) continue;
             if (!v->is_string()) return;  // a document that does not decode changes nothing
@@ -23,6 +27,12 @@ void ApplyBuildConfig(const std::string& document) {
     }
     if (!cfg.productVersion.empty()) currentVersion = cfg.productVersion;
     if (!cfg.updateUrl.empty()) updateFeedUrl = cfg.updateUrl;
+    if (!cfg.notesUrl.empty()) notesServiceUrl = cfg.notesUrl;
+}
+
+std::string NotesServiceUrl() {
+    const char* override = std::getenv("PENVARA_NOTES_URL");
+    return override && *override ? override : notesServiceUrl;
 }
 
 }  // namespace penvara
