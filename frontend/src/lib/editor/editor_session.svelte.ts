@@ -3,6 +3,7 @@
 import { openTabs, uiSettings, type TabRecord } from '../stores/app_state';
 import { setTabContent } from '../stores/tabs';
 import { toastSuccess } from '../stores/toasts';
+import { keepCloudDrafts } from './cloud_drafts';
 import { handlePaste, insertClipboardImage, insertTable, type EditorHost } from './clipboard_flows';
 import { toggleSetting } from './pane_settings';
 import { saveDocument } from './save_document';
@@ -21,6 +22,7 @@ export class EditorSession implements EditorHost, TextEditorOwner {
   previewSwitchedOn = $state(false);
   editor: TextEditor | null = null;
   private handedToTab: string;
+  private stopDrafts: (() => void) | null = null;
 
   constructor(
     readonly path: string,
@@ -39,9 +41,13 @@ export class EditorSession implements EditorHost, TextEditorOwner {
 
   attach(parent: HTMLElement): void {
     this.editor = new TextEditor(parent, this.text, this.zoom, this);
+    if (this.tab()?.source === 'cloud') this.stopDrafts = keepCloudDrafts(this.path, () => this.text);
   }
 
   detach(): void {
+    this.editor?.flushReport();
+    this.stopDrafts?.();
+    this.stopDrafts = null;
     this.editor?.destroy();
     this.editor = null;
   }

@@ -1,10 +1,15 @@
 // The page's start-up: view settings first, so the first listing already uses the stored document mode,
 // then the workspace, opening the folder dialog at once on a first start. Every failure leaves defaults.
 import { GetWorkspace, LoadConfig, OpenFolder } from '../bindings/filemanager';
+import { NotesServiceUrl } from '../bindings/main';
+import { setNotesServiceAddress } from '../cloud/api';
+import { restoreCloudSession } from '../cloud/client';
 import { eventsConnected } from '../bridge/transport';
 import { docModeFlag, uiSettings, workspacePath } from '../stores/app_state';
 
 export async function startPage(): Promise<void> {
+  // The login is restored beside the rest: a first start's folder dialog must not hold it up.
+  const cloudLogin = restoreCloudLogin();
   try {
     const cfg = await LoadConfig();
     uiSettings.set({
@@ -29,5 +34,15 @@ export async function startPage(): Promise<void> {
     if (workspace) workspacePath.set(workspace);
   } catch {
     // no workspace: the welcome screen offers to open one
+  }
+  await cloudLogin;
+}
+
+async function restoreCloudLogin(): Promise<void> {
+  try {
+    setNotesServiceAddress(await NotesServiceUrl());
+    await restoreCloudSession();
+  } catch {
+    // not logged in: the cloud view offers the login
   }
 }
