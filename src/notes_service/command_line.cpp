@@ -1,0 +1,74 @@
+#include "notes_service/command_line.hpp"
+
+#include <charconv>
+
+namespace penvara::notes {
+
+const char* const kNotesUsage =
+    "Usage: penvara-notes [--listen HOST:PORT] [--database FILE] [--tls-cert FILE --tls-key FILE]\n"
+    "       penvara-notes adduser NAME [--database FILE]\n"
+    "  --listen HOST:PORT  address to serve on (default 127.0.0.1:10752; port 0 picks a free one)\n"
+    "  --database FILE     the SQLite database (default $XDG_DATA_HOME/penvara/notes.sqlite3)\n"
+    "  --tls-cert FILE     serve HTTPS with this certificate (PEM) ...\n"
+    "  --tls-key FILE      ... and this private key (PEM)\n"
+    "  adduser NAME        add an account; the password is read from the terminal or standard input\n";
+
+namespace {
+
+using R = Result<NotesCommand>;
+
+Error ParseListen(const std::string& text, ServerOptions& options) {
+    const size_t colon = text.rfind(':');
+    if (colon == std::string::npos || colon == 0) return "invalid address \"" + text + "\": expected HOST:PORT";
+    std::string host = text.substr(0, colon);
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+    const std::string port = text.substr(colon + 1);
+    int value = -1;
+    auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), value);
+    if (port.empty() || ec != std::errc() || end != port.data() + port.size() || value < 0 || value > 65535)
+        return "invalid port in \"" + text + "\": expected a number from 0 to 65535";
+    options.host = host;
+    options.port = value;
+    return {};
+}
+
+}  // namespace
+
+Result<NotesCommand> ParseNotesCommandLine(const std::vector<std::string>& args) {
+    NotesCommand cmd;
+    bool listenGiven = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "-h" || arg == "--help") {
+            cmd.kind = NotesCommand::Kind::Help;
+            return cmd;
+        }
+        if (arg == "adduser" && i == 0) {
+            if (args.size() < 2 || args[1].starts_with("--")) return R::failure("adduser needs a user name");
+            cmd.kind = NotesCommand::Kind::AddUser;
+            cmd.username = args[++i];
+            continue;
+        }
+        const bool takesValue = arg == "--listen" || arg == "--database" || arg == "--tls-cert" || arg == "--tls-key";
+        if (!takesValue) return R::failure("unknown argument \"" + arg + "\"");
+        if (i + 1 >= args.size()) return R::failure("option " + arg + " needs a value");
+        const std::string& value = args[++i];
+        if (arg == "--listen") {
+            if (Error e = ParseListen(value, cmd.options)) return R::failure(e);
+            listenGiven = true;
+        } else if (arg == "--database") {
+            cmd.options.database = value;
+        } else if (arg == "--tls-cert") {
+            cmd.options.tlsCert = value;
+        } else {
+            cmd.options.tlsKey = value;
+        }
+    }
+    if (cmd.options.tlsCert.empty() != cmd.options.tlsKey.empty())
+        return R::failure("options --tls-cert and --tls-key go together");
+    if (cmd.kind == NotesCommand::Kind::AddUser && (listenGiven || !cmd.options.tlsCert.empty()))
+        return R::failure("adduser takes only --database");
+    return cmd;
+}
+
+}  // namespace penvara::notes

@@ -1,0 +1,43 @@
+#pragma once
+// The notes service as a running HTTP or HTTPS server over one database file.
+#include <memory>
+#include <string>
+
+#include <httplib.h>
+
+#include "common/result.hpp"
+#include "notes_service/notes_api.hpp"
+#include "notes_service/notes_store.hpp"
+
+namespace penvara::notes {
+
+inline constexpr const char* kDefaultHost = "127.0.0.1";
+inline constexpr int kDefaultPort = 10752;
+
+struct ServerOptions {
+    std::string host = kDefaultHost;
+    int port = kDefaultPort;  // 0: any free port
+    std::string database;
+    std::string tlsCert;  // both or neither
+    std::string tlsKey;
+};
+
+class NotesServer {
+public:
+    // Opens the database and binds the address; serving starts with Run.
+    static Result<std::unique_ptr<NotesServer>> Start(const ServerOptions& options);
+    int port() const { return port_; }
+    // Serves until Stop is called.
+    void Run();
+    void Stop();
+
+private:
+    NotesServer() = default;
+
+    std::unique_ptr<NotesStore> store_;
+    std::unique_ptr<NotesApi> api_;
+    std::unique_ptr<httplib::Server> http_;
+    int port_ = 0;
+};
+
+}  // namespace penvara::notes
