@@ -3,15 +3,18 @@
 const ALPHABET =
   'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789!#$%&()*+,./:;<=>?@[]^_`{|}~"';
 
+const ENCODE = Uint8Array.from(ALPHABET, (c) => c.charCodeAt(0));
 const DECODE = new Int16Array(128).fill(-1);
 for (let i = 0; i < ALPHABET.length; i++) DECODE[ALPHABET.charCodeAt(i)] = i;
 
 export function base91Encode(bytes: Uint8Array): string {
-  const out: string[] = [];
+  // Written as ASCII codes and turned into a string once: far faster than joining characters.
+  const out = new Uint8Array(Math.ceil((bytes.length * 16) / 13) + 2);
+  let length = 0;
   let bits = 0;
   let count = 0;
-  for (const byte of bytes) {
-    bits |= byte << count;
+  for (let i = 0; i < bytes.length; i++) {
+    bits |= bytes[i] << count;
     count += 8;
     if (count > 13) {
       // 13 bits suffice when their value leaves room for the pair's top; else take 14.
@@ -24,14 +27,15 @@ export function base91Encode(bytes: Uint8Array): string {
         bits >>>= 14;
         count -= 14;
       }
-      out.push(ALPHABET[value % 91], ALPHABET[(value / 91) | 0]);
+      out[length++] = ENCODE[value % 91];
+      out[length++] = ENCODE[(value / 91) | 0];
     }
   }
   if (count > 0) {
-    out.push(ALPHABET[bits % 91]);
-    if (count > 7 || bits > 90) out.push(ALPHABET[(bits / 91) | 0]);
+    out[length++] = ENCODE[bits % 91];
+    if (count > 7 || bits > 90) out[length++] = ENCODE[(bits / 91) | 0];
   }
-  return out.join('');
+  return new TextDecoder().decode(out.subarray(0, length));
 }
 
 export function base91Decode(text: string): Uint8Array {
