@@ -89,13 +89,16 @@ test('log in with the picture code, keep notes and folders, drafts survive a rel
   await dot.waitFor({ timeout: 8000 });
   assert.equal(await dot.getAttribute('title'), '有草稿');
 
-  // After a reload the login is restored and the note opens from its draft.
+  // After a reload the login is restored and the note opens from its draft, without asking the service.
   await page.reload();
   await page.locator('.tree-row').first().waitFor();
+  const contentRequests = [];
+  page.on('request', (r) => r.url().endsWith('/content') && contentRequests.push(r.url()));
   await openCloudView(page);
   await dot.waitFor();
   await cloudRow(page, title).click();
   await page.locator('.cm-content', { hasText: 'hello cloud 云' }).waitFor();
+  assert.deepEqual(contentRequests, []);
 
   // Saving sends it to the service and drops the draft.
   await page.locator('.cm-content').click();
@@ -110,6 +113,19 @@ test('log in with the picture code, keep notes and folders, drafts survive a rel
   await cloudRow(page, title).click();
   await page.locator('.cm-content', { hasText: 'hello cloud 云' }).waitFor();
   assert.equal(await dot.count(), 0);
+  assert.equal(contentRequests.length, 1);
+
+  // Closing the tab without saving keeps the edit as a draft, written as the editor goes.
+  await page.locator('.cm-content').click();
+  await page.keyboard.press('Control+End');
+  await page.keyboard.type(' more');
+  await page.waitForTimeout(400);
+  const question = answerNext(page, null);
+  await page.locator('.tab.active .tab-close').click();
+  assert.equal((await question).message, `"${title}"有未保存的修改，是否保存？`);
+  await dot.waitFor({ timeout: 2000 });
+  await cloudRow(page, title).click();
+  await page.locator('.cm-content', { hasText: 'hello cloud 云 more' }).waitFor();
 
   // Rename, drag into the folder, move back to the top level, delete.
   const asked = answerNext(page, 'Renamed note');
