@@ -35,14 +35,18 @@ file(GLOB_RECURSE PAGE_SOURCES CONFIGURE_DEPENDS
   ${PAGE_DIR}/src/*.ts ${PAGE_DIR}/src/*.svelte ${PAGE_DIR}/src/*.css ${PAGE_DIR}/public/*)
 list(FILTER PAGE_SOURCES EXCLUDE REGEX "\\.test\\.ts$|/src/lib/bindings/")
 
+# The page's policy names the notes service's origin, so a changed address rebuilds the page.
+set(NOTES_URL_FILE ${CMAKE_BINARY_DIR}/page/notes-url.txt)
+file(CONFIGURE OUTPUT ${NOTES_URL_FILE} CONTENT "${PENVARA_NOTES_URL}\n")
+
 set(PAGE_STAMP ${CMAKE_BINARY_DIR}/page/dist.stamp)
 add_custom_command(
   OUTPUT ${PAGE_STAMP}
-  COMMAND ${NPM} run --silent build
+  COMMAND ${CMAKE_COMMAND} -E env PENVARA_NOTES_URL=${PENVARA_NOTES_URL} ${NPM} run --silent build
   COMMAND ${CMAKE_COMMAND} -E touch ${PAGE_STAMP}
   WORKING_DIRECTORY ${PAGE_DIR}
   DEPENDS ${NPM_STAMP} ${BINDINGS_STAMP} ${PAGE_SOURCES}
-    ${PAGE_DIR}/index.html ${PAGE_DIR}/vite.config.ts ${PAGE_DIR}/tsconfig.json
+    ${PAGE_DIR}/index.html ${PAGE_DIR}/vite.config.ts ${PAGE_DIR}/tsconfig.json ${NOTES_URL_FILE}
   COMMENT "Building the page")
 
 set(PENVARA_EMBEDDED_PAGE ${CMAKE_BINARY_DIR}/generated/embedded_page.cpp)

@@ -20,6 +20,7 @@ suite "page tests" bash -c 'cd frontend && npx --no-install vitest run'
 suite "page type check" bash -c 'cd frontend && npx --no-install svelte-check --tsconfig ./tsconfig.json --fail-on-warnings'
 suite "end-to-end tests" tests/e2e/run.sh
 suite "window smoke test" tests/window/smoke.sh
+suite "window cloud login" tests/window/cloud_login.sh
 
 echo
 echo "suites: $passed passed, $failed failed"

@@ -4,6 +4,7 @@
 
 #include "platform/files.hpp"
 #include "platform/paths.hpp"
+#include "app/version.hpp"
 
 namespace penvara {
 
@@ -21,5 +22,7 @@ Error App::OpenUrl(const std::string& url) {
     ctx->OpenUrl(url);
     return {};
 }
+
+std::string App::NotesServiceUrl() { return penvara::NotesServiceUrl(); }
 
 }  // namespace penvara

@@ -25,6 +25,8 @@ struct App {
     // Opens a web address in the system's browser. Only http and https: the desktop would hand any other
     // scheme (file:, a custom handler) to a local program.
     Error OpenUrl(const std::string& url);
+    // The notes service address the page's cloud client talks to.
+    std::string NotesServiceUrl();
 };
 
 struct Services {

@@ -43,6 +43,7 @@ void BindServices(Services& s, bridge::Registry& r) {
     r.Bind("soft.Soft.ConvertMdToHtmlString", s.soft, &Soft::ConvertMdToHtmlString, {"markdown"});
     r.Bind("soft.Soft.InstallPandoc", s.soft, &Soft::InstallPandoc, {});
     r.Bind("soft.Soft.ReadBibReferences", s.soft, &Soft::ReadBibReferences, {});
+    r.Bind("main.App.NotesServiceUrl", s.app, &App::NotesServiceUrl, {});
     r.Bind("system.System.ExecCommand", s.system, &System::ExecCommand, {"name", "args"});
     r.Bind("system.System.FileExists", s.system, &System::FileExists, {"path"});
     r.Bind("system.System.GetDownloadsDir", s.system, &System::GetDownloadsDir, {});

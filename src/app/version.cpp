@@ -1,5 +1,7 @@
 #include "app/version.hpp"
 
+#include <cstdlib>
+
 #include <nlohmann/json.hpp>
 
 namespace penvara {
@@ -7,6 +9,7 @@ namespace penvara {
 std::string currentVersion = kBuiltInVersion;
 std::string updateFeedUrl = PENVARA_DEFAULT_UPDATE_URL;
 std::string updatePublicKey = PENVARA_UPDATE_PUBLIC_KEY;
+std::string notesServiceUrl = PENVARA_DEFAULT_NOTES_URL;
 
 void ApplyBuildConfig(const std::string& document) {
     auto doc = nlohmann::json::parse(document, nullptr, /*allow_exceptions=*/false);
@@ -15,7 +18,8 @@ void ApplyBuildConfig(const std::string& document) {
     auto info = doc.find("info");
     if (info != doc.end() && !info->is_null()) {
         if (!info->is_object()) return;
-        for (auto [key, field] : {std::pair{"productVersion", &cfg.productVersion}, std::pair{"updateUrl", &cfg.updateUrl}}) {
+        for (auto [key, field] : {std::pair{"productVersion", &cfg.productVersion}, std::pair{"updateUrl", &cfg.updateUrl},
+                                   std::pair{"notesUrl", &cfg.notesUrl}}) {
             auto v = info->find(key);
             if (v == info->end() || v->is_null()) continue;
             if (!v->is_string()) return;  // a document that does not decode changes nothing
@@ -24,6 +28,12 @@ void ApplyBuildConfig(const std::string& document) {
     }
     if (!cfg.productVersion.empty()) currentVersion = cfg.productVersion;
     if (!cfg.updateUrl.empty()) updateFeedUrl = cfg.updateUrl;
+    if (!cfg.notesUrl.empty()) notesServiceUrl = cfg.notesUrl;
+}
+
+std::string NotesServiceUrl() {
+    const char* override = std::getenv("PENVARA_NOTES_URL");
+    return override && *override ? override : notesServiceUrl;
 }
 
 }  // namespace penvara

@@ -7,6 +7,7 @@ namespace penvara {
 struct BuildConfig {
     std::string productVersion;
     std::string updateUrl;
+    std::string notesUrl;
 };
 
 inline constexpr const char* kBuiltInVersion = "0.1.0";
@@ -23,8 +24,13 @@ inline constexpr bool kReleaseBuild = PENVARA_RELEASE_BUILD;
 // generated at build time).
 extern const char* const converterArchiveUrl;
 extern const char* const converterArchiveSha256;
+extern std::string notesServiceUrl;
 
 // Sets both values from the document; anything that does not decode keeps the built-in values.
 void ApplyBuildConfig(const std::string& document);
+
+// The notes service address for this run: PENVARA_NOTES_URL when set (tests and self-hosting without a
+// rebuild), else the build configuration's.
+std::string NotesServiceUrl();
 
 }  // namespace penvara

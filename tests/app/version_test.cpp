@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace penvara {
 namespace {
 
@@ -28,6 +30,17 @@ TEST(BuildConfig, DecodesOrKeepsTheBuiltInValues) {
         EXPECT_EQ(currentVersion, c.version) << c.document;
         EXPECT_EQ(updateFeedUrl, c.feed) << c.document;
     }
+}
+
+TEST(BuildConfig, NotesServiceAddressComesFromTheBuildUnlessTheRunOverridesIt) {
+    notesServiceUrl = PENVARA_DEFAULT_NOTES_URL;
+    ApplyBuildConfig(R"({"info":{"notesUrl":"https://notes.example"}})");
+    unsetenv("PENVARA_NOTES_URL");
+    EXPECT_EQ(NotesServiceUrl(), "https://notes.example");
+    setenv("PENVARA_NOTES_URL", "http://127.0.0.1:4711", 1);
+    EXPECT_EQ(NotesServiceUrl(), "http://127.0.0.1:4711");
+    unsetenv("PENVARA_NOTES_URL");
+    notesServiceUrl = PENVARA_DEFAULT_NOTES_URL;
 }
 
 }  // namespace

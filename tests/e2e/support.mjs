@@ -90,6 +90,29 @@ function startOnce(port, home, workspace, env, openWorkspace, openPath) {
   });
 }
 
+let quietNotes;
+/**
+ * A stand-in notes service on loopback where nobody is logged in: every request gets an empty 200 reply
+ * (the page asks "/me" at start; a refused or failed request would show in the console of every test).
+ * Tests of the cloud notes start the real service instead.
+ */
+function quietNotesService() {
+  quietNotes ??= new Promise((resolveAddress) => {
+    const server = http.createServer((req, res) => {
+      res.writeHead(200, {
+        'Access-Control-Allow-Origin': req.headers.origin ?? '*',
+        'Access-Control-Allow-Credentials': 'true',
+        'Access-Control-Allow-Headers': 'Content-Type',
+        'Access-Control-Allow-Methods': 'GET, POST, PUT, DELETE',
+      });
+      res.end();
+    });
+    server.unref();
+    server.listen(0, '127.0.0.1', () => resolveAddress(`http://127.0.0.1:${server.address().port}`));
+  });
+  return quietNotes;
+}
+
 /**
  * Starts `penvara --serve` with a fresh HOME and workspace (on a free port unless one is given) and waits
  * for its address line. The workspace is opened from the command line unless openWorkspace is false (a
@@ -98,7 +121,8 @@ function startOnce(port, home, workspace, env, openWorkspace, openPath) {
  * result carries port, origin, token, url (with the token fragment), home, workspace, the output so far and
  * stop().
  */
-export async function startServer({ env = {}, port, openWorkspace = true, openPath = '', prepare } = {}) {
+export async function startServer({ env: given = {}, port, openWorkspace = true, openPath = '', prepare } = {}) {
+  const env = { PENVARA_NOTES_URL: await quietNotesService(), ...given };
   const home = tempDir('home');
   const workspace = tempDir('work');
   prepare?.(workspace);

@@ -7,6 +7,7 @@ import { formatCrossReferences } from '../references/labels';
 import { openTabs, uiSettings, type TabRecord } from '../stores/app_state';
 import { setTabContent } from '../stores/tabs';
 import { toastSuccess } from '../stores/toasts';
+import { keepCloudDrafts } from './cloud_drafts';
 import { handlePaste, insertClipboardImage, insertTable, type EditorHost } from './clipboard_flows';
 import { toggleSetting } from './pane_settings';
 import { saveDocument } from './save_document';
@@ -26,6 +27,7 @@ export class EditorSession implements EditorHost, TextEditorOwner {
   editor: TextEditor | null = null;
   private handedToTab: string;
   private stopStatusListener: (() => void) | null = null;
+  private stopDrafts: (() => void) | null = null;
 
   constructor(
     readonly path: string,
@@ -46,11 +48,15 @@ export class EditorSession implements EditorHost, TextEditorOwner {
     this.editor = new TextEditor(parent, this.text, this.zoom, this);
     this.stopStatusListener = onEvent('pandoc-status', notifyConverterStatus);
     void loadBibReferences();
+    if (this.tab()?.source === 'cloud') this.stopDrafts = keepCloudDrafts(this.path, () => this.text);
   }
 
   detach(): void {
     this.stopStatusListener?.();
     this.stopStatusListener = null;
+    this.editor?.flushReport();
+    this.stopDrafts?.();
+    this.stopDrafts = null;
     this.editor?.destroy();
     this.editor = null;
   }

@@ -1,6 +1,7 @@
 // Saving the editor's text to its file. The images index learns of newly linked images afterwards; a
 // failure there is harmless (the gallery's refresh recounts everything).
 import { ScanFileImageRefs, WriteFile } from '../bindings/filemanager';
+import { saveCloudNote } from '../cloud/client';
 import type { TabRecord } from '../stores/app_state';
 import { markTabSaved } from '../stores/tabs';
 import { toastFailure, toastSuccess } from '../stores/toasts';
@@ -8,8 +9,7 @@ import { tabKind } from './tab_kind';
 
 export async function saveDocument(tab: TabRecord, text: string): Promise<void> {
   if (tabKind(tab.extension) === 'image') return;
-  // Cloud notes are saved by the cloud notes client, which this editor does not host yet.
-  if (tab.source === 'cloud') return;
+  if (tab.source === 'cloud') return saveCloudTab(tab, text);
   try {
     await WriteFile(tab.path, text);
   } catch (error) {
@@ -23,4 +23,16 @@ export async function saveDocument(tab: TabRecord, text: string): Promise<void> 
   } catch {
     // See above.
   }
+}
+
+async function saveCloudTab(tab: TabRecord, text: string): Promise<void> {
+  if (tab.noteId === null) return;
+  try {
+    await saveCloudNote(tab.noteId, tab.name, text);
+  } catch (error) {
+    toastFailure(error, '云端保存失败');
+    return;
+  }
+  markTabSaved(tab.path);
+  toastSuccess('已同步到云端');
 }

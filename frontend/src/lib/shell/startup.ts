@@ -1,14 +1,18 @@
 // The page's start-up: view settings first, so the first listing already uses the stored document mode,
 // then the workspace, opening the folder dialog at once on a first start, then the file the program was
-// started with. Every failure leaves defaults.
+// started with; the cloud login is restored meanwhile. Every failure leaves defaults.
 import { GetWorkspace, LoadConfig, OpenFolder } from '../bindings/filemanager';
-import { GetStartupFile } from '../bindings/main';
+import { GetStartupFile, NotesServiceUrl } from '../bindings/main';
+import { setNotesServiceAddress } from '../cloud/api';
+import { restoreCloudSession } from '../cloud/client';
 import { openEntry } from '../explorer/actions';
 import { extensionOf, lastSegment } from '../paths';
 import { eventsConnected } from '../bridge/transport';
 import { docModeFlag, uiSettings, workspacePath } from '../stores/app_state';
 
 export async function startPage(): Promise<void> {
+  // The login is restored beside the rest: a first start's folder dialog must not hold it up.
+  const cloudLogin = restoreCloudLogin();
   try {
     const cfg = await LoadConfig();
     uiSettings.set({
@@ -42,5 +46,15 @@ export async function startPage(): Promise<void> {
     }
   } catch {
     // nothing to open
+  }
+  await cloudLogin;
+}
+
+async function restoreCloudLogin(): Promise<void> {
+  try {
+    setNotesServiceAddress(await NotesServiceUrl());
+    await restoreCloudSession();
+  } catch {
+    // not logged in: the cloud view offers the login
   }
 }

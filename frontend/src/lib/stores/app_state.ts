@@ -21,7 +21,8 @@ export interface TabRecord {
   modified: boolean;
   extension: string;
   source: 'local' | 'cloud';
-  noteId: string | null;
+  /** The cloud note's id as the notes service sent it (a number or a text). */
+  noteId: string | number | null;
 }
 
 export interface P2TStatus {

@@ -7,7 +7,7 @@ export function openTab(
   content: string,
   extension: string,
   source: TabRecord['source'] = 'local',
-  noteId: string | null = null,
+  noteId: TabRecord['noteId'] = null,
 ): void {
   if (!openTabs.get().some((t) => t.path === path)) {
     openTabs.update((tabs) => [...tabs, { path, name, content, modified: false, extension, source, noteId }]);
