@@ -13,7 +13,7 @@ shell::Hooks MakeHooks(Services& s, bridge::Dispatcher& dispatcher) {
         s.python.Startup(ctx);
         dispatcher.OpenGate();
     };
-    hooks.shutdown = [](Context) {};
+    hooks.shutdown = [&s](Context ctx) { s.python.Shutdown(ctx); };
     return hooks;
 }
 

@@ -1,6 +1,8 @@
 #include "platform/process.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -10,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+#include <string_view>
 
 #include "platform/files.hpp"
 #include "platform/paths.hpp"
@@ -30,19 +33,6 @@ std::string ExitText(int status) {
     return "exit status unknown";
 }
 
-std::string ReadUntilClosed(int fd) {
-    std::string out;
-    char buf[65536];
-    for (;;) {
-        ssize_t n = read(fd, buf, sizeof buf);
-        if (n > 0) {
-            out.append(buf, static_cast<size_t>(n));
-        } else if (n == 0 || errno != EINTR) {
-            return out;
-        }
-    }
-}
-
 }  // namespace
 
 Result<std::string> LookPath(const std::string& program) {
@@ -56,38 +46,176 @@ Result<std::string> LookPath(const std::string& program) {
     return Result<std::string>::failure("exec: \"" + program + "\": executable file not found in $PATH");
 }
 
-Result<std::string> RunCaptured(const std::string& program, const std::vector<std::string>& args) {
-    auto resolved = LookPath(program);
-    if (!resolved.ok()) return resolved;
+namespace {
 
-    int pipefd[2];
-    if (pipe2(pipefd, O_CLOEXEC) != 0) return Result<std::string>::failure("pipe: " + SystemErrorText(errno));
+std::vector<char*> ChildEnvironment(const std::vector<std::string>& unset) {
+    std::vector<char*> env;
+    for (char** e = environ; *e; ++e) {
+        std::string_view entry(*e);
+        bool dropped = false;
+        for (const auto& name : unset) {
+            if (entry.size() > name.size() && entry.substr(0, name.size()) == name && entry[name.size()] == '=') dropped = true;
+        }
+        if (!dropped) env.push_back(*e);
+    }
+    env.push_back(nullptr);
+    return env;
+}
+
+}  // namespace
+
+Result<Child> Spawn(const std::string& program, const std::vector<std::string>& args, const SpawnOptions& options) {
+    auto resolved = LookPath(program);
+    if (!resolved.ok()) return Result<Child>::failure(resolved.error);
+
+    int outPipe[2] = {-1, -1};
+    int errPipe[2] = {-1, -1};
+    if (pipe2(outPipe, O_CLOEXEC) != 0) return Result<Child>::failure("pipe: " + SystemErrorText(errno));
+    if (!options.mergeOutput && pipe2(errPipe, O_CLOEXEC) != 0) {
+        int err = errno;
+        close(outPipe[0]);
+        close(outPipe[1]);
+        return Result<Child>::failure("pipe: " + SystemErrorText(err));
+    }
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, pipefd[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, pipefd[1], STDERR_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, options.mergeOutput ? outPipe[1] : errPipe[1], STDERR_FILENO);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    if (options.ownProcessGroup) {
+        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attr, 0);
+    }
 
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    auto env = ChildEnvironment(options.unsetEnv);
 
     pid_t pid = 0;
-    int rc = posix_spawn(&pid, resolved.value.c_str(), &actions, nullptr, argv.data(), environ);
+    int rc = posix_spawn(&pid, resolved.value.c_str(), &actions, &attr, argv.data(), env.data());
     posix_spawn_file_actions_destroy(&actions);
-    close(pipefd[1]);
+    posix_spawnattr_destroy(&attr);
+    close(outPipe[1]);
+    if (errPipe[1] >= 0) close(errPipe[1]);
     if (rc != 0) {
-        close(pipefd[0]);
-        return Result<std::string>::failure("fork/exec " + resolved.value + ": " + SystemErrorText(rc));
+        close(outPipe[0]);
+        if (errPipe[0] >= 0) close(errPipe[0]);
+        return Result<Child>::failure("fork/exec " + resolved.value + ": " + SystemErrorText(rc));
     }
-    std::string output = ReadUntilClosed(pipefd[0]);
-    close(pipefd[0]);
+    return Child{pid, outPipe[0], errPipe[0]};
+}
+
+Error WaitExit(pid_t pid) {
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return "wait: " + SystemErrorText(errno);
     }
-    return {std::move(output), ExitText(status)};
+    return ExitText(status);
+}
+
+void ReadLines(int fd, const std::function<void(std::string_view)>& onLine,
+               const std::function<void(std::string_view)>& onBytes) {
+    constexpr size_t kMaxLine = 64 * 1024;
+    std::string pending;
+    char buf[16384];
+    auto emit = [&](std::string_view line) {
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        onLine(line);
+    };
+    for (;;) {
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        std::string_view block(buf, static_cast<size_t>(n));
+        if (onBytes) onBytes(block);
+        pending.append(block);
+        size_t from = 0;
+        for (size_t nl; (nl = pending.find('\n', from)) != std::string::npos; from = nl + 1) {
+            emit(std::string_view(pending).substr(from, nl - from));
+        }
+        pending.erase(0, from);
+        if (pending.size() > kMaxLine) {
+            close(fd);
+            return;
+        }
+    }
+    if (!pending.empty()) emit(pending);
+    close(fd);
+}
+
+CapturedRun RunCapturedWith(const std::string& program, const std::vector<std::string>& args,
+                            const SpawnOptions& options, std::chrono::milliseconds limit) {
+    SpawnOptions merged = options;
+    merged.mergeOutput = true;
+    auto child = Spawn(program, args, merged);
+    if (!child.ok()) return {"", child.error, false};
+
+    CapturedRun run;
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    char buf[65536];
+    for (;;) {
+        if (limit.count() > 0 && !run.timedOut) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            pollfd p{child.value.out, POLLIN, 0};
+            int ready = left.count() > 0 ? poll(&p, 1, static_cast<int>(left.count())) : 0;
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready == 0) {
+                kill(options.ownProcessGroup ? -child.value.pid : child.value.pid, SIGKILL);
+                run.timedOut = true;
+                continue;
+            }
+        }
+        ssize_t n = read(child.value.out, buf, sizeof buf);
+        if (n > 0) {
+            run.output.append(buf, static_cast<size_t>(n));
+        } else if (n == 0 || errno != EINTR) {
+            break;
+        }
+    }
+    close(child.value.out);
+    run.error = WaitExit(child.value.pid);
+    return run;
+}
+
+Result<std::string> RunCaptured(const std::string& program, const std::vector<std::string>& args) {
+    auto run = RunCapturedWith(program, args, {});
+    return {std::move(run.output), std::move(run.error)};
+}
+
+std::vector<std::string> ProcessCommandLine(pid_t pid) {
+    std::vector<std::string> args;
+    if (pid <= 0) return args;
+    auto text = ReadWholeFile("/proc/" + std::to_string(pid) + "/cmdline");
+    if (!text.ok()) return args;
+    std::string_view rest(text.value);
+    while (!rest.empty()) {
+        size_t end = rest.find('\0');
+        args.emplace_back(rest.substr(0, end));
+        if (end == std::string_view::npos) break;
+        rest.remove_prefix(end + 1);
+    }
+    return args;
+}
+
+bool ProcessExists(pid_t pid) {
+    return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM);
+}
+
+void EndProcessTree(pid_t pid, std::chrono::milliseconds grace) {
+    if (pid <= 0) return;
+    pid_t target = getpgid(pid) == pid ? -pid : pid;
+    if (kill(target, SIGTERM) != 0) return;
+    auto deadline = std::chrono::steady_clock::now() + grace;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (kill(target, 0) != 0) return;
+        usleep(20000);
+    }
+    kill(target, SIGKILL);
 }
 
 }  // namespace penvara::platform
