@@ -31,10 +31,11 @@ platform::SpawnOptions ChildOptions(bool merge = true) {
     return options;
 }
 
-// The interpreter that makes the environment: the matching minor version when the system has it.
+// The interpreter that makes the environment: the matching minor version when the system has one that
+// runs (a version manager's shim may stand in $PATH for a version it cannot run).
 std::string VenvInterpreter(const std::vector<std::string>& parts) {
     std::string exact = "python" + parts[0] + "." + parts[1];
-    return platform::LookPath(exact).ok() ? exact : "python3";
+    return platform::RunCapturedWith(exact, {"--version"}, ChildOptions()).error.ok() ? exact : "python3";
 }
 
 // A fresh script file "script_<seconds>_XXXXXX.py": two runs in the same second never share it.
