@@ -1,6 +1,8 @@
 // One editor's state and commands, for the life of one tab's editor: the text last reported, zoom,
 // selection count, busy overlay and pane switches. The components draw it; the text editor edits.
-import { openTabs, uiSettings, type TabRecord } from '../stores/app_state';
+import { openTabs, p2tServiceState, uiSettings, type TabRecord } from '../stores/app_state';
+import { recognizeOrStart } from '../recognition/recognition';
+import { refreshServiceStatus } from '../recognition/service_status';
 import { setTabContent } from '../stores/tabs';
 import { toastSuccess } from '../stores/toasts';
 import { handlePaste, insertClipboardImage, insertTable, type EditorHost } from './clipboard_flows';
@@ -39,6 +41,18 @@ export class EditorSession implements EditorHost, TextEditorOwner {
 
   attach(parent: HTMLElement): void {
     this.editor = new TextEditor(parent, this.text, this.zoom, this);
+    refreshServiceStatus();
+  }
+
+  /** The recognition button: recognise the clipboard image, or start the service. */
+  async recognizeOrStart(): Promise<void> {
+    await recognizeOrStart(
+      p2tServiceState.get(),
+      (status) => p2tServiceState.set(status),
+      (busy) => (this.recognitionBusy = busy),
+      (text) => this.insertAtCursor(text),
+    );
+    await refreshServiceStatus();
   }
 
   detach(): void {
