@@ -140,6 +140,8 @@ void ReadLines(int fd, const std::function<void(std::string_view)>& onLine,
         }
         pending.erase(0, from);
         if (pending.size() > kMaxLine) {
+            for (ssize_t r; (r = read(fd, buf, sizeof buf)) > 0 || (r < 0 && errno == EINTR);) {
+            }
             close(fd);
             return;
         }

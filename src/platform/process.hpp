@@ -39,7 +39,8 @@ Error WaitExit(pid_t pid);
 
 // Reads the stream to its end line by line: lines end at line feeds, a carriage return before the line
 // feed is dropped, the last line counts without a line feed. Every block read also goes to `onBytes`
-// (when set) before its lines. A line longer than 64 KiB ends the reading. Closes the descriptor.
+// (when set) before its lines. A line longer than 64 KiB ends the lines; the rest is still read and
+// dropped, so the writer never blocks on a full pipe or dies of a closed one. Closes the descriptor.
 void ReadLines(int fd, const std::function<void(std::string_view)>& onLine,
                const std::function<void(std::string_view)>& onBytes = nullptr);
 
