@@ -1,5 +1,6 @@
 #include "app/app.hpp"
 #include "filemanager/records_json.hpp"
+#include "python/records_json.hpp"
 
 namespace penvara {
 
@@ -44,6 +45,18 @@ void BindServices(Services& s, bridge::Registry& r) {
     r.Bind("soft.Soft.InstallPandoc", s.soft, &Soft::InstallPandoc, {});
     r.Bind("soft.Soft.ReadBibReferences", s.soft, &Soft::ReadBibReferences, {});
     r.Bind("main.App.NotesServiceUrl", s.app, &App::NotesServiceUrl, {});
+    r.Bind("python.PythonManager.CheckVersion", s.python, &PythonManager::CheckVersion, {"version"});
+    r.Bind("python.PythonManager.GetP2TStatus", s.python, &PythonManager::GetP2TStatus, {});
+    r.Bind("python.PythonManager.GetPipPath", s.python, &PythonManager::GetPipPath, {"version"});
+    r.Bind("python.PythonManager.GetPythonPath", s.python, &PythonManager::GetPythonPath, {"version"});
+    r.Bind("python.PythonManager.InstallPython", s.python, &PythonManager::InstallPython, {"version"});
+    r.Bind("python.PythonManager.IsPackageInstalled", s.python, &PythonManager::IsPackageInstalled, {"version", "packageName"});
+    r.Bind("python.PythonManager.PipInstall", s.python, &PythonManager::PipInstall, {"version", "packages"});
+    r.Bind("python.PythonManager.ProxyP2TRequest", s.python, &PythonManager::ProxyP2TRequest, {"imageData"});
+    r.Bind("python.PythonManager.RunCommand", s.python, &PythonManager::RunCommand, {"version", "args"});
+    r.Bind("python.PythonManager.RunScript", s.python, &PythonManager::RunScript, {"version", "script"});
+    r.Bind("python.PythonManager.StartP2T", s.python, &PythonManager::StartP2T, {"version", "port"});
+    r.Bind("python.PythonManager.StopP2T", s.python, &PythonManager::StopP2T, {});
     r.Bind("system.System.ExecCommand", s.system, &System::ExecCommand, {"name", "args"});
     r.Bind("system.System.FileExists", s.system, &System::FileExists, {"path"});
     r.Bind("system.System.GetDownloadsDir", s.system, &System::GetDownloadsDir, {});

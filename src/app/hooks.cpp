@@ -19,8 +19,11 @@ shell::Hooks MakeHooks(Services& s, bridge::Dispatcher& dispatcher) {
         dispatcher.OpenGate();
         updateCheck->Start(kUpdateCheckDelay, [&s, ctx] { checkUpdateAndPrompt(ctx, s.system, s.log); });
     };
-    // A run that ends before the delay is over makes no check.
-    hooks.shutdown = [updateCheck](Context) { updateCheck->Cancel(); };
+    // A run that ends before the delay is over makes no update check.
+    hooks.shutdown = [&s, updateCheck](Context ctx) {
+        updateCheck->Cancel();
+        s.python.Shutdown(ctx);
+    };
     return hooks;
 }
 

@@ -1,6 +1,8 @@
 #include "platform/process.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -10,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+#include <string_view>
 #include <thread>
 
 #include "platform/files.hpp"
@@ -31,28 +34,6 @@ std::string ExitText(int status) {
     return "exit status unknown";
 }
 
-std::string ReadUntilClosed(int fd) {
-    std::string out;
-    char buf[65536];
-    for (;;) {
-        ssize_t n = read(fd, buf, sizeof buf);
-        if (n > 0) {
-            out.append(buf, static_cast<size_t>(n));
-        } else if (n == 0 || errno != EINTR) {
-            return out;
-        }
-    }
-}
-
-// The argument vector posix_spawn takes; it points into the given strings.
-std::vector<char*> ArgvFor(const std::string& program, const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    return argv;
-}
-
 }  // namespace
 
 Result<std::string> LookPath(const std::string& program) {
@@ -66,6 +47,85 @@ Result<std::string> LookPath(const std::string& program) {
     return Result<std::string>::failure("exec: \"" + program + "\": executable file not found in $PATH");
 }
 
+namespace {
+
+bool HasName(std::string_view entry, std::string_view name) {
+    return entry.size() > name.size() && entry.substr(0, name.size()) == name && entry[name.size()] == '=';
+}
+
+// The child's environment: this program's, without the unset names, with PATH replaced when asked. The
+// strings live in `store`.
+std::vector<char*> ChildEnvironment(const SpawnOptions& options, std::vector<std::string>& store) {
+    for (char** e = environ; *e; ++e) {
+        bool dropped = !options.pathValue.empty() && HasName(*e, "PATH");
+        for (const auto& name : options.unsetEnv) dropped = dropped || HasName(*e, name);
+        if (!dropped) store.emplace_back(*e);
+    }
+    if (!options.pathValue.empty()) store.push_back("PATH=" + options.pathValue);
+    std::vector<char*> env;
+    for (auto& entry : store) env.push_back(entry.data());
+    env.push_back(nullptr);
+    return env;
+}
+
+std::vector<char*> ArgvFor(const std::string& program, const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    return argv;
+}
+
+}  // namespace
+
+Result<Child> Spawn(const std::string& program, const std::vector<std::string>& args, const SpawnOptions& options) {
+    auto resolved = LookPath(program);
+    if (!resolved.ok()) return Result<Child>::failure(resolved.error);
+
+    int outPipe[2] = {-1, -1};
+    int errPipe[2] = {-1, -1};
+    if (pipe2(outPipe, O_CLOEXEC) != 0) return Result<Child>::failure("pipe: " + SystemErrorText(errno));
+    if (!options.mergeOutput && !options.discardStderr && pipe2(errPipe, O_CLOEXEC) != 0) {
+        int err = errno;
+        close(outPipe[0]);
+        close(outPipe[1]);
+        return Result<Child>::failure("pipe: " + SystemErrorText(err));
+    }
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
+    if (options.discardStderr)
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    else
+        posix_spawn_file_actions_adddup2(&actions, options.mergeOutput ? outPipe[1] : errPipe[1], STDERR_FILENO);
+    if (!options.workDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, options.workDir.c_str());
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    if (options.ownProcessGroup) {
+        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attr, 0);
+    }
+
+    std::vector<char*> argv = ArgvFor(program, args);
+    std::vector<std::string> envStore;
+    auto env = ChildEnvironment(options, envStore);
+
+    pid_t pid = 0;
+    int rc = posix_spawn(&pid, resolved.value.c_str(), &actions, &attr, argv.data(), env.data());
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    close(outPipe[1]);
+    if (errPipe[1] >= 0) close(errPipe[1]);
+    if (rc != 0) {
+        close(outPipe[0]);
+        if (errPipe[0] >= 0) close(errPipe[0]);
+        return Result<Child>::failure("fork/exec " + resolved.value + ": " + SystemErrorText(rc));
+    }
+    return Child{pid, outPipe[0], errPipe[0]};
+}
+
 Error StartDetached(const std::string& program, const std::vector<std::string>& args) {
     auto resolved = LookPath(program);
     if (!resolved.ok()) return resolved.error;
@@ -77,82 +137,124 @@ Error StartDetached(const std::string& program, const std::vector<std::string>& 
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
-
     std::vector<char*> argv = ArgvFor(program, args);
-
     pid_t pid = 0;
     int rc = posix_spawn(&pid, resolved.value.c_str(), &actions, &attr, argv.data(), environ);
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) return "fork/exec " + resolved.value + ": " + SystemErrorText(rc);
-    std::thread([pid] {
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
+    std::thread([pid] { WaitExit(pid); }).detach();
     return {};
 }
 
-Result<std::string> RunCaptured(const std::string& program, const std::vector<std::string>& args) {
-    return RunCaptured(program, args, RunOptions{});
-}
-
-namespace {
-
-// The program's environment with PATH replaced, as owned strings for the child.
-std::vector<std::string> EnvironmentWithPath(const std::string& pathValue) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "PATH=", 5) != 0) env.emplace_back(*e);
-    env.push_back("PATH=" + pathValue);
-    return env;
-}
-
-}  // namespace
-
-Result<std::string> RunCaptured(const std::string& program, const std::vector<std::string>& args,
-                                const RunOptions& options) {
-    auto resolved = LookPath(program);
-    if (!resolved.ok()) return resolved;
-
-    int pipefd[2];
-    if (pipe2(pipefd, O_CLOEXEC) != 0) return Result<std::string>::failure("pipe: " + SystemErrorText(errno));
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, pipefd[1], STDOUT_FILENO);
-    if (options.keepStderr)
-        posix_spawn_file_actions_adddup2(&actions, pipefd[1], STDERR_FILENO);
-    else
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    if (!options.workDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, options.workDir.c_str());
-
-    std::vector<char*> argv = ArgvFor(program, args);
-
-    std::vector<std::string> envStore;
-    std::vector<char*> envp;
-    if (!options.pathValue.empty()) {
-        envStore = EnvironmentWithPath(options.pathValue);
-        for (auto& e : envStore) envp.push_back(e.data());
-        envp.push_back(nullptr);
-    }
-
-    pid_t pid = 0;
-    int rc = posix_spawn(&pid, resolved.value.c_str(), &actions, nullptr, argv.data(),
-                         envp.empty() ? environ : envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipefd[1]);
-    if (rc != 0) {
-        close(pipefd[0]);
-        return Result<std::string>::failure("fork/exec " + resolved.value + ": " + SystemErrorText(rc));
-    }
-    std::string output = ReadUntilClosed(pipefd[0]);
-    close(pipefd[0]);
+Error WaitExit(pid_t pid) {
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return "wait: " + SystemErrorText(errno);
     }
-    return {std::move(output), ExitText(status)};
+    return ExitText(status);
+}
+
+void ReadLines(int fd, const std::function<void(std::string_view)>& onLine,
+               const std::function<void(std::string_view)>& onBytes) {
+    constexpr size_t kMaxLine = 64 * 1024;
+    std::string pending;
+    char buf[16384];
+    auto emit = [&](std::string_view line) {
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        onLine(line);
+    };
+    for (;;) {
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        std::string_view block(buf, static_cast<size_t>(n));
+        if (onBytes) onBytes(block);
+        pending.append(block);
+        size_t from = 0;
+        for (size_t nl; (nl = pending.find('\n', from)) != std::string::npos; from = nl + 1) {
+            emit(std::string_view(pending).substr(from, nl - from));
+        }
+        pending.erase(0, from);
+        if (pending.size() > kMaxLine) {
+            for (ssize_t r; (r = read(fd, buf, sizeof buf)) > 0 || (r < 0 && errno == EINTR);) {
+            }
+            close(fd);
+            return;
+        }
+    }
+    if (!pending.empty()) emit(pending);
+    close(fd);
+}
+
+CapturedRun RunCapturedWith(const std::string& program, const std::vector<std::string>& args,
+                            const SpawnOptions& options, std::chrono::milliseconds limit) {
+    SpawnOptions merged = options;
+    merged.mergeOutput = !options.discardStderr;
+    auto child = Spawn(program, args, merged);
+    if (!child.ok()) return {"", child.error, false};
+
+    CapturedRun run;
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    char buf[65536];
+    for (;;) {
+        if (limit.count() > 0 && !run.timedOut) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            pollfd p{child.value.out, POLLIN, 0};
+            int ready = left.count() > 0 ? poll(&p, 1, static_cast<int>(left.count())) : 0;
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready == 0) {
+                kill(options.ownProcessGroup ? -child.value.pid : child.value.pid, SIGKILL);
+                run.timedOut = true;
+                continue;
+            }
+        }
+        ssize_t n = read(child.value.out, buf, sizeof buf);
+        if (n > 0) {
+            run.output.append(buf, static_cast<size_t>(n));
+        } else if (n == 0 || errno != EINTR) {
+            break;
+        }
+    }
+    close(child.value.out);
+    run.error = WaitExit(child.value.pid);
+    return run;
+}
+
+Result<std::string> RunCaptured(const std::string& program, const std::vector<std::string>& args) {
+    auto run = RunCapturedWith(program, args, {});
+    return {std::move(run.output), std::move(run.error)};
+}
+
+std::vector<std::string> ProcessCommandLine(pid_t pid) {
+    std::vector<std::string> args;
+    if (pid <= 0) return args;
+    auto text = ReadWholeFile("/proc/" + std::to_string(pid) + "/cmdline");
+    if (!text.ok()) return args;
+    std::string_view rest(text.value);
+    while (!rest.empty()) {
+        size_t end = rest.find('\0');
+        args.emplace_back(rest.substr(0, end));
+        if (end == std::string_view::npos) break;
+        rest.remove_prefix(end + 1);
+    }
+    return args;
+}
+
+bool ProcessExists(pid_t pid) {
+    return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM);
+}
+
+void EndProcessTree(pid_t pid, std::chrono::milliseconds grace) {
+    if (pid <= 0) return;
+    pid_t target = getpgid(pid) == pid ? -pid : pid;
+    if (kill(target, SIGTERM) != 0) return;
+    auto deadline = std::chrono::steady_clock::now() + grace;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (kill(target, 0) != 0) return;
+        usleep(20000);
+    }
+    kill(target, SIGKILL);
 }
 
 }  // namespace penvara::platform

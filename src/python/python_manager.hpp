@@ -1,22 +1,73 @@
 #pragma once
 // The recognition service: the private Python runtime and the lifecycle of the recognition server.
-#include <cstdint>
-#include <string>
+#include <sys/types.h>
 
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/result.hpp"
 #include "logger/logger.hpp"
+#include "python/service_state.hpp"
 #include "shell/shell.hpp"
 
 namespace penvara {
 
+// How long a start waits, between readiness checks and in all, for the server to answer.
+struct StartTimings {
+    std::chrono::milliseconds tick{800};
+    std::chrono::milliseconds window{300000};
+};
+
 class PythonManager {
 public:
-    explicit PythonManager(Logger& logger) : logger_(logger) {}
+    explicit PythonManager(Logger& logger, StartTimings timings = {}) : logger_(logger), timings_(timings) {}
 
     void Startup(Context ctx) { ctx_ = ctx; }
+    void Shutdown(Context) { StopP2T(); }
+
+    // The private runtime.
+    Result<std::string> GetPythonPath(const std::string& version);
+    Result<std::string> GetPipPath(const std::string& version);
+    bool CheckVersion(const std::string& version);
+    Error InstallPython(const std::string& version);
+    Error PipInstall(const std::string& version, const std::vector<std::string>& packages);
+    bool IsPackageInstalled(const std::string& version, const std::string& name);
+    Result<std::string> RunScript(const std::string& version, const std::string& source);
+    Error RunCommand(const std::string& version, const std::vector<std::string>& args);
+
+    // The recognition server.
+    Result<P2TStatus> StartP2T(const std::string& version, std::int64_t port);
+    Error StopP2T();
+    P2TStatus GetP2TStatus();
+    Result<std::string> ProxyP2TRequest(const std::string& image);
 
 private:
+    struct ServerProcess;  // a server this program started, with what its reading and waiting tasks report
+
+    Result<P2TStatus> launch(const std::string& version, std::int64_t port);
+    Result<std::shared_ptr<ServerProcess>> spawnServer(const std::string& program, const std::vector<std::string>& args);
+    // One attempt's wait: the outcome of the start, or nothing when the next attempt should begin.
+    std::optional<Result<P2TStatus>> awaitReady(const std::string& version, std::int64_t port,
+                                                const std::shared_ptr<ServerProcess>& server,
+                                                std::set<std::string>& installed);
+    Result<P2TStatus> becomeRunning(std::int64_t port, std::shared_ptr<ServerProcess> server, bool logStarted);
+    Result<P2TStatus> failStart(Error error);
+    void updateP2TStatus(const std::string& status, std::int64_t port);
+    void updateLocked(const std::string& status, std::int64_t port);
+    void watchExit(std::shared_ptr<ServerProcess> server);
+
     Context ctx_ = nullptr;
     Logger& logger_;
+    P2TStatus p2tStatus_{"Stopped", 0};
+    std::shared_ptr<ServerProcess> p2tCmd_;
+    std::mutex p2tMu_;
+    StartTimings timings_;
 };
 
 }  // namespace penvara

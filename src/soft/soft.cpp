@@ -63,9 +63,15 @@ std::vector<std::string> CommonArgs() {
             "reference-section-title=References"};
 }
 
-platform::RunOptions ConverterRun(const std::string& folder, bool keepStderr) {
+// Pandoc runs in its folder with that folder first in PATH, so it finds the filter beside it.
+Result<std::string> RunConverter(const std::string& folder, const std::vector<std::string>& args, bool keepStderr) {
     const char* path = std::getenv("PATH");
-    return {folder, folder + ":" + (path ? path : ""), keepStderr};
+    platform::SpawnOptions options;
+    options.discardStderr = !keepStderr;
+    options.workDir = folder;
+    options.pathValue = folder + ":" + (path ? path : "");
+    auto run = platform::RunCapturedWith(platform::JoinPath(folder, kPandocName), args, options);
+    return {std::move(run.output), std::move(run.error)};
 }
 
 }  // namespace
@@ -150,8 +156,7 @@ Error Soft::ConvertMdToDocx(const std::string& markdown, const std::string& outp
     auto args = CommonArgs();
     for (const char* a : {"--reference-doc=ref.docx", "-M", "link-citations=true", "default.yaml"}) args.push_back(a);
     for (const auto& a : {doc.path(), std::string("-o"), outputPath}) args.push_back(a);
-    auto run = platform::RunCaptured(platform::JoinPath(folder.value, kPandocName), args,
-                                     ConverterRun(folder.value, true));
+    auto run = RunConverter(folder.value, args, true);
     if (!run.ok()) return "pandoc conversion failed: " + run.error.text + ", output: " + run.value;
     logger_.Info("Markdown converted to Docx successfully");
     return {};
@@ -169,8 +174,7 @@ Result<std::string> Soft::ConvertMdToHtmlString(const std::string& markdown) {
     for (auto& a : CommonArgs()) args.push_back(std::move(a));
     for (const auto& a : {std::string("-M"), std::string("link-citations=true"), std::string("default.yaml"), doc.path()})
         args.push_back(a);
-    auto run = platform::RunCaptured(platform::JoinPath(folder.value, kPandocName), args,
-                                     ConverterRun(folder.value, false));
+    auto run = RunConverter(folder.value, args, false);
     if (!run.ok()) return Result<std::string>::failure("pandoc conversion failed: " + run.error.text);
     logger_.Info("Markdown converted to HTML string successfully");
     return run.value;

@@ -30,9 +30,11 @@ printf '# One\n' >"$workspace/chapters/one.md"
 xvfb_pid=""
 app_pid=""
 xclip_pid=""
+standin_pid=""
 
 finish() {
   [[ -n "$xclip_pid" ]] && kill -TERM "$xclip_pid" 2>/dev/null
+  [[ -n "$standin_pid" ]] && kill -TERM "$standin_pid" 2>/dev/null
   [[ -n "$app_pid" ]] && kill -KILL "$app_pid" 2>/dev/null
   [[ -n "$xvfb_pid" ]] && kill -TERM "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
   rm -rf "$work"
@@ -70,6 +72,14 @@ if [[ ! -s "$work/display" ]]; then
   exit 1
 fi
 export DISPLAY=":$(head -1 "$work/display")"
+
+# A recognition server left from an earlier run, recorded but not marked running: the panel's start
+# button finds it answering and takes it over.
+p2t_port="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
+"$root/tests/python/standin/p2t" serve -H 127.0.0.1 -p "$p2t_port" >/dev/null 2>&1 &
+standin_pid=$!
+mkdir -p "$home/.tolvex"
+printf '{"status":"Preparing","port":%s,"pid":0}' "$p2t_port" >"$home/.tolvex/p2t_state.json"
 
 env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME -u XDG_STATE_HOME \
   HOME="$home" PENVARA_TRACE=1 "$bin" "$workspace" >"$work/stdout" 2>"$work/stderr" &
@@ -126,6 +136,18 @@ within() {
 file_has() { grep -qF -- "$2" "$1" 2>/dev/null; }
 stored_image() { compgen -G "$workspace/imgs/*.png" | head -1; }
 has_stored_image() { [[ -n "$(stored_image)" ]]; }
+
+# The recognition panel at the foot of the sidebar: its start button.
+# The panel's status dot (grey when stopped, green when running) as the screen shows it.
+dot_colour() { import -window root "$shots/p2t.png" 2>/dev/null && convert "$shots/p2t.png" -format '%[hex:u.p{64,753}]' info: 2>/dev/null; }
+dot_is() { [[ "$(dot_colour)" == "$1"* ]]; }
+if dot_is 666666; then pass "the recognition panel shows the service stopped"; else fail "the recognition panel shows the service stopped (dot $(dot_colour))"; fi
+click 282 754
+if within 10 dot_is 3FB950; then
+  pass "the panel's start took over the recognition server on port $p2t_port"
+else
+  fail "the panel's start took over the recognition server on port $p2t_port (dot $(dot_colour))"
+fi
 
 # The tree lists chapters/, imgs/ (made at start by the image server), then welcome.md.
 click 150 115
@@ -208,6 +230,14 @@ if [[ -z "$lingering" ]]; then
 else
   fail "$ending ended the program and its web processes (still running:$lingering)"
   for pid in $lingering; do kill -KILL "$pid" 2>/dev/null; done
+fi
+
+# The shut-down hook stopped the recognition service: a server taken over without a process id is left
+# running, but the program forgets it.
+if [[ ! -e "$home/.tolvex/p2t_state.json" ]]; then
+  pass "closing the window stopped the recognition service (no state file left)"
+else
+  fail "closing the window stopped the recognition service ($(cat "$home/.tolvex/p2t_state.json"))"
 fi
 
 if [[ $failed -gt 0 ]]; then

@@ -22,3 +22,9 @@ export interface PenvaraConfig {
   sidebarWidth: number;
   docMode: boolean;
 }
+
+/** The recognition service's status: "Stopped", "Preparing", "Installing" or "Running", and its port. */
+export interface P2TStatus {
+  status: string;
+  port: number;
+}

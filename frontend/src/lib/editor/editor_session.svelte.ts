@@ -4,7 +4,9 @@ import { onEvent } from '../bridge/transport';
 import { exportDocx, exportHtml, notifyConverterStatus } from '../export/export_flow';
 import { loadBibReferences } from '../references/bibliography';
 import { formatCrossReferences } from '../references/labels';
-import { openTabs, uiSettings, type TabRecord } from '../stores/app_state';
+import { openTabs, p2tServiceState, uiSettings, type TabRecord } from '../stores/app_state';
+import { recognizeOrStart } from '../recognition/recognition';
+import { refreshServiceStatus } from '../recognition/service_status';
 import { setTabContent } from '../stores/tabs';
 import { toastSuccess } from '../stores/toasts';
 import { keepCloudDrafts } from './cloud_drafts';
@@ -49,6 +51,18 @@ export class EditorSession implements EditorHost, TextEditorOwner {
     this.stopStatusListener = onEvent('pandoc-status', notifyConverterStatus);
     void loadBibReferences();
     if (this.tab()?.source === 'cloud') this.stopDrafts = keepCloudDrafts(this.path, () => this.text);
+    refreshServiceStatus();
+  }
+
+  /** The recognition button: recognise the clipboard image, or start the service. */
+  async recognizeOrStart(): Promise<void> {
+    await recognizeOrStart(
+      p2tServiceState.get(),
+      (status) => p2tServiceState.set(status),
+      (busy) => (this.recognitionBusy = busy),
+      (text) => this.insertAtCursor(text),
+    );
+    await refreshServiceStatus();
   }
 
   detach(): void {

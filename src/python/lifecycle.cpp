@@ -1,0 +1,280 @@
+// The recognition server's lifecycle: start (or take over) the server, watch it, report and stop it.
+#include <algorithm>
+#include <condition_variable>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <thread>
+
+#include "platform/paths.hpp"
+#include "platform/process.hpp"
+#include "python/module_names.hpp"
+#include "python/python_manager.hpp"
+#include "python/runtime_paths.hpp"
+#include "python/server_http.hpp"
+#include "python/server_probes.hpp"
+#include "python/thread_safe_writer.hpp"
+
+namespace penvara {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kAlreadyRunning = "p2t is already running or starting";
+constexpr auto kStopGrace = 2s;
+// Recognition on a CPU can take a while for a large screenshot; a server that never answers must not
+// keep the call (and the page's busy button) waiting for ever.
+constexpr auto kRequestLimit = 120s;
+
+bool IsActive(const std::string& status) {
+    return status == "Running" || status == "Preparing" || status == "Installing";
+}
+
+// Whether the process runs "p2t serve": a process id from the state file may since belong to anything.
+bool IsRecognitionServer(std::int64_t pid) {
+    auto args = platform::ProcessCommandLine(static_cast<pid_t>(pid));
+    for (size_t i = 0; i + 1 < args.size(); ++i) {
+        if (std::filesystem::path(args[i]).filename() == "p2t" && args[i + 1] == "serve") return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+// One started server process: its output buffer and the two one-entry queues its tasks fill.
+struct PythonManager::ServerProcess {
+    pid_t pid = -1;
+    std::mutex mu;
+    std::condition_variable changed;
+    std::string output;
+    std::optional<std::string> missing;
+    bool exited = false;
+    Error exitError;
+};
+
+P2TStatus PythonManager::GetP2TStatus() {
+    std::lock_guard lock(p2tMu_);
+    if (p2tStatus_.Status.empty() || p2tStatus_.Status == "Stopped") {
+        auto state = loadP2TState();
+        if (state && state->Status == "Running") {
+            if (isPortListening(state->Port)) {
+                p2tStatus_ = {"Running", state->Port};
+            } else {
+                clearP2TState();
+            }
+        }
+    }
+    return p2tStatus_;
+}
+
+Result<P2TStatus> PythonManager::StartP2T(const std::string& version, std::int64_t port) {
+    std::unique_lock lock(p2tMu_);
+    if (IsActive(p2tStatus_.Status)) return {p2tStatus_, kAlreadyRunning};
+    if (p2tCmd_ && isProcessAlive(p2tCmd_->pid)) return {p2tStatus_, kAlreadyRunning};
+    if (port > 0 && isP2TReady(port)) {
+        p2tStatus_ = {"Running", port};
+        saveP2TState("Running", port, 0);
+        return p2tStatus_;
+    }
+    if (auto state = loadP2TState()) {
+        if (state->Port > 0 && isP2TReady(state->Port)) {
+            p2tStatus_ = {"Running", state->Port};
+            return p2tStatus_;
+        }
+        if (IsActive(state->Status)) {
+            if (isProcessAlive(state->PID) && IsRecognitionServer(state->PID)) {
+                p2tStatus_ = {"Preparing", state->Port};
+                return {p2tStatus_, kAlreadyRunning};
+            }
+            clearP2TState();
+        }
+    }
+    p2tStatus_.Status = "Preparing";
+    lock.unlock();
+    return launch(version, port);
+}
+
+Result<P2TStatus> PythonManager::launch(const std::string& version, std::int64_t requested) {
+    if (!CheckVersion(version)) {
+        updateP2TStatus("Installing", 0);
+        if (Error installed = InstallPython(version)) return failStart(installed);
+    }
+    auto port = findAvailablePort(requested);
+    if (!port.ok()) return failStart(port.error);
+    {
+        std::lock_guard lock(p2tMu_);
+        p2tStatus_.Port = port.value;
+        saveP2TState(p2tStatus_.Status, port.value, 0);
+    }
+    if (!IsPackageInstalled(version, "pix2text")) {
+        logger_.Info("Installing pix2text...");
+        if (Error pip = PipInstall(version, {"pix2text"})) return failStart(pip);
+    }
+    auto dir = getDefaultInstallDir(version);
+    if (!dir.ok()) return failStart(dir.error);
+    std::string program = platform::JoinPath(dir.value, "bin/p2t");
+    // Loopback only: the server has no login, so it must not be offered to the network.
+    std::vector<std::string> args{"serve", "-l", "en,ch_sim", "-H", "127.0.0.1", "-p", std::to_string(port.value)};
+    if (isP2TReady(port.value)) return becomeRunning(port.value, nullptr, false);
+
+    std::set<std::string> installed;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        if (isP2TReady(port.value)) return becomeRunning(port.value, nullptr, false);
+        auto server = spawnServer(program, args);
+        if (!server.ok()) {
+            logger_.Error("Failed to start P2T: " + server.error.text);
+            if (Error pip = PipInstall(version, {"pix2text"})) return failStart(pip);
+            continue;
+        }
+        auto outcome = awaitReady(version, port.value, server.value, installed);
+        if (outcome) return *outcome;
+    }
+    return failStart("max retries exceeded");
+}
+
+Result<std::shared_ptr<PythonManager::ServerProcess>> PythonManager::spawnServer(
+    const std::string& program, const std::vector<std::string>& args) {
+    platform::SpawnOptions options;
+    options.ownProcessGroup = true;  // so stopping ends everything the server started
+    options.unsetEnv = kRedirectingPythonVariables;
+    auto child = platform::Spawn(program, args, options);
+    if (!child.ok()) return Result<std::shared_ptr<ServerProcess>>::failure(child.error);
+
+    auto server = std::make_shared<ServerProcess>();
+    server->pid = child.value.pid;
+    auto reader = [this, server](int fd, bool warning) {
+        ThreadSafeWriter writer{&server->output, &server->mu};
+        platform::ReadLines(
+            fd,
+            [this, server, warning](std::string_view line) {
+                std::string text = "[P2T] " + std::string(line);
+                warning ? logger_.Warning(text) : logger_.Info(text);
+                std::string module = parseMissingModule(line);
+                if (module.empty()) return;
+                std::lock_guard lock(server->mu);
+                if (!server->missing) server->missing = module;  // a full queue drops the name
+                server->changed.notify_all();
+            },
+            [writer](std::string_view bytes) mutable { writer.Write(bytes); });
+    };
+    std::thread([server, reader, out = child.value.out, err = child.value.err] {
+        std::thread outReader(reader, out, false);
+        std::thread errReader(reader, err, true);
+        Error exit = platform::WaitExit(server->pid);
+        outReader.join();
+        errReader.join();
+        std::lock_guard lock(server->mu);
+        server->exited = true;
+        server->exitError = exit;
+        server->changed.notify_all();
+    }).detach();
+    return server;
+}
+
+std::optional<Result<P2TStatus>> PythonManager::awaitReady(const std::string& version, std::int64_t port,
+                                                          const std::shared_ptr<ServerProcess>& server,
+                                                          std::set<std::string>& installed) {
+    auto windowEnd = Clock::now() + timings_.window;
+    auto nextTick = Clock::now() + timings_.tick;
+    std::unique_lock lock(server->mu);
+    for (;;) {
+        server->changed.wait_until(lock, std::min(nextTick, windowEnd), [&] { return server->missing || server->exited; });
+        if (server->missing) {
+            std::string name = *server->missing;
+            lock.unlock();
+            platform::EndProcessTree(server->pid, kStopGrace);
+            if (installed.count(name)) return failStart("unresolved: " + name);
+            installed.insert(name);
+            PipInstall(version, {name});
+            return std::nullopt;
+        }
+        if (server->exited) {
+            Error exit = server->exitError;
+            std::string name = parseMissingModule(server->output);
+            lock.unlock();
+            if (exit.ok()) return failStart("p2t exited unexpectedly");
+            if (name.empty() || installed.count(name)) return failStart(exit);
+            installed.insert(name);
+            PipInstall(version, {name});
+            return std::nullopt;
+        }
+        auto now = Clock::now();
+        if (now >= windowEnd) {
+            lock.unlock();
+            return becomeRunning(port, server, false);
+        }
+        if (now >= nextTick) {
+            lock.unlock();
+            if (isP2TReady(port)) return becomeRunning(port, server, true);
+            lock.lock();
+            nextTick = Clock::now() + timings_.tick;
+        }
+    }
+}
+
+Result<P2TStatus> PythonManager::becomeRunning(std::int64_t port, std::shared_ptr<ServerProcess> server, bool logStarted) {
+    std::lock_guard lock(p2tMu_);
+    p2tCmd_ = server;
+    p2tStatus_ = {"Running", port};
+    saveP2TState("Running", port, server ? server->pid : 0);
+    if (logStarted) logger_.Info("P2T started on port " + std::to_string(port));
+    if (server) watchExit(server);
+    return p2tStatus_;
+}
+
+// Resets the status when the server ends, unless it is no longer the server this object knows: a stop
+// forgets it, and a newer start has its own.
+void PythonManager::watchExit(std::shared_ptr<ServerProcess> server) {
+    std::thread([this, server] {
+        {
+            std::unique_lock lock(server->mu);
+            server->changed.wait(lock, [&] { return server->exited; });
+        }
+        std::lock_guard lock(p2tMu_);
+        if (p2tCmd_ == server) updateLocked("Stopped", 0);
+    }).detach();
+}
+
+Result<P2TStatus> PythonManager::failStart(Error error) {
+    updateP2TStatus("Stopped", 0);
+    return {GetP2TStatus(), std::move(error)};
+}
+
+void PythonManager::updateP2TStatus(const std::string& status, std::int64_t port) {
+    std::lock_guard lock(p2tMu_);
+    updateLocked(status, port);
+}
+
+void PythonManager::updateLocked(const std::string& status, std::int64_t port) {
+    p2tStatus_ = {status, port};
+    if (status == "Stopped") {
+        p2tCmd_.reset();
+        clearP2TState();
+    }
+}
+
+Error PythonManager::StopP2T() {
+    std::lock_guard lock(p2tMu_);
+    std::int64_t pid = 0;
+    if (p2tCmd_) {
+        pid = p2tCmd_->pid;
+    } else if (auto state = loadP2TState(); state && state->PID > 0) {
+        pid = state->PID;
+    }
+    if (pid > 0 && IsRecognitionServer(pid)) platform::EndProcessTree(static_cast<pid_t>(pid), kStopGrace);
+    updateLocked("Stopped", 0);
+    return {};
+}
+
+Result<std::string> PythonManager::ProxyP2TRequest(const std::string& image) {
+    P2TStatus status = GetP2TStatus();
+    if (status.Status != "Running") return Result<std::string>::failure("P2T service not running");
+    std::string_view payload(image);
+    if (size_t comma = payload.find(','); comma != std::string_view::npos) payload.remove_prefix(comma + 1);
+    auto reply = sendMultipartRequest("http://127.0.0.1:" + std::to_string(status.Port) + "/pix2text", payload, kRequestLimit);
+    if (!reply.ok()) return Result<std::string>::failure(reply.error);
+    return reply.value.body;
+}
+
+}  // namespace penvara

@@ -1,0 +1,14 @@
+#pragma once
+// How the recognition service's status crosses the bridge.
+#include "bridge/convert.hpp"
+#include "python/service_state.hpp"
+
+namespace penvara::bridge {
+
+template <>
+struct Convert<P2TStatus> {
+    static Json write(const P2TStatus& s) { return {{"status", s.Status}, {"port", s.Port}}; }
+    static std::string ts() { return "P2TStatus"; }
+};
+
+}  // namespace penvara::bridge
