@@ -2,7 +2,10 @@
 
 #include <curl/curl.h>
 
+#include <cerrno>
 #include <memory>
+
+#include "platform/files.hpp"
 
 namespace penvara::platform {
 namespace {
@@ -26,40 +29,37 @@ size_t WriteToFile(char* data, size_t size, size_t count, void* target) {
     return std::fwrite(data, 1, size * count, static_cast<std::FILE*>(target));
 }
 
-Result<long> Transfer(const std::string& url, curl_write_callback write, void* target) {
+Error Transfer(const std::string& url, curl_write_callback write, void* target) {
     InitOnce();
     std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
-    if (!curl) return Result<long>::failure("cannot start an HTTP transfer");
+    if (!curl) return "cannot start a transfer";
     char message[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl.get(), CURLOPT_PROTOCOLS_STR, "https,http,file");
     curl_easy_setopt(curl.get(), CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl.get(), CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(curl.get(), CURLOPT_PROTOCOLS_STR, "http,https,file");
-    curl_easy_setopt(curl.get(), CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl.get(), CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    curl_easy_setopt(curl.get(), CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl.get(), CURLOPT_ERRORBUFFER, message);
     curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, write);
     curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, target);
     CURLcode code = curl_easy_perform(curl.get());
-    if (code != CURLE_OK) {
-        std::string text = message[0] ? message : curl_easy_strerror(code);
-        return Result<long>::failure("Get \"" + url + "\": " + text);
-    }
-    long status = 0;
-    curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
-    return status;
+    if (code == CURLE_OK) return {};
+    return message[0] ? std::string(message) : std::string(curl_easy_strerror(code));
 }
 
 }  // namespace
 
-Result<HttpReply> HttpGet(const std::string& url) {
-    HttpReply reply;
-    Result<long> status = Transfer(url, AppendToString, &reply.body);
-    if (!status.ok()) return Result<HttpReply>::failure(status.error);
-    reply.status = status.value;
-    return reply;
+Result<std::string> HttpGet(const std::string& url) {
+    std::string body;
+    Error e = Transfer(url, AppendToString, &body);
+    return {std::move(body), std::move(e)};
 }
 
-Result<long> HttpDownload(const std::string& url, std::FILE* into) { return Transfer(url, WriteToFile, into); }
+Error HttpDownload(const std::string& url, std::FILE* into) {
+    Error e = Transfer(url, WriteToFile, into);
+    if (std::ferror(into) || std::fflush(into) != 0) return "write: " + SystemErrorText(errno);
+    return e;
+}
 
 }  // namespace penvara::platform

@@ -1,6 +1,7 @@
 #pragma once
-// Plain HTTP(S) GET with libcurl: redirects followed, certificates verified, no time limit and no headers
-// of our own. file:// addresses work too (status 0 then means the file was read).
+// Plain HTTP(S) GET with libcurl: certificates verified, no time limit and no headers of our own.
+// http, https and file:// addresses; redirects are followed only to https, never to a local file. A reply
+// outside 200-299 is a failure with curl's own text ("The requested URL returned error: 404").
 #include <cstdio>
 #include <string>
 
@@ -8,19 +9,10 @@
 
 namespace penvara::platform {
 
-struct HttpReply {
-    long status = 0;
-    std::string body;
-};
-
 // The whole body in memory; the error is the transfer's own text (no connection, certificate refused...).
-Result<HttpReply> HttpGet(const std::string& url);
+Result<std::string> HttpGet(const std::string& url);
 
-// Streams the body into the open file; returns the status. A failed write is reported as the transfer's
-// error ("Failed writing received data to disk/application").
-Result<long> HttpDownload(const std::string& url, std::FILE* into);
-
-// True for status 0 (non-HTTP transfers) and 200-299.
-inline bool IsSuccessStatus(long status) { return status == 0 || (status >= 200 && status <= 299); }
+// Streams the body into the open file. A failed write is reported as "write: reason".
+Error HttpDownload(const std::string& url, std::FILE* into);
 
 }  // namespace penvara::platform

@@ -1,50 +1,25 @@
 #include "soft/download.hpp"
 
-#include <curl/curl.h>
 #include <openssl/evp.h>
 
 #include <cstdio>
 #include <memory>
 
 #include "platform/files.hpp"
+#include "platform/http_get.hpp"
 
 namespace penvara::soft {
 namespace {
 
 using FilePtr = std::unique_ptr<FILE, decltype(&fclose)>;
 
-size_t WriteToFile(char* data, size_t size, size_t count, void* file) {
-    return fwrite(data, size, count, static_cast<FILE*>(file));
-}
-
-void InitCurlOnce() {
-    static const bool done = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    (void)done;
-}
-
 }  // namespace
 
 Error DownloadFile(const std::string& url, const std::string& path) {
-    InitCurlOnce();
     if (auto e = platform::CheckPathText(path)) return e;
     FilePtr out(fopen(path.c_str(), "wb"), fclose);
     if (!out) return "open " + path + ": " + platform::SystemErrorText(errno);
-    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
-    if (!curl) return "cannot start a transfer";
-    char reason[CURL_ERROR_SIZE] = "";
-    curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl.get(), CURLOPT_PROTOCOLS_STR, "https,http,file");
-    curl_easy_setopt(curl.get(), CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl.get(), CURLOPT_REDIR_PROTOCOLS_STR, "https");  // never redirected to a local file
-    curl_easy_setopt(curl.get(), CURLOPT_FAILONERROR, 1L);
-    curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, WriteToFile);
-    curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, out.get());
-    curl_easy_setopt(curl.get(), CURLOPT_ERRORBUFFER, reason);
-    curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
-    CURLcode rc = curl_easy_perform(curl.get());
-    if (rc != CURLE_OK) return reason[0] ? std::string(reason) : std::string(curl_easy_strerror(rc));
-    if (fflush(out.get()) != 0) return "write " + path + ": " + platform::SystemErrorText(errno);
-    return {};
+    return platform::HttpDownload(url, out.get());
 }
 
 Result<std::string> FileSha256(const std::string& path) {

@@ -46,11 +46,7 @@ Error CheckFeedAddress(const std::string& url) {
 // Fetches a small file of the feed; a reply outside 200-299 is a failure, not a body to use.
 Result<std::string> FetchFeedFile(const std::string& url) {
     if (Error e = CheckFeedAddress(url)) return Result<std::string>::failure(e);
-    auto reply = platform::HttpGet(url);
-    if (!reply.ok()) return Result<std::string>::failure(reply.error);
-    if (!platform::IsSuccessStatus(reply.value.status))
-        return Result<std::string>::failure("GET \"" + url + "\": HTTP status " + std::to_string(reply.value.status));
-    return std::move(reply.value.body);
+    return platform::HttpGet(url);
 }
 
 std::string ShellQuote(const std::string& text) {
@@ -104,18 +100,13 @@ Result<std::string> System::downloadInstaller(const std::string& url) {
     }
     log_.Info("Saving to temp file: " + path);
     std::FILE* file = fdopen(fd, "wb");
-    auto status = platform::HttpDownload(url, file);
+    Error failure = platform::HttpDownload(url, file);
     bool writeFailed = std::ferror(file) != 0;
-    int writeErr = errno;
-    bool closeFailed = std::fclose(file) != 0;
-    Error failure;
-    if (writeFailed || closeFailed) {
-        failure = "write " + path + ": " + platform::SystemErrorText(writeFailed ? writeErr : errno);
-        log_.Error("Save file failed: " + failure.text);
-    } else if (!status.ok() || !platform::IsSuccessStatus(status.value)) {
-        failure = status.ok() ? "GET \"" + url + "\": HTTP status " + std::to_string(status.value) : status.error.text;
-        log_.Error("Download failed: " + failure.text);
+    if (std::fclose(file) != 0 && !failure) {
+        failure = "write " + path + ": " + platform::SystemErrorText(errno);
+        writeFailed = true;
     }
+    if (failure) log_.Error((writeFailed ? "Save file failed: " : "Download failed: ") + failure.text);
     if (failure) {
         unlink(path.c_str());
         return Result<std::string>::failure(failure);

@@ -170,7 +170,7 @@ TEST_F(UpdateTest, CheckUpdateComparesTheFeedsVersionTextAndRefusesWhatIsNotOne)
         if (c.ok) EXPECT_EQ(remote.value, c.result);
     }
     feed.Remove("/version.txt");
-    EXPECT_NE(system.CheckUpdate().error.text.find("HTTP status 404"), std::string::npos);
+    EXPECT_NE(system.CheckUpdate().error.text.find("returned error: 404"), std::string::npos);
 }
 
 TEST_F(UpdateTest, OnlyAnotherVersionAsksAndNoDoesNothingMore) {
@@ -257,7 +257,7 @@ TEST_F(UpdateTest, AnInstallerWithoutAGoodSignatureIsDeletedAndTheUserToldWhy) {
 
 TEST_F(UpdateTest, AFailedDownloadLeavesNothingBehind) {
     Error e = system.PerformUpdate();  // the feed has no installer
-    EXPECT_NE(e.text.find("HTTP status 404"), std::string::npos) << e.text;
+    EXPECT_NE(e.text.find("returned error: 404"), std::string::npos) << e.text;
     EXPECT_TRUE(InstallerCopies().empty());
 }
 
