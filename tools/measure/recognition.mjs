@@ -14,31 +14,11 @@ import { createInterface } from 'node:readline';
 import { performance } from 'node:perf_hooks';
 import { deflateSync } from 'node:zlib';
 import { ROOT, bridgeCall, startServer, stopServer, tempDir } from '../../tests/e2e/support.mjs';
+import { pngChunk } from '../../tests/e2e/workspace_page.mjs';
 import { parseOptions } from './options.mjs';
 
 const options = parseOptions({ runs: 5, warm: 3 });
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-
-// zlib's crc32 is not in Node 18.
-const CRC_TABLE = Array.from({ length: 256 }, (_, n) => {
-  let c = n;
-  for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-  return c >>> 0;
-});
-function crc32(bytes) {
-  let c = 0xffffffff;
-  for (const b of bytes) c = CRC_TABLE[(c ^ b) & 0xff] ^ (c >>> 8);
-  return (c ^ 0xffffffff) >>> 0;
-}
-
-function chunk(type, data) {
-  const head = Buffer.alloc(4);
-  head.writeUInt32BE(data.length);
-  const body = Buffer.concat([Buffer.from(type), data]);
-  const tail = Buffer.alloc(4);
-  tail.writeUInt32BE(crc32(body) >>> 0);
-  return Buffer.concat([head, body, tail]);
-}
 
 /** A PNG of about `bytes` bytes: one pixel plus an ancillary chunk of noise (screenshots barely compress). */
 function screenshotPng(bytes) {
@@ -48,10 +28,10 @@ function screenshotPng(bytes) {
   header[8] = 8;
   return Buffer.concat([
     Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
-    chunk('IHDR', header),
-    chunk('IDAT', deflateSync(Buffer.from([0, 0]))),
-    chunk('zzPd', randomBytes(bytes - 80)),
-    chunk('IEND', Buffer.alloc(0)),
+    pngChunk('IHDR', header),
+    pngChunk('IDAT', deflateSync(Buffer.from([0, 0]))),
+    pngChunk('zzPd', randomBytes(bytes - 80)),
+    pngChunk('IEND', Buffer.alloc(0)),
   ]);
 }
 
