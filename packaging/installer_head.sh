@@ -37,7 +37,7 @@ tail -n +"$skip" "$0" | tar -xz -C "$staging" --no-same-owner --no-same-permissi
 if [ -e "$app_dir" ] || [ -L "$app_dir" ]; then
   old="$prefix/lib/.penvara-old.$$"
   mv -T "$app_dir" "$old"
-  mv -T "$staging" "$app_dir"
+  mv -T "$staging" "$app_dir" || { mv -T "$old" "$app_dir"; exit 1; }
   rm -rf "$old"
 else
   mv -T "$staging" "$app_dir"
