@@ -1,4 +1,5 @@
 import './styles/theme.css';
+import './styles/tree.css';
 import { mount } from 'svelte';
 import App from './App.svelte';
 import { listenForDialogs } from './lib/dialogs/page_dialogs';
