@@ -10,6 +10,7 @@
 #include "filemanager/file_manager.hpp"
 #include "filemanager/images_index.hpp"
 #include "platform/files.hpp"
+#include "common/hex.hpp"
 #include "platform/paths.hpp"
 
 namespace penvara {
@@ -17,12 +18,7 @@ namespace penvara {
 namespace {
 
 std::string NameFromDigest(const unsigned char* digest, std::string_view extension) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string name;
-    for (int i = 0; i < 8; ++i) {
-        name += kHex[digest[i] >> 4];
-        name += kHex[digest[i] & 15];
-    }
+    std::string name = HexLower(digest, 8);
     if (extension.empty() || extension.front() != '.') name += '.';
     return name + LowerText(extension);
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "common/hex.hpp"
 #include "platform/files.hpp"
 #include "platform/http_get.hpp"
 
@@ -33,13 +34,7 @@ Result<std::string> FileSha256(const std::string& path) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int len = 0;
     EVP_DigestFinal_ex(sha.get(), digest, &len);
-    static const char hex[] = "0123456789abcdef";
-    std::string text;
-    for (unsigned i = 0; i < len; ++i) {
-        text += hex[digest[i] >> 4];
-        text += hex[digest[i] & 15];
-    }
-    return text;
+    return HexLower(digest, len);
 }
 
 }  // namespace penvara::soft

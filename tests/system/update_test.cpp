@@ -11,6 +11,7 @@
 
 #include "app/update_prompt.hpp"
 #include "app/version.hpp"
+#include "common/hex.hpp"
 #include "platform/delayed_task.hpp"
 #include "support/fake_shell.hpp"
 #include "support/temp_home.hpp"
@@ -36,10 +37,7 @@ public:
         unsigned char raw[32];
         size_t len = sizeof raw;
         EVP_PKEY_get_raw_public_key(key_, raw, &len);
-        static const char* digits = "0123456789abcdef";
-        std::string hex;
-        for (unsigned char b : raw) hex += {digits[b >> 4], digits[b & 15]};
-        return hex;
+        return HexLower(raw, len);
     }
     std::string Sign(const std::string& message) const {
         EVP_MD_CTX* ctx = EVP_MD_CTX_new();

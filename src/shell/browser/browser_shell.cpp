@@ -14,6 +14,7 @@
 #include <string_view>
 #include <httplib.h>
 
+#include "common/hex.hpp"
 #include "common/json_reader.hpp"
 #include "platform/http_server.hpp"
 #include "platform/paths.hpp"
@@ -44,13 +45,7 @@ std::string NewToken() {
         ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
         if (n > 0) got += static_cast<size_t>(n);
     }
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string token;
-    for (unsigned char b : bytes) {
-        token += kHex[b >> 4];
-        token += kHex[b & 15];
-    }
-    return token;
+    return HexLower(bytes, sizeof bytes);
 }
 
 class BrowserShell final : public Shell {

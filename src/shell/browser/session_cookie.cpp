@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "common/hex.hpp"
 #include "shell/browser/same_secret.hpp"
 #include "shell/local_file.hpp"
 
@@ -14,13 +15,7 @@ std::string HexSha256(const std::string& text) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha256(), nullptr);
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned int i = 0; i < length; ++i) {
-        hex += kHex[digest[i] >> 4];
-        hex += kHex[digest[i] & 15];
-    }
-    return hex;
+    return HexLower(digest, length);
 }
 
 std::string_view Trim(std::string_view text) {
