@@ -172,11 +172,14 @@ void ReadLines(int fd, const std::function<void(std::string_view)>& onLine,
         if (onBytes) onBytes(block);
         pending.append(block);
         size_t from = 0;
-        for (size_t nl; (nl = pending.find('\n', from)) != std::string::npos; from = nl + 1) {
-            emit(std::string_view(pending).substr(from, nl - from));
+        bool overlong = false;
+        // A line may end in the same read that takes it past the limit: it is overlong all the same.
+        for (size_t nl; !overlong && (nl = pending.find('\n', from)) != std::string::npos; from = nl + 1) {
+            overlong = nl - from > kMaxLine;
+            if (!overlong) emit(std::string_view(pending).substr(from, nl - from));
         }
         pending.erase(0, from);
-        if (pending.size() > kMaxLine) {
+        if (overlong || pending.size() > kMaxLine) {
             for (ssize_t r; (r = read(fd, buf, sizeof buf)) > 0 || (r < 0 && errno == EINTR);) {
             }
             close(fd);

@@ -31,6 +31,12 @@ TEST(ReadLines, AnOverlongLineEndsTheLinesButTheWriterRunsOn) {
     auto lines = LinesOf("echo first; head -c 70000 /dev/zero | tr '\\\\0' x; echo; echo after; echo done >&2", &exit);
     EXPECT_EQ(lines, std::vector<std::string>{"first"});
     EXPECT_EQ(exit.text, "");  // never ended by a closed pipe
+
+    // The overlong line's end arrives in the read that takes it past the limit.
+    lines = LinesOf("python3 -c \"import os, time; os.write(1, b'first\\n' + b'x' * 60000); time.sleep(0.3); "
+                    "os.write(1, b'x' * 10000 + b'\\nafter\\n')\"", &exit);
+    EXPECT_EQ(lines, std::vector<std::string>{"first"});
+    EXPECT_EQ(exit.text, "");
 }
 
 TEST(Spawn, LeavesOutTheNamedVariablesAndCanLeadAGroup) {
