@@ -27,10 +27,10 @@ export const toolbarButton = (page, title) => page.locator(`.editor-toolbar butt
 /** The editor's text as drawn (the test documents are short enough to be drawn whole). */
 export const editorText = async (page) => (await page.locator('.cm-content .cm-line').allTextContents()).join('\n');
 
-/** Waits until condition() holds, checking every 50 ms. */
+/** Waits until condition() holds (it may return a promise), checking every 50 ms. */
 export async function until(condition, timeoutMs = 5000) {
   const deadline = Date.now() + timeoutMs;
-  while (!condition()) {
+  while (!(await condition())) {
     if (Date.now() > deadline) assert.fail('condition not met in time');
     await new Promise((r) => setTimeout(r, 50));
   }

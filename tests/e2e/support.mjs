@@ -117,14 +117,20 @@ function quietNotesService() {
  * Starts `penvara --serve` with a fresh HOME and workspace (on a free port unless one is given) and waits
  * for its address line. The workspace is opened from the command line unless openWorkspace is false (a
  * first start: the page then asks for a folder at once); openPath names what the command line opens inside
- * the workspace instead (a file, say), and prepare(workspace) fills the workspace before the start. The
- * result carries port, origin, token, url (with the token fragment), home, workspace, the output so far and
- * stop().
+ * the workspace instead (a file, say), and prepare(workspace) fills the workspace before the start; home and
+ * workspace reuse the folders of an earlier run (a restart). The result carries port, origin, token, url
+ * (with the token fragment), home, workspace, the output so far and stop().
  */
-export async function startServer({ env: given = {}, port, openWorkspace = true, openPath = '', prepare } = {}) {
+export async function startServer({
+  env: given = {},
+  port,
+  openWorkspace = true,
+  openPath = '',
+  prepare,
+  home = tempDir('home'),
+  workspace = tempDir('work'),
+} = {}) {
   const env = { PENVARA_NOTES_URL: await quietNotesService(), ...given };
-  const home = tempDir('home');
-  const workspace = tempDir('work');
   prepare?.(workspace);
   let lastError;
   for (let attempt = 0; attempt < (port ? 1 : 3); attempt++) {
@@ -142,8 +148,8 @@ export async function startServer({ env: given = {}, port, openWorkspace = true,
   throw lastError;
 }
 
-/** SIGTERM, then SIGKILL if it lingers; resolves with how it ended and removes its folders. */
-export async function stopServer(server) {
+/** SIGTERM, then SIGKILL if it lingers; resolves with how it ended and removes its folders unless kept. */
+export async function stopServer(server, { keepFolders = false } = {}) {
   const { child } = server;
   if (!server.exited) {
     const exited = new Promise((done) => child.once('exit', (code, signal) => done({ code, signal })));
@@ -155,8 +161,10 @@ export async function stopServer(server) {
       server.exited = { ...(await exited), lingered: true };
     }
   }
-  rmSync(server.home, { recursive: true, force: true });
-  rmSync(server.workspace, { recursive: true, force: true });
+  if (!keepFolders) {
+    rmSync(server.home, { recursive: true, force: true });
+    rmSync(server.workspace, { recursive: true, force: true });
+  }
   return server.exited;
 }
 

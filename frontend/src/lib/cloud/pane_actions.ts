@@ -1,7 +1,7 @@
 // What the cloud pane's rows, header and menu do. Each action reports its own failure; the pane runs them
 // under its busy flag.
 import { ask } from '../explorer/actions';
-import { openTab } from '../stores/tabs';
+import { openTab, renameCloudTab } from '../stores/tabs';
 import { errorText, toastError, toastSuccess } from '../stores/toasts';
 import type { NoteId } from './api';
 import { createCloudNote, deleteCloudNote, loadCloudNote, moveCloudNote, renameCloudNote } from './client';
@@ -45,6 +45,7 @@ export async function runCloudMenuAction(action: CloudMenuAction, node: CloudNod
       const answer = ask.prompt('请输入新标题:', node.name);
       if (!answer || answer === node.name) return;
       await renameCloudNote(node.id, answer);
+      renameCloudTab(node.id, answer);
       toastSuccess('标题已更新');
     } else if (action === 'moveToRoot') {
       await moveCloudNote(node.id, null);

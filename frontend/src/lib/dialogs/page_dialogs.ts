@@ -1,5 +1,6 @@
 // Browser mode has no native dialogs: the backend asks the page through the "penvara:dialog" event and
-// waits for the answer. This module keeps the questions in a store for the dialog component to show.
+// waits for the answer. The page asks its own questions the same way in both front doors. This module
+// keeps the questions in a store for the dialog component to show.
 import { store } from '../stores/store';
 import { answerDialog, onEvent } from '../bridge/transport';
 
@@ -11,15 +12,34 @@ export interface DialogRequest {
   title: string;
   message?: string;
   buttons?: string[];
+  /** The button Enter picks and that has the focus; the first unless given. */
+  defaultButton?: number;
 }
 
 /** Questions waiting for the user, oldest first; the dialog shows the first. */
 export const pendingDialogs = store<DialogRequest[]>([]);
 
+// The page's own questions wait here for their answers; their ids are negative so they never meet the
+// backend's.
+const pageQuestions = new Map<number, (value: string) => void>();
+let lastPageId = 0;
+
 /** Answers the question and removes it; "" means cancelled for the file dialogs. */
 export async function answer(request: DialogRequest, value: string): Promise<void> {
   pendingDialogs.update((list) => list.filter((d) => d.id !== request.id));
-  await answerDialog(request.id, value);
+  const settle = pageQuestions.get(request.id);
+  if (!settle) return answerDialog(request.id, value);
+  pageQuestions.delete(request.id);
+  settle(value);
+}
+
+/** Asks the user with the page's message box; settles with the label of the button chosen. */
+export function askWithButtons(title: string, message: string, buttons: string[], defaultButton = 0): Promise<string> {
+  const id = --lastPageId;
+  return new Promise((settle) => {
+    pageQuestions.set(id, settle);
+    pendingDialogs.update((list) => [...list, { id, kind: 'message', title, message, buttons, defaultButton }]);
+  });
 }
 
 export function listenForDialogs(): () => void {

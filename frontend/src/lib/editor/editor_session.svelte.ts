@@ -1,5 +1,6 @@
-// One editor's state and commands, for the life of one tab's editor: the text last reported, zoom,
-// selection count, busy overlay and pane switches. The components draw it; the text editor edits.
+// The shown editor's state and commands: the text last reported, zoom, selection count, busy overlay and
+// pane switches. Switching tabs swaps the tab's own editor state into the same view and keeps the one
+// it replaces. The components draw it; the text editor edits.
 import { onEvent } from '../bridge/transport';
 import { exportDocx, exportHtml, notifyConverterStatus } from '../export/export_flow';
 import { loadBibReferences } from '../references/bibliography';
@@ -7,13 +8,14 @@ import { formatCrossReferences } from '../references/labels';
 import { openTabs, p2tServiceState, uiSettings, type TabRecord } from '../stores/app_state';
 import { recognizeOrStart } from '../recognition/recognition';
 import { refreshServiceStatus } from '../recognition/service_status';
-import { setTabContent } from '../stores/tabs';
+import { onTabMoved, setTabContent } from '../stores/tabs';
 import { toastSuccess } from '../stores/toasts';
 import { keepCloudDrafts } from './cloud_drafts';
 import { handlePaste, insertClipboardImage, insertTable, type EditorHost } from './clipboard_flows';
 import { toggleSetting } from './pane_settings';
 import { saveDocument } from './save_document';
-import { TextEditor, type TextEditorOwner } from './text_editor';
+import { cursorMoves, keepEditor, setShownEditor, takeEditor } from './kept_editors';
+import { newEditorState, selectedCount, TextEditor, type KeptEditor, type TextEditorOwner } from './text_editor';
 import { convertMathDelimiters, exportBaseName, ZOOM_START } from './text_commands';
 
 export class EditorSession implements EditorHost, TextEditorOwner {
@@ -27,16 +29,15 @@ export class EditorSession implements EditorHost, TextEditorOwner {
   /** The preview was switched on here (not found on at build): it renders at once. */
   previewSwitchedOn = $state(false);
   editor: TextEditor | null = null;
-  private handedToTab: string;
+  /** The shown tab's path; it follows the tab when its file moves. */
+  path: string;
+  private handedToTab = '';
   private stopStatusListener: (() => void) | null = null;
   private stopDrafts: (() => void) | null = null;
+  private stopFollowing: (() => void) | null = null;
 
-  constructor(
-    readonly path: string,
-    content: string,
-  ) {
-    this.text = content;
-    this.handedToTab = content;
+  constructor(tab: TabRecord) {
+    this.path = tab.path;
     const settings = uiSettings.get();
     this.showPreview = settings.showPreview;
     this.showOutline = settings.showToc;
@@ -46,12 +47,46 @@ export class EditorSession implements EditorHost, TextEditorOwner {
     return openTabs.get().find((t) => t.path === this.path);
   }
 
-  attach(parent: HTMLElement): void {
-    this.editor = new TextEditor(parent, this.text, this.zoom, this);
-    this.stopStatusListener = onEvent('pandoc-status', notifyConverterStatus);
-    void loadBibReferences();
+  /** The tab's kept editor, or a fresh one on its recorded text. */
+  private editorFor(tab: TabRecord): KeptEditor {
+    return takeEditor(tab.path) ?? { state: newEditorState(tab.content, ZOOM_START), scroll: null, zoom: ZOOM_START };
+  }
+
+  /** Takes over what the shown editor holds: its text, zoom and selection. */
+  private adopt(shown: KeptEditor): void {
+    this.text = shown.state.doc.toString();
+    this.handedToTab = this.text;
+    this.zoom = shown.zoom;
+    this.selectedCount = selectedCount(shown.state);
     if (this.tab()?.source === 'cloud') this.stopDrafts = keepCloudDrafts(this.path, () => this.text);
+  }
+
+  attach(parent: HTMLElement): void {
+    const tab = this.tab();
+    if (!tab) return;
+    const shown = this.editorFor(tab);
+    this.editor = new TextEditor(parent, shown, this);
+    this.adopt(shown);
+    this.stopStatusListener = onEvent('pandoc-status', notifyConverterStatus);
+    this.stopFollowing = onTabMoved((from, to) => {
+      if (from === this.path) this.path = to;
+    });
+    setShownEditor(() => ({ path: this.path, state: this.editor!.view.state }));
+    void loadBibReferences();
     refreshServiceStatus();
+  }
+
+  /** Shows another tab in the same view; the one shown so far is kept for its return. */
+  show(tab: TabRecord): void {
+    if (!this.editor || tab.path === this.path) return;
+    const shown = this.editorFor(tab);
+    const left = this.editor.swap(shown, this.zoom);
+    this.stopDrafts?.();
+    this.stopDrafts = null;
+    keepEditor(this.path, left);
+    this.path = tab.path;
+    this.adopt(shown);
+    this.editor.view.focus();
   }
 
   /** The recognition button: recognise the clipboard image, or start the service. */
@@ -68,9 +103,13 @@ export class EditorSession implements EditorHost, TextEditorOwner {
   detach(): void {
     this.stopStatusListener?.();
     this.stopStatusListener = null;
+    this.stopFollowing?.();
+    this.stopFollowing = null;
     this.editor?.flushReport();
     this.stopDrafts?.();
     this.stopDrafts = null;
+    setShownEditor(null);
+    if (this.editor) keepEditor(this.path, this.editor.keep(this.zoom));
     this.editor?.destroy();
     this.editor = null;
   }
@@ -84,6 +123,7 @@ export class EditorSession implements EditorHost, TextEditorOwner {
 
   selectionChanged(selectedCount: number): void {
     this.selectedCount = selectedCount;
+    cursorMoves.update((n) => n + 1);
   }
 
   paste(event: ClipboardEvent): boolean {

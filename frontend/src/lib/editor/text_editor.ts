@@ -1,11 +1,13 @@
 // The text editor: CodeMirror with the basic set-up, two-space indentation on Tab, line wrapping, the
 // Markdown language, One Dark, emphasis colours and the "@" hooks. It reports its text 300 ms after the
-// last change, counts selected characters on every change, and hands pastes to its owner first.
+// last change, counts selected characters on every change, and hands pastes to its owner first. Each tab
+// has an editor state of its own (text, undo history, selection, folds, zoom); the one view shows one
+// state at a time, so the states reach their view through the view, never by a captured owner.
 import { basicSetup } from 'codemirror';
 import { markdown } from '@codemirror/lang-markdown';
 import { indentUnit } from '@codemirror/language';
 import { indentWithTab, isolateHistory } from '@codemirror/commands';
-import { Compartment, EditorState, Prec } from '@codemirror/state';
+import { Compartment, EditorState, Prec, type StateEffect } from '@codemirror/state';
 import { oneDark } from '@codemirror/theme-one-dark';
 import { EditorView, keymap, type ViewUpdate } from '@codemirror/view';
 import { emphasisMarks } from './emphasis_marks';
@@ -57,34 +59,78 @@ export function hasUnreportedEdits(): boolean {
   return unreported.size > 0;
 }
 
+/** Hands every pending change to its tab now. */
+export function flushUnreportedEdits(): void {
+  for (const editor of [...unreported]) editor.flushReport();
+}
+
+const editors = new WeakMap<EditorView, TextEditor>();
+const zoomSetting = new Compartment();
+const viewHooks = [
+  EditorView.updateListener.of((update) => editors.get(update.view)?.updated(update)),
+  Prec.high(EditorView.domEventHandlers({ paste: (event, view) => editors.get(view)?.pasted(event) ?? false })),
+];
+
+/** A tab's fresh editor state: its text with the cursor at `cursor` (clamped to the text). */
+export function newEditorState(text: string, zoom: number, cursor = 0): EditorState {
+  return EditorState.create({
+    doc: text,
+    selection: { anchor: Math.min(Math.max(cursor, 0), text.length) },
+    extensions: [editingExtensions(), zoomSetting.of(zoomTheme(zoom)), viewHooks],
+  });
+}
+
+/** What a tab's editor keeps while another tab is shown. */
+export interface KeptEditor {
+  state: EditorState;
+  /** Where it was scrolled; null to bring the cursor into view instead. */
+  scroll: StateEffect<unknown> | null;
+  zoom: number;
+}
+
+export const selectedCount = (state: EditorState) => state.selection.ranges.reduce((sum, r) => sum + r.to - r.from, 0);
+
 export class TextEditor {
   readonly view: EditorView;
-  private zoom = new Compartment();
   private reportTimer: ReturnType<typeof setTimeout> | undefined;
 
-  constructor(parent: HTMLElement, text: string, zoom: number, private owner: TextEditorOwner) {
-    this.view = new EditorView({
-      parent,
-      state: EditorState.create({
-        doc: text,
-        extensions: [
-          editingExtensions(),
-          this.zoom.of(zoomTheme(zoom)),
-          EditorView.updateListener.of((update) => this.updated(update)),
-          Prec.high(EditorView.domEventHandlers({ paste: (event) => this.owner.paste(event) })),
-        ],
-      }),
-    });
+  constructor(parent: HTMLElement, shown: KeptEditor, private owner: TextEditorOwner) {
+    this.view = new EditorView({ parent, state: shown.state });
+    editors.set(this.view, this);
+    this.restoreScroll(shown);
   }
 
-  private updated(update: ViewUpdate): void {
+  private restoreScroll(shown: KeptEditor): void {
+    const head = shown.state.selection.main.head;
+    this.view.dispatch({ effects: shown.scroll ?? EditorView.scrollIntoView(head, { y: 'center' }) });
+  }
+
+  /** Shows another tab's state in this view; returns the state it replaces, pending report handed over. */
+  swap(shown: KeptEditor, zoom: number): KeptEditor {
+    this.flushReport();
+    const left = this.keep(zoom);
+    this.view.setState(shown.state);
+    this.restoreScroll(shown);
+    return left;
+  }
+
+  /** This view's state and scroll, to keep when the view goes. */
+  keep(zoom: number): KeptEditor {
+    return { state: this.view.state, scroll: this.view.scrollSnapshot(), zoom };
+  }
+
+  pasted(event: ClipboardEvent): boolean {
+    return this.owner.paste(event);
+  }
+
+  updated(update: ViewUpdate): void {
     if (update.docChanged) {
       clearTimeout(this.reportTimer);
       this.reportTimer = setTimeout(() => this.flushReport(), REPORT_DELAY_MS);
       unreported.add(this);
     }
     if (update.docChanged || update.selectionSet) {
-      this.owner.selectionChanged(update.state.selection.ranges.reduce((sum, r) => sum + r.to - r.from, 0));
+      this.owner.selectionChanged(selectedCount(update.state));
     }
   }
 
@@ -98,7 +144,7 @@ export class TextEditor {
   }
 
   setZoom(zoom: number): void {
-    this.view.dispatch({ effects: this.zoom.reconfigure(zoomTheme(zoom)) });
+    this.view.dispatch({ effects: zoomSetting.reconfigure(zoomTheme(zoom)) });
   }
 
   /** Inserts at the head of the main selection, leaves the selected text, puts the cursor behind it. */

@@ -15,7 +15,7 @@ const backend = vi.hoisted(() => ({
 vi.mock('../bindings/filemanager', () => backend);
 
 import { activeTabPath, expandedFolders, openTabs, toastList, workspacePath } from '../stores/app_state';
-import { closeAllTabs } from '../stores/tabs';
+import { closeAllTabs, openTab } from '../stores/tabs';
 import { ask, moveEntry, openEntry, runMenuAction } from './actions';
 
 const messages = () => toastList.get().map((t) => t.message);
@@ -92,5 +92,32 @@ describe('openEntry', () => {
       ['/w/README', 'text'],
     ]);
     expect(activeTabPath.get()).toBe('/w/README');
+  });
+});
+
+describe('open tabs through renames, moves and deletions', () => {
+  it('a renamed or moved entry takes its tabs along; a failed move leaves them', async () => {
+    openTab('/w/dir/a.md', 'a.md', 'a', '.md');
+    vi.spyOn(ask, 'prompt').mockReturnValueOnce('renamed');
+    await runMenuAction('rename', '/w/dir');
+    expect(openTabs.get()[0]).toMatchObject({ path: '/w/renamed/a.md', name: 'a.md' });
+    await moveEntry('/w/renamed/a.md', '/w/B');
+    expect(openTabs.get()[0].path).toBe('/w/B/a.md');
+    backend.Rename.mockRejectedValueOnce(new Error('rename failed'));
+    await moveEntry('/w/B/a.md', '/w/C');
+    expect(openTabs.get()[0].path).toBe('/w/B/a.md');
+  });
+
+  it('deleting a folder keeps its text tabs, unsaved, with a notice, and closes its image tabs', async () => {
+    openTab('/w/dir/a.md', 'a.md', 'a', '.md');
+    openTab('/w/dir/p.png', 'p.png', '', '.png');
+    openTab('/w/other.md', 'other.md', 'o', '.md');
+    vi.spyOn(ask, 'confirm').mockReturnValueOnce(true);
+    await runMenuAction('delete', '/w/dir');
+    expect(openTabs.get().map((t) => [t.path, t.content, t.modified])).toEqual([
+      ['/w/dir/a.md', 'a', true],
+      ['/w/other.md', 'o', false],
+    ]);
+    expect(toastList.get().map((t) => [t.type, t.message])).toContainEqual(['warning', '文件已删除，标签页中的内容尚未保存：a.md']);
   });
 });

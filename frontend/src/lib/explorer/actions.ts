@@ -12,8 +12,8 @@ import {
 import { docModeFlag, expandedFolders, setExpanded, uiSettings, workspacePath } from '../stores/app_state';
 import { clearDirCache, invalidateDir, loadRoot, refreshDir } from '../stores/dir_cache';
 import { saveUiSettings } from '../stores/settings';
-import { openTab } from '../stores/tabs';
-import { toastFailure, toastSuccess } from '../stores/toasts';
+import { closeTab, markTabUnsaved, moveTabs, openTab, tabsWithin } from '../stores/tabs';
+import { toastFailure, toastSuccess, toastWarning } from '../stores/toasts';
 import { joinPath, lastSegment, parentOf, SEP } from '../paths';
 import { imageExtensions, isTextExtension } from './file_icons';
 import { creationFolder, dateFileName } from './names';
@@ -131,6 +131,7 @@ export async function runMenuAction(action: MenuAction, target: string): Promise
         const answer = ask.prompt('新名称:', current);
         if (!answer || answer === current) return;
         await Rename(target, joinPath(parent, answer));
+        moveTabs(target, joinPath(parent, answer));
         await relist(parent);
         toastSuccess('已重命名');
         return;
@@ -140,6 +141,7 @@ export async function runMenuAction(action: MenuAction, target: string): Promise
         await Delete(target);
         await relist(parent);
         toastSuccess('已删除');
+        keepDeletedTabs(target);
         return;
       }
       case 'openInExplorer':
@@ -149,6 +151,23 @@ export async function runMenuAction(action: MenuAction, target: string): Promise
   } catch (error) {
     toastFailure(error, '操作失败');
   }
+}
+
+/**
+ * Open text tabs of a deleted entry keep their text, unsaved, so a save brings the file back only when
+ * the user asks; an image tab has nothing to keep and closes.
+ */
+function keepDeletedTabs(path: string): void {
+  const kept: string[] = [];
+  for (const tab of tabsWithin(path)) {
+    if (imageExtensions.has(tab.extension)) {
+      closeTab(tab.path);
+    } else {
+      markTabUnsaved(tab.path);
+      kept.push(tab.name);
+    }
+  }
+  if (kept.length > 0) toastWarning(`文件已删除，标签页中的内容尚未保存：${kept.join('、')}`);
 }
 
 /** Moves an entry into a folder, refusing a folder's move into itself. */
@@ -162,6 +181,7 @@ export async function moveEntry(source: string, targetFolder: string): Promise<v
   if (destination === source) return;
   try {
     await Rename(source, destination);
+    moveTabs(source, destination);
     toastSuccess('已移动到 ' + lastSegment(targetFolder));
     const root = workspacePath.get();
     const parent = parentOf(source, root);

@@ -1,6 +1,7 @@
 // The page's start-up: view settings first, so the first listing already uses the stored document mode,
-// then the workspace, opening the folder dialog at once on a first start, then the file the program was
-// started with; the cloud login is restored meanwhile. Every failure leaves defaults.
+// then the workspace, opening the folder dialog at once on a first start, then the tabs open at the last
+// exit and the file the program was started with; the cloud login is restored meanwhile. Every failure
+// leaves defaults.
 import { GetWorkspace, LoadConfig, OpenFolder } from '../bindings/filemanager';
 import { GetStartupFile, NotesServiceUrl } from '../bindings/main';
 import { setNotesServiceAddress } from '../cloud/api';
@@ -9,6 +10,7 @@ import { openEntry } from '../explorer/actions';
 import { extensionOf, lastSegment } from '../paths';
 import { eventsConnected } from '../bridge/transport';
 import { docModeFlag, uiSettings, workspacePath } from '../stores/app_state';
+import { rememberTabs, restoreTabs } from './remembered_tabs';
 
 export async function startPage(): Promise<void> {
   // The login is restored beside the rest: a first start's folder dialog must not hold it up.
@@ -38,6 +40,8 @@ export async function startPage(): Promise<void> {
   } catch {
     // no workspace: the welcome screen offers to open one
   }
+  await restoreTabs();
+  rememberTabs();
   try {
     const file = await GetStartupFile();
     if (file) {

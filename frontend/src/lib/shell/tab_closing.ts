@@ -1,28 +1,67 @@
-// Closing a tab from its close button: a modified tab asks whether to save first.
-import { WriteFile } from '../bindings/filemanager';
-import { saveCloudNote } from '../cloud/client';
-import type { TabRecord } from '../stores/app_state';
-import { closeTab, markTabSaved } from '../stores/tabs';
+// Closing tabs: the close button, the middle button, the tab menu and the close key all come here, and
+// every modified tab is asked about once before it goes. Cancel keeps that tab and ends the whole close.
+import { askWithButtons } from '../dialogs/page_dialogs';
+import { storeTab } from '../editor/save_document';
+import { flushUnreportedEdits } from '../editor/text_editor';
+import { activeTabPath, openTabs, type TabRecord } from '../stores/app_state';
+import { closeTab } from '../stores/tabs';
 import { toastFailure } from '../stores/toasts';
 
-export const askToSave = {
-  confirm: (message: string): boolean => window.confirm(message),
-};
+export type CloseScope = 'this' | 'others' | 'right' | 'all';
 
-/** OK saves and closes (a failed save keeps the tab); Cancel closes without saving. */
-export async function closeTabAsking(tab: TabRecord): Promise<void> {
-  if (tab.modified && askToSave.confirm(`"${tab.name}"有未保存的修改，是否保存？`)) {
-    try {
-      if (tab.source === 'cloud') {
-        if (tab.noteId !== null) await saveCloudNote(tab.noteId, tab.name, tab.content);
-      } else {
-        await WriteFile(tab.path, tab.content);
+export const SAVE = '保存';
+export const DISCARD = '不保存';
+export const CANCEL = '取消';
+
+/** The paths a close of `scope` on the tab at `path` removes, left to right. */
+export function tabsToClose(scope: CloseScope, path: string, tabs: TabRecord[]): string[] {
+  const at = tabs.findIndex((t) => t.path === path);
+  const paths = tabs.map((t) => t.path);
+  if (scope === 'all') return paths;
+  if (at < 0) return [];
+  if (scope === 'this') return [path];
+  if (scope === 'others') return paths.filter((p) => p !== path);
+  return paths.slice(at + 1);
+}
+
+function askToSave(tab: TabRecord): Promise<string> {
+  return askWithButtons('Penvara', `"${tab.name}"有未保存的修改，是否保存？`, [SAVE, DISCARD, CANCEL], 2);
+}
+
+/** Closes one tab, asking first when it is modified; false when it stays open. */
+async function closeAsking(path: string): Promise<boolean> {
+  const tab = openTabs.get().find((t) => t.path === path);
+  if (!tab) return true;
+  if (tab.modified) {
+    const answer = await askToSave(tab);
+    if (answer !== SAVE && answer !== DISCARD) return false;
+    if (answer === SAVE) {
+      try {
+        await storeTab(tab, tab.content);
+      } catch (error) {
+        toastFailure(error, '保存失败');
+        return false;
       }
-      markTabSaved(tab.path);
-    } catch (error) {
-      toastFailure(error, '保存失败');
-      return;
     }
   }
-  closeTab(tab.path);
+  closeTab(path);
+  return true;
+}
+
+let closing = false;
+
+/** Closes the tabs a scope names, stopping at the first that is kept; a close already asking is not doubled. */
+export async function closeTabs(scope: CloseScope, path: string): Promise<void> {
+  if (closing) return;
+  closing = true;
+  try {
+    // Keystrokes not yet handed to their tab count as edits too.
+    flushUnreportedEdits();
+    for (const p of tabsToClose(scope, path, openTabs.get())) {
+      if (!(await closeAsking(p))) return;
+    }
+    if (scope === 'others') activeTabPath.set(path);
+  } finally {
+    closing = false;
+  }
 }

@@ -1,6 +1,15 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import { activeTabPath, openTabs } from './app_state';
-import { closeAllTabs, closeOtherTabs, closeTab, closeTabsToRight, markTabSaved, openTab, setTabContent } from './tabs';
+import {
+  closeAllTabs,
+  closeTab,
+  markTabSaved,
+  moveTabs,
+  onTabMoved,
+  openTab,
+  renameCloudTab,
+  setTabContent,
+} from './tabs';
 
 const paths = () => openTabs.get().map((t) => t.path);
 
@@ -46,28 +55,39 @@ describe('closeTab', () => {
   });
 });
 
-describe('closing several', () => {
-  it.each([
-    ['C', ['A'], 'A'],
-    ['A', ['A'], 'A'],
-  ])('closing to the right of A with %s active', (active, left, nowActive) => {
-    openABC(active);
-    closeTabsToRight('A');
-    expect(paths()).toEqual(left);
-    expect(activeTabPath.get()).toBe(nowActive);
+
+describe('tabs follow their files', () => {
+  function openWorkspace() {
+    openTab('/w/a.md', 'a.md', 'a', '.md');
+    openTab('/w/docs/b.md', 'b.md', 'b', '.md');
+    openTab('/w/docs/sub/c.png', 'c.png', '', '.png');
+    openTab('/w/docs-old/d.md', 'd.md', 'd', '.md');
+    openTab('cloud:7', 'Note', 'n', '.md', 'cloud', 7);
+    setTabContent('/w/docs/b.md', 'b edited');
+  }
+
+  it('a renamed file takes its tab with it: path, name and kind follow, text and mark stay', () => {
+    openWorkspace();
+    activeTabPath.set('/w/a.md');
+    moveTabs('/w/a.md', '/w/notes.txt');
+    expect(openTabs.get()[0]).toMatchObject({ path: '/w/notes.txt', name: 'notes.txt', extension: '.txt', content: 'a' });
+    expect(activeTabPath.get()).toBe('/w/notes.txt');
   });
 
-  it('keeps everything for an unknown path or the rightmost tab', () => {
-    openABC('B');
-    closeTabsToRight('nope');
-    closeTabsToRight('C');
-    expect(paths()).toEqual(['A', 'B', 'C']);
+  it('a moved folder takes every tab inside it, and no tab of a folder whose name merely starts the same', () => {
+    openWorkspace();
+    const heard: string[] = [];
+    const stop = onTabMoved((from, to) => heard.push(`${from} -> ${to} (${paths().includes(from) ? 'before' : 'after'})`));
+    moveTabs('/w/docs', '/w/archive/docs');
+    stop();
+    expect(paths()).toEqual(['/w/a.md', '/w/archive/docs/b.md', '/w/archive/docs/sub/c.png', '/w/docs-old/d.md', 'cloud:7']);
+    expect(openTabs.get()[1]).toMatchObject({ content: 'b edited', modified: true });
+    expect(heard).toEqual(['/w/docs/b.md -> /w/archive/docs/b.md (before)', '/w/docs/sub/c.png -> /w/archive/docs/sub/c.png (before)']);
   });
 
-  it('close others keeps one tab and makes it active', () => {
-    openABC('A');
-    closeOtherTabs('C');
-    expect(paths()).toEqual(['C']);
-    expect(activeTabPath.get()).toBe('C');
+  it('a renamed cloud note renames its tab, whichever form its id takes', () => {
+    openWorkspace();
+    renameCloudTab('7', 'Renamed');
+    expect(openTabs.get()[4]).toMatchObject({ path: 'cloud:7', name: 'Renamed' });
   });
 });

@@ -1,4 +1,5 @@
 // Tab operations. None asks about unsaved changes or writes a file: that is for the callers.
+import { extensionOf, lastSegment, SEP } from '../paths';
 import { activeTabPath, openTabs, type TabRecord } from './app_state';
 
 export function openTab(
@@ -26,20 +27,6 @@ export function closeTab(path: string): void {
   activeTabPath.set(rest.length === 0 ? '' : rest[Math.min(at, rest.length - 1)].path);
 }
 
-export function closeOtherTabs(path: string): void {
-  openTabs.update((tabs) => tabs.filter((t) => t.path === path));
-  activeTabPath.set(path);
-}
-
-export function closeTabsToRight(path: string): void {
-  const tabs = openTabs.get();
-  const at = tabs.findIndex((t) => t.path === path);
-  if (at < 0) return;
-  const dropped = tabs.slice(at + 1);
-  openTabs.set(tabs.slice(0, at + 1));
-  if (dropped.some((t) => t.path === activeTabPath.get())) activeTabPath.set(path);
-}
-
 export function closeAllTabs(): void {
   openTabs.set([]);
   activeTabPath.set('');
@@ -56,4 +43,53 @@ export function setTabContent(path: string, content: string): void {
 
 export function markTabSaved(path: string): void {
   changeTab(path, { modified: false });
+}
+
+/** True when path is the entry itself or lies inside it (a folder). */
+export function isWithin(path: string, entry: string): boolean {
+  return path === entry || path.startsWith(entry + SEP);
+}
+
+type MoveListener = (from: string, to: string) => void;
+const moveListeners = new Set<MoveListener>();
+
+/** Hears of every tab path that moves, before the tab list changes. */
+export function onTabMoved(listener: MoveListener): () => void {
+  moveListeners.add(listener);
+  return () => moveListeners.delete(listener);
+}
+
+/**
+ * An entry was renamed or moved from `from` to `to`: every local tab of it, or inside it, follows with
+ * its name and kind; its text and modified mark stay.
+ */
+export function moveTabs(from: string, to: string): void {
+  const moves = new Map(tabsWithin(from).map((t) => [t.path, to + t.path.slice(from.length)]));
+  if (moves.size === 0) return;
+  for (const [old, moved] of moves) for (const listener of moveListeners) listener(old, moved);
+  openTabs.update((tabs) =>
+    tabs.map((t) => {
+      const moved = moves.get(t.path);
+      if (moved === undefined) return t;
+      const name = lastSegment(moved);
+      return { ...t, path: moved, name, extension: extensionOf(name) };
+    }),
+  );
+  const active = moves.get(activeTabPath.get());
+  if (active !== undefined) activeTabPath.set(active);
+}
+
+/** The local tabs of the entry at path and of everything inside it. */
+export function tabsWithin(path: string): TabRecord[] {
+  return openTabs.get().filter((t) => t.source === 'local' && isWithin(t.path, path));
+}
+
+/** The tab's text is no longer on disk (its file went): it counts as unsaved. */
+export function markTabUnsaved(path: string): void {
+  changeTab(path, { modified: true });
+}
+
+/** A cloud note got a new title: its tab shows it and saves under it. */
+export function renameCloudTab(noteId: TabRecord['noteId'], title: string): void {
+  openTabs.update((tabs) => tabs.map((t) => (t.source === 'cloud' && String(t.noteId) === String(noteId) ? { ...t, name: title } : t)));
 }

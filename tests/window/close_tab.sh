@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# Closing a modified tab in the real window asks first: on a private Xvfb screen with a temporary HOME,
+# opens a file given on the command line, types, and presses Ctrl+W. The page's question covers the window
+# with a dark backdrop, which is how this script sees it come and go. Escape and Enter (Cancel is the
+# default) keep the tab and its text, which Ctrl+S then writes; Save closes the tab after writing.
+#   tests/window/close_tab.sh
+# PENVARA_BIN picks the program; screenshots go to PENVARA_WINDOW_SHOTS.
+set -u
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+bin="${PENVARA_BIN:-$root/build/penvara}"
+shots="${PENVARA_WINDOW_SHOTS:-$(mktemp -d "${TMPDIR:-/tmp}/penvara-window-shots-XXXXXX")}"
+mkdir -p "$shots"
+
+passed=0
+failed=0
+pass() { passed=$((passed + 1)); echo "ok     $1"; }
+fail() { failed=$((failed + 1)); echo "FAILED $1"; }
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/penvara-close-tab-XXXXXX")"
+home="$work/home"
+note="$work/notes/note.md"
+mkdir -p "$home" "$work/notes"
+printf 'start\n' >"$note"
+xvfb_pid="" app_pid=""
+
+finish() {
+  [[ -n "$app_pid" ]] && kill -KILL "$app_pid" 2>/dev/null
+  [[ -n "$xvfb_pid" ]] && kill -TERM "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap finish EXIT
+
+within() {
+  local limit=$1
+  shift
+  for _ in $(seq $((limit * 10))); do "$@" && return 0; sleep 0.1; done
+  return 1
+}
+report() {
+  [[ $failed -gt 0 ]] && { echo "--- program output"; cat "$work/app.out"; }
+  echo "screenshots: $shots"
+  echo "$passed passed, $failed failed"
+  [[ $failed -eq 0 ]]
+  exit
+}
+check() {
+  local name=$1
+  shift
+  if "$@"; then pass "$name"; else fail "$name"; fi
+}
+
+[[ -x "$bin" ]] || { fail "$bin exists; build it first"; report; }
+
+exec {display_fd}> "$work/display"
+Xvfb -displayfd "$display_fd" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+exec {display_fd}>&-
+within 5 test -s "$work/display" || { fail "Xvfb started"; report; }
+export DISPLAY=":$(head -1 "$work/display")"
+
+env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME -u XDG_STATE_HOME \
+  HOME="$home" "$bin" "$note" >"$work/app.out" 2>&1 &
+app_pid=$!
+
+window() { xdotool search --onlyvisible --name '^Penvara$' 2>/dev/null | head -1; }
+within 30 test -n "$(window)" || { fail "the window opened"; report; }
+wid="$(window)"
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+# A point of the status bar (the accent colour, darkened under a question's backdrop) and one at the
+# right end of the tab bar (present only while a tab is open).
+pixel() { import -window root "$work/screen.png" 2>/dev/null && convert "$work/screen.png" -format "%[hex:u.p{$1,$2}]" info: 2>/dev/null; }
+status_is() { [[ "$(pixel $((X + WIDTH / 2)) $((Y + HEIGHT - 4)))" == "$1"* ]]; }
+asking() { ! status_is 007ACC; }
+not_asking() { status_is 007ACC; }
+tab_bar_shown() { [[ "$(pixel $((X + WIDTH - 20)) $((Y + 12)))" == 2D2D2D* ]]; }
+file_has() { grep -qF -- "$1" "$note"; }
+
+within 30 tab_bar_shown || { fail "the file opened in a tab"; report; }
+pass "the file opened in a tab"
+xdotool mousemove --window "$wid" $((WIDTH - 200)) $((HEIGHT / 2)) click 1
+
+# Escape answers Cancel: the tab stays with its text.
+xdotool key ctrl+End
+xdotool type --delay 30 ' one'
+xdotool key ctrl+w
+check "Ctrl+W on a modified tab asks" within 10 asking
+import -window root "$shots/close-tab-question.png" 2>/dev/null
+xdotool key Escape
+check "Escape ends the question" within 10 not_asking
+xdotool key ctrl+s
+check "the tab stayed with its text (Ctrl+S wrote it)" within 10 file_has ' one'
+
+# Enter takes the default, Cancel.
+xdotool type --delay 30 ' two'
+xdotool key ctrl+w
+within 10 asking || fail "the second Ctrl+W asks"
+xdotool key Return
+check "Enter ends the question" within 10 not_asking
+xdotool key ctrl+s
+check "Enter kept the tab (Cancel is the default)" within 10 file_has ' two'
+
+# Save, two buttons before Cancel, writes and closes.
+xdotool type --delay 30 ' three'
+xdotool key ctrl+w
+within 10 asking || fail "the third Ctrl+W asks"
+xdotool key shift+Tab shift+Tab Return
+check "Save wrote the text" within 10 file_has ' three'
+check "Save closed the tab" within 10 eval '! tab_bar_shown'
+
+# Nothing is unsaved now: the window closes without its own question.
+python3 "$root/tests/window/close_window.py" "$wid"
+ended() { ! kill -0 "$app_pid" 2>/dev/null || [[ "$(cut -d' ' -f3 "/proc/$app_pid/stat" 2>/dev/null)" == Z ]]; }
+check "the window closed without asking" within 10 ended
+wait "$app_pid" 2>/dev/null
+app_pid=""
+report
