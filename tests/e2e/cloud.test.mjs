@@ -120,9 +120,9 @@ test('log in with the picture code, keep notes and folders, drafts survive a rel
   await page.keyboard.press('Control+End');
   await page.keyboard.type(' more');
   await page.waitForTimeout(400);
-  const question = answerNext(page, null);
   await page.locator('.tab.active .tab-close').click();
-  assert.equal((await question).message, `"${title}"有未保存的修改，是否保存？`);
+  const question = page.getByRole('alertdialog').filter({ hasText: `"${title}"有未保存的修改，是否保存？` });
+  await question.getByRole('button', { name: '不保存' }).click();
   await dot.waitFor({ timeout: 2000 });
   await cloudRow(page, title).click();
   await page.locator('.cm-content', { hasText: 'hello cloud 云 more' }).waitFor();
@@ -132,6 +132,11 @@ test('log in with the picture code, keep notes and folders, drafts survive a rel
   await chooseInMenu(page, title, '重命名');
   assert.deepEqual(await asked, { type: 'prompt', message: '请输入新标题:', defaultValue: title });
   await toast(page, 'success', '标题已更新');
+  // The open note's tab takes the new title, and saving keeps it (the save sends the tab's title).
+  await page.locator('.tab.active .tab-name', { hasText: /^Renamed note$/ }).waitFor();
+  await page.locator('.cm-content').click();
+  await page.keyboard.press('Control+s');
+  await toast(page, 'success', '已同步到云端');
   await expectTree(page, ['新建文件夹', 'Renamed note']);
 
   await cloudRow(page, 'Renamed note').dragTo(cloudRow(page, '新建文件夹'));

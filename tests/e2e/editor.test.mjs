@@ -129,7 +129,9 @@ test('leaving the page while a tab is modified asks first', { timeout: 30_000 },
   await page.keyboard.press('Control+s');
   await toast(page, 'success', '已保存');
   await page.reload();
-  await page.locator('.welcome').waitFor();
+  // The tab comes back, saved.
+  await page.locator('.tab.active', { hasText: 'notes.md' }).waitFor();
+  assert.equal(await page.locator('.tab-close.modified').count(), 0);
   assertClean(page);
   await page.close();
 });

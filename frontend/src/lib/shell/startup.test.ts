@@ -8,6 +8,7 @@ const backend = vi.hoisted(() => ({
 const events = vi.hoisted(() => ({ open: () => {}, eventsConnected: vi.fn() }));
 vi.mock('../bindings/filemanager', () => backend);
 vi.mock('../bridge/transport', () => ({ eventsConnected: events.eventsConnected }));
+vi.mock('./remembered_tabs', () => ({ restoreTabs: vi.fn(), rememberTabs: vi.fn() }));
 
 import { docModeFlag, uiSettings, workspacePath } from '../stores/app_state';
 import { startPage } from './startup';
