@@ -244,7 +244,7 @@ describe('renaming, moving and deleting open files', () => {
   test('a deleted open file keeps its text in the tab, unsaved, until a save writes it again', async () => {
     const page = await openWorkspacePage(browser, server);
     await openEditor(page, server, 'doomed.md');
-    const confirmed = answerNext(page, true);
+    const confirmed = answerNext(page, '');
     await chooseInTreeMenu(page, join(ws(), 'doomed.md'), '删除');
     await confirmed;
     await toast(page, 'warning', '文件已删除，标签页中的内容尚未保存：doomed.md');
