@@ -46,7 +46,7 @@ export function markTabSaved(path: string): void {
 }
 
 /** True when path is the entry itself or lies inside it (a folder). */
-export function isWithin(path: string, entry: string): boolean {
+function isWithin(path: string, entry: string): boolean {
   return path === entry || path.startsWith(entry + SEP);
 }
 
