@@ -146,7 +146,7 @@ describe('closing a modified tab', () => {
     await chooseInTabMenu(page, 'm3.md', '关闭其他标签页');
     await answer(page, 'm4.md', '不保存');
     await answer(page, 'm2.md', '保存');
-    await noQuestion(page);
+    await tab(page, 'm2.md').waitFor({ state: 'detached' });
     assert.deepEqual(await tabNames(page), ['m3.md']);
     assert.equal(await activeTab(page), 'm3.md');
     assert.equal(read(join(ws(), 'm2.md')), 'disk\n again');
@@ -192,7 +192,7 @@ describe('renaming, moving and deleting open files', () => {
       'wander.md': 'wander\n',
       'doomed.md': 'doomed\n',
       'box/inside.md': 'inside\n',
-      'target/': '',
+      'shelf/here.md': 'here\n',
     });
   });
   after(async () => server && stopServer(server));
@@ -220,11 +220,11 @@ describe('renaming, moving and deleting open files', () => {
     assert.ok(!existsSync(join(ws(), 'plan.md')));
 
     await edit(page, server, 'wander.md', ' moved');
-    await row(page, join(ws(), 'wander.md')).dragTo(row(page, join(ws(), 'target')));
-    await toast(page, 'success', '已移动到 target');
-    assert.equal(await tab(page, 'wander.md').getAttribute('title'), join(ws(), 'target', 'wander.md'));
+    await row(page, join(ws(), 'wander.md')).dragTo(row(page, join(ws(), 'shelf')));
+    await toast(page, 'success', '已移动到 shelf');
+    assert.equal(await tab(page, 'wander.md').getAttribute('title'), join(ws(), 'shelf', 'wander.md'));
     await save(page, 'wander.md');
-    assert.equal(read(join(ws(), 'target', 'wander.md')), 'wander\n moved');
+    assert.equal(read(join(ws(), 'shelf', 'wander.md')), 'wander\n moved');
     assert.ok(!existsSync(join(ws(), 'wander.md')));
 
     // A renamed folder takes the tabs of the files inside it.
@@ -258,6 +258,13 @@ describe('renaming, moving and deleting open files', () => {
   });
 });
 
+/** The text of the line at the top of the editor's visible part. */
+const topLine = (page) =>
+  page.locator('.cm-scroller').evaluate((el) => {
+    const box = el.getBoundingClientRect();
+    return document.elementFromPoint(box.left + box.width / 2, box.top + 8)?.closest('.cm-line')?.textContent;
+  });
+
 describe('switching tabs', () => {
   let server;
   before(async () => {
@@ -271,30 +278,32 @@ describe('switching tabs', () => {
     const page = await openWorkspacePage(browser, server);
     const content = await openEditor(page, server, 'first.md');
     await page.getByTitle('增大字体').click();
-    const zoom = await page.locator('.editor-toolbar .counts').textContent();
+    const zoom = await page.locator('.editor-toolbar .counts span', { hasText: '字号' }).textContent();
     await content.click();
     await page.keyboard.press('Control+End');
     await page.keyboard.type('typed');
-    await page.keyboard.press('Control+Home');
-    await page.keyboard.press('Control+Shift+[');
-    await page.locator('.cm-foldPlaceholder').waitFor();
-    await page.keyboard.press('Control+End');
     await page.keyboard.press('Shift+Home');
+    const selected = page.locator('.editor-toolbar .counts .selected', { hasText: '选中 5' });
+    await selected.waitFor();
+    await page.locator('.cm-foldGutter [title="Fold line"]').first().click();
+    await page.locator('.cm-foldPlaceholder').waitFor();
 
     await openEditor(page, server, 'second.md');
     await page.locator('.cm-scroller').evaluate((el) => (el.scrollTop = 1500));
-    await until(async () => (await page.locator('.cm-scroller').evaluate((el) => el.scrollTop)) >= 1500);
+    await page.locator('.cm-line', { hasText: /^line 9\d$/ }).first().waitFor();
+    const top = await topLine(page);
+    assert.match(top, /^line [1-9]\d+$/);
     await openEditor(page, server, 'third.txt');
     assert.equal(await page.locator('.cm-foldPlaceholder').count(), 0);
 
     await tab(page, 'second.md').click();
-    await until(async () => Math.abs((await page.locator('.cm-scroller').evaluate((el) => el.scrollTop)) - 1500) < 2);
+    await until(async () => (await topLine(page)) === top);
 
     await tab(page, 'first.md').click();
     await page.locator('.cm-foldPlaceholder').waitFor();
-    assert.equal(await page.locator('.editor-toolbar .counts').textContent(), zoom);
+    assert.equal(await page.locator('.editor-toolbar .counts span', { hasText: '字号' }).textContent(), zoom);
     // The selection is the typed word: typing replaces it; undo twice brings back the text as opened.
-    assert.equal(await page.evaluate(() => String(getSelection())), 'typed');
+    await selected.waitFor();
     await page.keyboard.type('X');
     await until(async () => (await editorText(page)).endsWith('X'));
     await page.keyboard.press('Control+z');
