@@ -95,7 +95,7 @@ describe('toolbar and keys', () => {
     await page.close();
   });
 
-  test('Ctrl+P switches the preview and saves the setting; Ctrl+W closes without asking', { timeout: 30_000 }, async () => {
+  test('Ctrl+P switches the preview and saves the setting; Ctrl+W asks before closing a modified tab', { timeout: 30_000 }, async () => {
     const page = await editorPage(browser, server);
     const content = await openEditor(page, server, 'keys.md');
     await content.click();
@@ -110,6 +110,7 @@ describe('toolbar and keys', () => {
     await page.keyboard.type('z');
     await page.locator('.tab.active .tab-close.modified').waitFor();
     await page.keyboard.press('Control+w');
+    await page.getByRole('alertdialog').getByRole('button', { name: '不保存' }).click();
     await page.locator('.tab').first().waitFor({ state: 'detached' });
     assertClean(page);
     await page.close();

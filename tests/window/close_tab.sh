@@ -63,7 +63,8 @@ env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME -u XDG_STATE_HOME \
 app_pid=$!
 
 window() { xdotool search --onlyvisible --name '^Penvara$' 2>/dev/null | head -1; }
-within 30 test -n "$(window)" || { fail "the window opened"; report; }
+has_window() { [[ -n "$(window)" ]]; }
+within 30 has_window || { fail "the window opened"; report; }
 wid="$(window)"
 eval "$(xdotool getwindowgeometry --shell "$wid")"
 # A point of the status bar (the accent colour, darkened under a question's backdrop) and one at the
@@ -73,6 +74,7 @@ status_is() { [[ "$(pixel $((X + WIDTH / 2)) $((Y + HEIGHT - 4)))" == "$1"* ]]; 
 asking() { ! status_is 007ACC; }
 not_asking() { status_is 007ACC; }
 tab_bar_shown() { [[ "$(pixel $((X + WIDTH - 20)) $((Y + 12)))" == 2D2D2D* ]]; }
+no_tab_bar() { ! tab_bar_shown; }
 file_has() { grep -qF -- "$1" "$note"; }
 
 within 30 tab_bar_shown || { fail "the file opened in a tab"; report; }
@@ -105,7 +107,7 @@ xdotool key ctrl+w
 within 10 asking || fail "the third Ctrl+W asks"
 xdotool key shift+Tab shift+Tab Return
 check "Save wrote the text" within 10 file_has ' three'
-check "Save closed the tab" within 10 eval '! tab_bar_shown'
+check "Save closed the tab" within 10 no_tab_bar
 
 # Nothing is unsaved now: the window closes without its own question.
 python3 "$root/tests/window/close_window.py" "$wid"
