@@ -22,7 +22,7 @@ after(async () => {
 });
 
 describe('toolbar and keys', () => {
-  test('zoom stops at 10 and 32 and starts at 14 in a new editor', { timeout: 30_000 }, async (t) => {
+  test('zoom stops at 10 and 32, starts at 14 in a new editor and stays with its tab', { timeout: 30_000 }, async (t) => {
     const page = await editorPage(browser, server);
     const content = await openEditor(page, server, 'notes.md');
     const fontSize = () => styleOf(content, 'font-size');
@@ -36,8 +36,10 @@ describe('toolbar and keys', () => {
     t.diagnostic(`screenshot: ${await shot(page, 'editor-zoom-32')}`);
     await row(page, join(server.workspace, 'pic.png')).click();
     await page.locator('.image-viewer img').waitFor();
+    const other = await openEditor(page, server, 'keys.md');
+    assert.equal(await styleOf(other, 'font-size'), '14px');
     await openEditor(page, server, 'notes.md');
-    assert.equal(await fontSize(), '14px');
+    assert.equal(await fontSize(), '32px');
     assertClean(page);
     await page.close();
   });
