@@ -112,7 +112,8 @@ function pasteTable(host: EditorHost, text: string): void {
 }
 
 function cursorInCode(event: ClipboardEvent): boolean {
-  const view = event.target instanceof HTMLElement ? EditorView.findFromDOM(event.target) : null;
+  const editor = event.target instanceof Element ? event.target.closest<HTMLElement>('.cm-editor') : null;
+  const view = editor ? EditorView.findFromDOM(editor) : null;
   return view !== null && insideCode(view.state, view.state.selection.main.from);
 }
 
@@ -159,8 +160,9 @@ export function handlePaste(event: ClipboardEvent, host: EditorHost): boolean {
   const action = pasteAction({ text, hasImage: Boolean(image), plain, inCode });
   if (action === 'default') return false;
   event.preventDefault();
-  if (action === 'text') host.replaceSelection(text);
-  else if (action === 'table') pasteTable(host, text);
+  if (action === 'text') {
+    if (text) host.replaceSelection(text); // Plain text of an image alone is nothing.
+  } else if (action === 'table') pasteTable(host, text);
   else void insertClipboardImage(host, image);
   return true;
 }
