@@ -9,6 +9,7 @@ void BindServices(Services& s, bridge::Registry& r) {
     r.Bind("filemanager.FileManager.CreateFile", s.fileManager, &FileManager::CreateFile, {"path"});
     r.Bind("filemanager.FileManager.CreateFolder", s.fileManager, &FileManager::CreateFolder, {"path"});
     r.Bind("filemanager.FileManager.Delete", s.fileManager, &FileManager::Delete, {"path"});
+    r.Bind("filemanager.FileManager.DeletePermanently", s.fileManager, &FileManager::DeletePermanently, {"path"});
     r.Bind("filemanager.FileManager.DeleteImage", s.fileManager, &FileManager::DeleteImage, {"name"});
     r.Bind("filemanager.FileManager.DeleteUnreferencedImages", s.fileManager, &FileManager::DeleteUnreferencedImages, {});
     r.Bind("filemanager.FileManager.FileExists", s.fileManager, &FileManager::FileExists, {"path"});

@@ -43,7 +43,10 @@ public:
     Error Rename(const std::string& oldPath, const std::string& newPath);
     Error MoveFile(const std::string& oldPath, const std::string& newPath);
     Error CopyFile(const std::string& source, const std::string& destination);
+    // Moves the entry to the desktop's trash; platform::kNoTrashError when its file system has none.
     Error Delete(const std::string& path);
+    // Removes the entry for good (a folder with everything in it).
+    Error DeletePermanently(const std::string& path);
     bool FileExists(const std::string& path);
     Result<std::optional<FileEntry>> GetFileInfo(const std::string& path);
     Error OpenInExplorer(const std::string& path);

@@ -5,6 +5,7 @@
 #include "platform/files.hpp"
 #include "platform/paths.hpp"
 #include "platform/reveal.hpp"
+#include "platform/trash.hpp"
 
 namespace penvara {
 namespace {
@@ -81,6 +82,11 @@ Error FileManager::CopyFile(const std::string& source, const std::string& destin
 }
 
 Error FileManager::Delete(const std::string& path) {
+    DocumentGate::Change change(documents_);
+    return platform::MoveToTrash(path);
+}
+
+Error FileManager::DeletePermanently(const std::string& path) {
     DocumentGate::Change change(documents_);
     // A symbolic link is removed itself, never the folder it names.
     auto st = platform::LinkStatPath(path);

@@ -51,18 +51,21 @@ describe('clipboard', () => {
     await page.close();
   });
 
-  test('pasted tab-separated lines become a table; a single line pastes as text', { timeout: 30_000 }, async () => {
+  test('pasted lines of equal tab-separated cells become a table; other tabbed text pastes as text', { timeout: 30_000 }, async () => {
     const page = await editorPage(browser, server);
     const content = await openEditor(page, server, 'notes.md');
     await content.click();
     await page.keyboard.press('Control+End');
     await page.evaluate(() => navigator.clipboard.writeText('a\tb'));
     await page.keyboard.press('Control+v');
-    await page.evaluate(() => navigator.clipboard.writeText('h1\th2\n1\t2\t3\n'));
+    await page.evaluate(() => navigator.clipboard.writeText('h1\th2\n1\t2\t3'));
+    await page.keyboard.press('Enter');
+    await page.keyboard.press('Control+v');
+    await page.evaluate(() => navigator.clipboard.writeText('h1\th2\n1\t2\n'));
     await page.keyboard.press('Enter');
     await page.keyboard.press('Control+v');
     await toast(page, 'success', '表格已插入');
-    assert.ok((await editorText(page)).endsWith('a\tb\n| h1 | h2 |  |\n| --- | --- | --- |\n| 1 | 2 | 3 |\n'));
+    assert.ok((await editorText(page)).endsWith('a\tb\nh1\th2\n1\t2\t3\n| h1 | h2 |\n| --- | --- |\n| 1 | 2 |\n'));
     assertClean(page);
     await page.close();
   });

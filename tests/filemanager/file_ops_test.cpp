@@ -115,17 +115,29 @@ TEST_F(FileOpsTest, CreateRefusesExistingPathsWithTheirOwnTexts) {
     EXPECT_TRUE(fs::is_directory(ws / "x/y/z"));
 }
 
-TEST_F(FileOpsTest, DeleteRemovesFoldersWholeAndLinksAlone) {
+TEST_F(FileOpsTest, DeletePermanentlyRemovesFoldersWholeAndLinksAlone) {
     Put("tree/a/b/c.md");
     Put("kept/inside.md");
     fs::create_directory_symlink(ws / "kept", ws / "tree_link");
-    ASSERT_TRUE(fm.Delete(ws / "tree").ok());
+    ASSERT_TRUE(fm.DeletePermanently(ws / "tree").ok());
     EXPECT_FALSE(fs::exists(ws / "tree"));
-    ASSERT_TRUE(fm.Delete(ws / "tree_link").ok());
+    ASSERT_TRUE(fm.DeletePermanently(ws / "tree_link").ok());
     EXPECT_FALSE(fs::is_symlink(ws / "tree_link"));
     EXPECT_TRUE(fs::exists(ws / "kept/inside.md"));
-    ASSERT_TRUE(fm.Delete(ws / "kept/inside.md").ok());
+    ASSERT_TRUE(fm.DeletePermanently(ws / "kept/inside.md").ok());
     EXPECT_FALSE(fs::exists(ws / "kept/inside.md"));
+    const std::string missing = ws / "missing";
+    EXPECT_EQ(fm.DeletePermanently(missing).text, "lstat " + missing + ": no such file or directory");
+}
+
+TEST_F(FileOpsTest, DeleteMovesToTheTrash) {
+    const std::string dataHome = home / "data";
+    setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+    Put("tree/a.md", "A");
+    ASSERT_TRUE(fm.Delete(ws / "tree").ok());
+    EXPECT_FALSE(fs::exists(ws / "tree"));
+    EXPECT_EQ(ReadText(dataHome + "/Trash/files/tree/a.md"), "A");
+    EXPECT_TRUE(fs::exists(dataHome + "/Trash/info/tree.trashinfo"));
     const std::string missing = ws / "missing";
     EXPECT_EQ(fm.Delete(missing).text, "lstat " + missing + ": no such file or directory");
 }

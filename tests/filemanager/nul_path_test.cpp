@@ -42,6 +42,7 @@ TEST_F(NulPathTest, EveryOperationRefusesAPathOrNameHoldingNul) {
         {"CopyFile from", [&] { return fm.CopyFile(nulDoc, ws / "b.md").text; }},
         {"CopyFile to", [&] { return fm.CopyFile(doc, WithNul(ws / "b.md", "x")).text; }},
         {"Delete", [&] { return fm.Delete(nulDir).text; }},
+        {"DeletePermanently", [&] { return fm.DeletePermanently(nulDir).text; }},
         {"GetFileInfo", [&] { return fm.GetFileInfo(nulDoc).error.text; }},
         {"ListDir", [&] { return fm.ListDir(nulDir).error.text; }},
         {"ListDirDocMode", [&] { return fm.ListDirDocMode(nulDir).error.text; }},

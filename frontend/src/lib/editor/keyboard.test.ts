@@ -1,16 +1,21 @@
 import { expect, test } from 'vitest';
 import { editorShortcut } from './keyboard';
 
-const key = (key: string, mods: { ctrlKey?: boolean; metaKey?: boolean } = {}) => ({ key, ctrlKey: false, metaKey: false, ...mods });
+type Mods = { ctrlKey?: boolean; metaKey?: boolean; shiftKey?: boolean; altKey?: boolean };
+const key = (key: string, mods: Mods = {}) => ({ key, ctrlKey: false, metaKey: false, shiftKey: false, altKey: false, ...mods });
 
 test.each([
   [key('p', { ctrlKey: true }), 'preview'],
   [key('s', { ctrlKey: true }), 'save'],
   [key('w', { metaKey: true }), 'close'],
   [key('c', { ctrlKey: true }), 'copy'],
-  // Shift or Caps Lock: an upper-case letter fires nothing.
-  [key('S', { ctrlKey: true }), null],
-  [key('P', { metaKey: true }), null],
+  // Caps Lock on: the letter arrives in upper case without Shift and still counts.
+  [key('S', { ctrlKey: true }), 'save'],
+  [key('P', { metaKey: true }), 'preview'],
+  // Shift (with or without Caps Lock) or Alt make another combination.
+  [key('S', { ctrlKey: true, shiftKey: true }), null],
+  [key('s', { ctrlKey: true, shiftKey: true }), null],
+  [key('s', { ctrlKey: true, altKey: true }), null],
   [key('s'), null],
   [key('x', { ctrlKey: true }), null],
   [key('Escape', { ctrlKey: true }), null],

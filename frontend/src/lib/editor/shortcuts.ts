@@ -1,5 +1,6 @@
 // The editor's window-wide keys: what each does is the shown editor's; a handled key's default is
 // suppressed. Ctrl+C is handled only when there is an image to copy, else the normal copy happens.
+import { notePasteKey } from './clipboard_flows';
 import { editorShortcut } from './keyboard';
 
 export interface ShortcutTarget {
@@ -11,6 +12,7 @@ export interface ShortcutTarget {
 }
 
 export function handleEditorKey(event: KeyboardEvent, target: ShortcutTarget): void {
+  notePasteKey(event);
   const shortcut = editorShortcut(event);
   if (!shortcut) return;
   if (shortcut === 'copy') {

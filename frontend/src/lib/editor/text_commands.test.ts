@@ -4,6 +4,7 @@ import {
   convertMathDelimiters,
   emphasisEdit,
   exportBaseName,
+  isCellGrid,
   isTableText,
   minimalChange,
   TABLE_TEMPLATE,
@@ -47,6 +48,20 @@ describe('tables from tab-separated text', () => {
     ['a\tb\nc\td', true],
     ['\n a\tb\r\nc \n', true],
   ])('isTableText(%j) is %s', (text, expected) => expect(isTableText(text)).toBe(expected));
+
+  test.each([
+    ['a\tb\nc\td', true],
+    ['a\tb\r\nc\td\r\n', true],
+    ['\tb\n\t\n', true],
+    ['a\tb\tc\nd\te\tf\ng\th\ti\n', true],
+    ['a\tb', false],
+    ['a\tb\n', false],
+    ['a\nb', false],
+    // Code with tabs: lines of different widths.
+    ['all: x.o\n\tcc -o all x.o\n', false],
+    ['a\tb\nc\td\te', false],
+    ['a\tb\n\nc\td', false],
+  ])('isCellGrid(%j) is %s', (text, expected) => expect(isCellGrid(text)).toBe(expected));
 
   test('header, delimiter and rows, cells trimmed', () => {
     expect(tsvToTable('Name\t Age \nAnn\t31\r\nBo\t4\n')).toBe('| Name | Age |\n| --- | --- |\n| Ann | 31 |\n| Bo | 4 |\n');

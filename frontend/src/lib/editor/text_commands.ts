@@ -30,9 +30,20 @@ export function emphasisEdit(selected: string, before: string, after: string, fr
   return { from, to, insert: marker + body + marker, selectFrom: from + m, selectTo: from + m + body.length };
 }
 
-/** Tab-separated text of more than one line, as a spreadsheet puts on the clipboard. */
+/** Tab-separated text of more than one line: what the table button turns into a table. */
 export function isTableText(text: string): boolean {
   return text.includes('\t') && /[\r\n]/.test(text.trim());
+}
+
+/**
+ * A grid of cells as a spreadsheet puts it on the clipboard: two or more lines, each with the same number
+ * (at least two) of tab-separated cells. Only such text is worth turning into a table on paste; code with
+ * tabs in it (a Makefile rule, an indented listing) is not.
+ */
+export function isCellGrid(text: string): boolean {
+  const lines = text.replace(/(\r\n|\r|\n)+$/, '').split(/\r\n|\r|\n/);
+  const width = lines[0].split('\t').length;
+  return lines.length >= 2 && width >= 2 && lines.every((line) => line.split('\t').length === width);
 }
 
 export const TABLE_TEMPLATE = '| 列1 | 列2 | 列3 |\n| --- | --- | --- |\n|  |  |  |\n';

@@ -4,6 +4,7 @@ const backend = vi.hoisted(() => ({
   CreateFile: vi.fn(),
   CreateFolder: vi.fn(),
   Delete: vi.fn(),
+  GetFileInfo: vi.fn(async () => ({ isDir: false })),
   ListDir: vi.fn(async (_path: string) => [] as unknown[]),
   ListDirDocMode: vi.fn(async () => []),
   OpenFolder: vi.fn(),
@@ -75,7 +76,7 @@ describe('context-menu actions', () => {
     expect(backend.Delete).not.toHaveBeenCalled();
     backend.Delete.mockRejectedValueOnce(new Error('remove /w/a.md: busy'));
     await runMenuAction('delete', '/w/a.md');
-    expect(confirm).toHaveBeenCalledWith('确定删除 "a.md" 吗?');
+    expect(confirm).toHaveBeenCalledWith('确定将 "a.md" 移到回收站吗?');
     expect(messages()).toEqual(['操作失败: remove /w/a.md: busy']);
   });
 });

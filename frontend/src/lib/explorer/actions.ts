@@ -3,7 +3,6 @@
 import {
   CreateFile,
   CreateFolder,
-  Delete,
   OpenFolder,
   OpenInExplorer,
   ReadFile,
@@ -17,6 +16,7 @@ import { toastFailure, toastSuccess, toastWarning } from '../stores/toasts';
 import { joinPath, lastSegment, parentOf, SEP } from '../paths';
 import { imageExtensions, isTextExtension } from './file_icons';
 import { creationFolder, dateFileName } from './names';
+import { deleteEntry } from './delete_entry';
 
 /** The questions the actions ask; the page's own prompt and confirm unless a test replaces them. */
 export const ask = {
@@ -137,10 +137,10 @@ export async function runMenuAction(action: MenuAction, target: string): Promise
         return;
       }
       case 'delete': {
-        if (!ask.confirm(`确定删除 "${lastSegment(target)}" 吗?`)) return;
-        await Delete(target);
+        const notice = await deleteEntry(target, ask.confirm);
+        if (!notice) return;
         await relist(parent);
-        toastSuccess('已删除');
+        toastSuccess(notice);
         keepDeletedTabs(target);
         return;
       }

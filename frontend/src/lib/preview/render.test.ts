@@ -20,6 +20,24 @@ describe('renderPreviewHtml', () => {
     expect(formulas(html)).toBe(text.endsWith('$b$') ? 1 : 0);
   });
 
+  it.each([
+    ['an unclosed fence while typing', 'intro $a$\n\n```js\nlet p = $x$ + $$y$$;\n$$\nz'],
+    ['an indented block', 'para\n\n    cost $5 and $$6$$ here'],
+    ['a fence of tildes', '~~~\n$$\nx\n$$\n~~~'],
+    ['a span of two backticks', '``a ` $b$ ``'],
+  ])('shows %s as written, with nothing of its own', (_, text) => {
+    const html = render(text);
+    expect(formulas(html)).toBe(text.startsWith('intro') ? 1 : 0);
+    expect(html).not.toMatch(/<!--(MATH|CODE)|&lt;!--(MATH|CODE)|\uE000/);
+    for (const line of text.split('\n').filter((l) => l.includes('$$'))) expect(html).toContain(line.trim());
+  });
+
+  it('typesets a formula block of its own lines, blank lines included, and one within a paragraph', () => {
+    const html = render('text\n$$\na\n\nb\n$$\nmore $$c$$ end');
+    expect((html.match(/<div class="math-display">/g) ?? []).length).toBe(2);
+    expect(html).toContain('more ');
+  });
+
   it('typesets display and inline formulas, counting them together', () => {
     const html = render('$$\n\\frac{a}{b}\n$$\n\ntext $x^2$ and $$y$$ end');
     expect((html.match(/<div class="math-display">/g) ?? []).length).toBe(2);

@@ -1,24 +1,17 @@
-// Markdown with TeX mathematics to HTML for the preview. Code is set aside before mathematics is looked
-// for, so dollars inside code are never typeset; formulas are typeset first and stand behind markers
-// while Markdown is converted, so the conversion cannot take their markup apart.
+// Markdown with TeX mathematics to HTML for the preview. Mathematics is a token of the Markdown parser
+// itself, so code (fenced, indented, inline, or a fence still open while typing) is the parser's to find
+// and dollars inside it are never typeset; a formula leaves only a marker in the HTML, which the page
+// replaces by the typeset formula.
 import katex from 'katex';
-import { marked } from 'marked';
+import { Marked, type TokenizerAndRendererExtension, type Tokens } from 'marked';
 import { SEP } from '../paths';
 
-const FENCED_CODE = /```[\s\S]*?```/g;
-const INLINE_CODE = /`[^`\n]+`/g;
-const DISPLAY_MATH = /\$\$([\s\S]*?)\$\$/g;
-const INLINE_MATH = /\$([^$\n]+?)\$/g;
-const CODE_PLACEHOLDER = /<!--CODE(?:BLOCK|INLINE)(\d+)-->/g;
 /**
- * Where formula n goes in PreviewDocument.html. A display formula waits behind an HTML comment, which
- * Markdown keeps as a block of its own, and gets this marker after the conversion. An inline formula has
- * it from the start: a comment at the start of a line would turn the rest of that line into raw HTML,
- * while private-use characters pass through Markdown as plain text.
+ * Where formula n goes in PreviewDocument.html. Private-use characters pass through Markdown as plain
+ * text, so a marker cannot turn the rest of its line into raw HTML.
  */
 export const FORMULA_MARKER = /\uE000(\d+)\uE001/g;
 const marker = (n: number) => `\uE000${n}\uE001`;
-const DISPLAY_PLACEHOLDER = /<!--MATHBLOCK(\d+)-->/g;
 const IMG_SOURCE = /(<img\b[^>]*?\ssrc=")([^"]*)"/gi;
 const ABSOLUTE_SOURCE = /^(?:https?:|file:|data:|\/\/)/i;
 
@@ -54,25 +47,60 @@ function typeset(tex: string, displayMode: boolean): string {
   return html;
 }
 
-function setCodeAside(text: string, code: string[]): string {
-  const aside = (kind: string) => (piece: string) => `<!--CODE${kind}${code.push(piece) - 1}-->`;
-  return text.replace(FENCED_CODE, aside('BLOCK')).replace(INLINE_CODE, aside('INLINE'));
+// The document being rendered: the renderers add its formulas.
+let current: PreviewDocument = { html: '', formulas: [], sources: [] };
+
+function formulaMarker(tex: string, display: boolean): string {
+  const html = display ? `<div class="math-display">${typeset(tex.trim(), true)}</div>` : typeset(tex.trim(), false);
+  current.sources.push(tex);
+  return marker(current.formulas.push(html) - 1);
 }
 
-/** Adds a formula and returns its number. */
-function addFormula(doc: PreviewDocument, tex: string, html: string): number {
-  doc.sources.push(tex);
-  return doc.formulas.push(html) - 1;
+interface MathToken extends Tokens.Generic {
+  tex: string;
+  display: boolean;
 }
 
-function typesetMath(text: string, doc: PreviewDocument): string {
-  return text
-    .replace(DISPLAY_MATH, (_, tex: string) => {
-      const html = `<div class="math-display">${typeset(tex.trim(), true)}</div>`;
-      return `<!--MATHBLOCK${addFormula(doc, tex, html)}-->`;
-    })
-    .replace(INLINE_MATH, (_, tex: string) => marker(addFormula(doc, tex, typeset(tex.trim(), false))));
-}
+const INLINE_MATH = /^(?:\$\$([\s\S]*?)\$\$|\$([^$\n]+?)\$)/;
+// A formula of its own lines: from "$$" at a block's start to the next "$$", with nothing after it on its line.
+const BLOCK_MATH = /^\$\$([\s\S]*?)\$\$[ \t]*(?:\n|$)/;
+// Where a paragraph may end before a formula block: a "$$" at a line start, or a blank line. The search
+// stops at the paragraph's end, so finding the next block start never reads the rest of the document.
+const PARAGRAPH_END = /\n(?:\$\$|[ \t]*\n)/g;
+
+const blockMath: TokenizerAndRendererExtension = {
+  name: 'blockMath',
+  level: 'block',
+  start(src) {
+    PARAGRAPH_END.lastIndex = 0;
+    const end = PARAGRAPH_END.exec(src);
+    if (!end || end[0] !== '\n$$') return undefined;
+    return BLOCK_MATH.test(src.slice(end.index + 1)) ? end.index + 1 : undefined;
+  },
+  tokenizer(src) {
+    const m = BLOCK_MATH.exec(src);
+    return m ? { type: 'blockMath', raw: m[0], tex: m[1], display: true } : undefined;
+  },
+  renderer: (token) => formulaMarker((token as MathToken).tex, true),
+};
+
+const inlineMath: TokenizerAndRendererExtension = {
+  name: 'inlineMath',
+  level: 'inline',
+  start(src) {
+    const at = src.indexOf('$');
+    return at < 0 ? undefined : at;
+  },
+  tokenizer(src) {
+    const m = INLINE_MATH.exec(src);
+    if (!m) return undefined;
+    const display = m[1] !== undefined;
+    return { type: 'inlineMath', raw: m[0], tex: display ? m[1] : m[2], display };
+  },
+  renderer: (token) => formulaMarker((token as MathToken).tex, (token as MathToken).display),
+};
+
+const converter = new Marked({ gfm: true, breaks: true, async: false, extensions: [blockMath, inlineMath] });
 
 /** The folder of a document path: everything before its last separator ("" when it has none). */
 function folderOf(path: string): string {
@@ -97,13 +125,11 @@ function absoluteImageSources(html: string, path: string): string {
 export function renderPreviewDocument(text: string, path: string): PreviewDocument {
   const doc: PreviewDocument = { html: '', formulas: [], sources: [] };
   if (text === '') return doc;
-  const code: string[] = [];
+  current = doc;
   theseFormulas = new Map();
-  let source = typesetMath(setCodeAside(text, code), doc);
+  const html = converter.parse(text) as string;
   lastFormulas = theseFormulas;
-  source = source.replace(CODE_PLACEHOLDER, (_, n: string) => code[Number(n)]);
-  const html = marked.parse(source, { gfm: true, breaks: true, async: false }) as string;
-  doc.html = absoluteImageSources(html.replace(DISPLAY_PLACEHOLDER, (_, n: string) => marker(Number(n))), path);
+  doc.html = absoluteImageSources(html, path);
   return doc;
 }
 

@@ -14,7 +14,8 @@ describe('formatCrossReferences', () => {
     ['two-column table', 'intro\n\n| a | b |\n|---|:-:|\n| 1 | 2 |', `^intro\\n\\n${CAPTION}\\n\\n\\| a \\| b \\|\\n`],
     ['table at the top', '| a | b |\n| - | - |', `^${CAPTION}\\n\\n\\| a \\| b \\|\\n\\| - \\| - \\|$`],
     ['caption below only', '| a | b |\n|---|---|\n\n: below {#tbl:x}', `^${CAPTION}\\n\\n\\| a`],
-    ['image inside code', '```\n![c](d)\n```', `^\`\`\`\\n!\\[c\\]\\(d\\)\\{#fig:fig-${ID}\\}\\n\`\`\`$`],
+    ['figure beside inline code', '`![c](d)` ![a](x)', `^\`!\\[c\\]\\(d\\)\` !\\[a\\]\\(x\\)\\{#fig:fig-${ID}\\}$`],
+    ['equation after a fence of dollars', '```\n$$\n```\n$$a$$', `^\`{3}\\n\\$\\$\\n\`{3}\\n\\$\\$a\\$\\$ \\n\\{#eq:eq-${ID}\\}$`],
   ])('labels a %s', (_case, text, pattern) => {
     expect(formatCrossReferences(text)).toMatch(new RegExp(pattern));
   });
@@ -27,12 +28,24 @@ describe('formatCrossReferences', () => {
     ['one-column table', '| a |\n|---|'],
     ['table row without a separator', '| a | b |\n| 1 | 2 |'],
     ['plain text', 'no figures here $ single $'],
+    ['fenced block', '```md\n![c](d)\n$$x$$\n| a | b |\n|---|---|\n```'],
+    ['unclosed fence', 'text\n\n```\n![c](d) $$x$$'],
+    ['indented block', 'text\n\n    ![c](d){width=1}\n    $$x$$'],
+    ['inline code', 'see `![c](d)` and `$$x$$`'],
   ])('leaves a %s', (_case, text) => {
     expect(formatCrossReferences(text)).toBe(text);
   });
 
-  it('is stable: a second run changes nothing', () => {
-    const once = formatCrossReferences('![a](x.png)\n\n$$x$$\n\n| a | b |\n|---|---|\n| 1 | 2 |\n');
+  // Removing what was added gives back the text: nothing the user wrote changed.
+  const ADDED = / ?\n?\{#(fig|eq):[a-z]+-[a-z0-9]{8}\}| #fig:fig-[a-z0-9]{8}|: 表格标题待修改 \{#tbl:tbl-[a-z0-9]{8}\}\n\n/g;
+
+  it.each([
+    '![a](x.png)\n\n$$x$$\n\n| a | b |\n|---|---|\n| 1 | 2 |\n',
+    '![a](x.png){width=50%} ![b](y.png) {w=1}\n$$a$$$$b$$ tail\n$$',
+    '```\n$$\n```\n$$x$$ `$$` $$y$$\n\n```\n| a | b |\n|---|---|\n```\n| c | d |\n|---|---|\n',
+  ])('only adds, and a second run changes nothing: %j', (text) => {
+    const once = formatCrossReferences(text);
+    expect(once.replace(ADDED, '')).toBe(text);
     expect(formatCrossReferences(once)).toBe(once);
   });
 

@@ -1,5 +1,6 @@
 // Figure, table and equation labels in the converter's cross-reference mark-up: finding the ones a text
 // has, and giving every unlabelled figure, display equation and pipe table one with a fresh id.
+import { maskCode } from '../markdown/code';
 
 export interface FigureLabel {
   id: string;
@@ -58,17 +59,26 @@ const TABLE_SEPARATOR = /^\s*\|?(\s*:?-+:?\s*\|)+\s*:?-+:?\s*\|?\s*$/;
 const CAPTION_LINE = /^\s*:\s.*\{#tbl:[^}]+\}\s*$/;
 export const TABLE_CAPTION_PLACEHOLDER = '表格标题待修改';
 
-function labelFigures(text: string): string {
-  return text.replace(IMAGE, (image: string, _alt: string, _url: string, block: string | undefined) => {
-    if (block === undefined) return `${image}{#fig:fig-${randomLabelId()}}`;
-    if (block.includes('#fig:')) return image;
-    return `${image.slice(0, -1)} #fig:fig-${randomLabelId()}}`;
+/** Text to add at a position; the labelling passes only ever add, so the user's own text stays. */
+interface Insertion {
+  at: number;
+  text: string;
+}
+
+// Each pass reads the text with its code masked, so mark-up inside code is never labelled.
+function figureInsertions(masked: string): Insertion[] {
+  return [...masked.matchAll(IMAGE)].flatMap((m) => {
+    const end = m.index + m[0].length;
+    const block = m[3];
+    if (block === undefined) return [{ at: end, text: `{#fig:fig-${randomLabelId()}}` }];
+    if (block.includes('#fig:')) return [];
+    return [{ at: end - 1, text: ` #fig:fig-${randomLabelId()}` }];
   });
 }
 
-function labelEquations(text: string): string {
-  return text.replace(EQUATION, (whole: string, math: string, label: string | undefined) =>
-    label === undefined ? `${math} \n{#eq:eq-${randomLabelId()}}` : whole,
+function equationInsertions(masked: string): Insertion[] {
+  return [...masked.matchAll(EQUATION)].flatMap((m) =>
+    m[2] === undefined ? [{ at: m.index + m[1].length, text: ` \n{#eq:eq-${randomLabelId()}}` }] : [],
   );
 }
 
@@ -79,20 +89,34 @@ function hasCaptionAbove(lines: string[], header: number): boolean {
   return false;
 }
 
-function labelTables(text: string): string {
-  const lines = text.split('\n');
-  const out: string[] = [];
+function tableInsertions(masked: string): Insertion[] {
+  const lines = masked.split('\n');
+  const insertions: Insertion[] = [];
+  let at = 0;
   lines.forEach((line, i) => {
     const isHeader = i < lines.length - 1 && TABLE_ROW.test(line) && TABLE_SEPARATOR.test(lines[i + 1]);
     if (isHeader && !hasCaptionAbove(lines, i)) {
-      out.push(`: ${TABLE_CAPTION_PLACEHOLDER} {#tbl:tbl-${randomLabelId()}}\n`);
+      insertions.push({ at, text: `: ${TABLE_CAPTION_PLACEHOLDER} {#tbl:tbl-${randomLabelId()}}\n\n` });
     }
-    out.push(line);
+    at += line.length + 1;
   });
-  return out.join('\n');
+  return insertions;
 }
 
-/** Labels every unlabelled figure, display equation and pipe table, in that order; code is not skipped. */
+function labelPass(text: string, find: (masked: string) => Insertion[]): string {
+  let out = '';
+  let at = 0;
+  for (const insertion of find(maskCode(text))) {
+    out += text.slice(at, insertion.at) + insertion.text;
+    at = insertion.at;
+  }
+  return out + text.slice(at);
+}
+
+/**
+ * Labels every unlabelled figure, display equation and pipe table outside code, in that order. It only
+ * adds labels, and a labelled item is left as it is, so a second run changes nothing.
+ */
 export function formatCrossReferences(text: string): string {
-  return labelTables(labelEquations(labelFigures(text)));
+  return [figureInsertions, equationInsertions, tableInsertions].reduce(labelPass, text);
 }
