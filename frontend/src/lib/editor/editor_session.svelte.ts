@@ -10,6 +10,7 @@ import { refreshServiceStatus } from '../recognition/service_status';
 import { setTabContent } from '../stores/tabs';
 import { toastSuccess } from '../stores/toasts';
 import { keepCloudDrafts } from './cloud_drafts';
+import { followReveals } from './reveal';
 import { handlePaste, insertClipboardImage, insertTable, type EditorHost } from './clipboard_flows';
 import { toggleSetting } from './pane_settings';
 import { saveDocument } from './save_document';
@@ -30,6 +31,7 @@ export class EditorSession implements EditorHost, TextEditorOwner {
   private handedToTab: string;
   private stopStatusListener: (() => void) | null = null;
   private stopDrafts: (() => void) | null = null;
+  private stopReveals: (() => void) | null = null;
 
   constructor(
     readonly path: string,
@@ -52,6 +54,7 @@ export class EditorSession implements EditorHost, TextEditorOwner {
     void loadBibReferences();
     if (this.tab()?.source === 'cloud') this.stopDrafts = keepCloudDrafts(this.path, () => this.text);
     refreshServiceStatus();
+    this.stopReveals = followReveals(this.path, () => this.editor?.view);
   }
 
   /** The recognition button: recognise the clipboard image, or start the service. */
@@ -66,6 +69,7 @@ export class EditorSession implements EditorHost, TextEditorOwner {
   }
 
   detach(): void {
+    this.stopReveals?.();
     this.stopStatusListener?.();
     this.stopStatusListener = null;
     this.editor?.flushReport();
