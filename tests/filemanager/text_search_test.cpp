@@ -45,7 +45,7 @@ protected:
     }
 
     // Each hit of the batches as "relative/path:line:column:length".
-    std::vector<std::string> Hits() const {
+    std::vector<std::string> Found() const {
         std::vector<std::string> out;
         for (const auto& b : batches)
             for (const auto& f : b.files)
@@ -112,7 +112,7 @@ TEST_F(TextSearchTest, FindsHitsByTheQueryAndItsOptions) {
     };
     for (const auto& c : cases) {
         Search(c.query, c.options);
-        EXPECT_EQ(Hits(), c.hits) << c.query;
+        EXPECT_EQ(Found(), c.hits) << c.query;
     }
 }
 
@@ -137,7 +137,7 @@ TEST_F(TextSearchTest, SearchesOnlyListedNotesAndCountsFilesItCannotSearch) {
     }
 
     TextSearchSummary s = Search("match");
-    EXPECT_EQ(Hits(), (Hits{"a.md:1:0:5", "imgs/inside.md:1:0:5"}));
+    EXPECT_EQ(Found(), (Hits{"a.md:1:0:5", "imgs/inside.md:1:0:5"}));
     EXPECT_EQ(s.hits, 2);
     EXPECT_EQ(s.files, 2);
     EXPECT_EQ(s.searched, 2);
@@ -156,7 +156,7 @@ TEST_F(TextSearchTest, InvalidExpressionIsAnErrorAndEmptyQueryFindsNothing) {
     EXPECT_EQ(bad.error.text, "invalid regular expression: missing ): a(b");
     EXPECT_TRUE(batches.empty());
     Search("a(b");  // the same text searched literally
-    EXPECT_EQ(Hits(), (Hits{"a.md:1:0:3"}));
+    EXPECT_EQ(Found(), (Hits{"a.md:1:0:3"}));
     EXPECT_EQ(Search("").hits, 0);
     EXPECT_TRUE(batches.empty());
 }
@@ -167,7 +167,7 @@ TEST_F(TextSearchTest, LimitStopsTheSearchAndSaysWhetherItCutAnythingOff) {
     TextSearchOptions o;
     o.limit = 3;
     TextSearchSummary cut = Search("x", o);
-    EXPECT_EQ(Hits(), (Hits{"a.md:1:0:1", "a.md:2:0:1", "b.md:1:0:1"}));
+    EXPECT_EQ(Found(), (Hits{"a.md:1:0:1", "a.md:2:0:1", "b.md:1:0:1"}));
     EXPECT_EQ(cut.hits, 3);
     EXPECT_TRUE(cut.limitReached);
     o.limit = 4;
@@ -197,9 +197,9 @@ TEST_F(TextSearchTest, HitsLeaveInBatchesThatCarryTheSearchId) {
         EXPECT_EQ(b.searchId, "s7");
         EXPECT_LE(b.files.size(), 200u);
     }
-    EXPECT_EQ(Hits().size(), 400u);
-    EXPECT_EQ(Hits().front(), "n1000.md:1:0:5");
-    EXPECT_EQ(Hits().back(), "n1399.md:1:0:5");
+    EXPECT_EQ(Found().size(), 400u);
+    EXPECT_EQ(Found().front(), "n1000.md:1:0:5");
+    EXPECT_EQ(Found().back(), "n1399.md:1:0:5");
 }
 
 TEST_F(TextSearchTest, NewerSearchStopsTheRunningOne) {

@@ -1,6 +1,9 @@
 import { describe, expect, it, vi } from 'vitest';
 import type { TextHit, TextSearchOptions, TextSearchSummary } from '../bridge/records';
-import { ContentSearch, countText, folderInWorkspace, hitParts, RESULTS_EVENT, skippedText, type FileGroup } from './content_search';
+import { revealRequest } from '../editor/reveal';
+import { activeTabPath, openTabs } from '../stores/app_state';
+import { openTab } from '../stores/tabs';
+import { ContentSearch, countText, folderInWorkspace, hitParts, openAtHit, RESULTS_EVENT, skippedText, type FileGroup } from './content_search';
 
 const hit = (text: string, column: number, length: number, textColumn = 0, line = 1): TextHit => ({ line, column, length, text, textColumn });
 
@@ -111,5 +114,31 @@ describe('ContentSearch', () => {
     expect(search.summary).toBeNull();
     search.dispose();
     expect(backend.listening()).toBe(false);
+  });
+});
+
+describe('openAtHit', () => {
+  const group: FileGroup = { path: '/w/a.md', fileName: 'a.md', folder: '', extension: '.md', hits: [] };
+  const at = hit('x match', 2, 5, 0, 3);
+
+  it('reads a file that is not open and asks its editor for the hit', async () => {
+    openTabs.set([]);
+    const read = vi.fn(async () => 'text on disk');
+    await openAtHit(group, at, read);
+    expect(read).toHaveBeenCalledWith('/w/a.md');
+    expect(openTabs.get().map((t) => [t.path, t.content])).toEqual([['/w/a.md', 'text on disk']]);
+    expect(activeTabPath.get()).toBe('/w/a.md');
+    expect(revealRequest.get()).toEqual({ path: '/w/a.md', line: 3, column: 2, length: 5 });
+  });
+
+  it('switches to an open tab without reading, keeping its unsaved text', async () => {
+    openTabs.set([]);
+    openTab('/w/a.md', 'a.md', 'unsaved', '.md');
+    openTab('/w/b.md', 'b.md', '', '.md');
+    const read = vi.fn(async () => 'text on disk');
+    await openAtHit(group, at, read);
+    expect(read).not.toHaveBeenCalled();
+    expect(activeTabPath.get()).toBe('/w/a.md');
+    expect(openTabs.get()[0].content).toBe('unsaved');
   });
 });

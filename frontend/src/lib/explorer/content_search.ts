@@ -2,7 +2,10 @@
 // named with the search's id while the call runs; only the latest search's batches are kept, so a late
 // batch of an earlier search never mixes in.
 import type { FileHits, TextHit, TextSearchOptions, TextSearchSummary } from '../bridge/records';
+import { requestReveal } from '../editor/reveal';
 import { extensionOf, lastSegment, parentOf, SEP } from '../paths';
+import { openTabs } from '../stores/app_state';
+import { openTab } from '../stores/tabs';
 
 export const RESULTS_EVENT = 'text-search-results';
 export const HIT_LIMIT = 2000;
@@ -61,6 +64,17 @@ export function skippedText(summary: TextSearchSummary | null): { text: string; 
     text: `已跳过 ${total} 个文件`,
     title: `无法读取 ${s.unreadable} 个，非 UTF-8 文本 ${s.notText} 个，过大 ${s.tooLarge} 个`,
   };
+}
+
+/**
+ * Opens the file of a hit (or switches to its tab) with the hit selected. An open tab is not read again:
+ * it may hold unsaved changes.
+ */
+export async function openAtHit(group: FileGroup, hit: TextHit, readFile: (path: string) => Promise<string>): Promise<void> {
+  const open = openTabs.get().some((t) => t.path === group.path);
+  const text = open ? '' : await readFile(group.path);
+  requestReveal({ path: group.path, line: hit.line, column: hit.column, length: hit.length });
+  openTab(group.path, group.fileName, text, group.extension);
 }
 
 function groupOf(root: string, file: FileHits): FileGroup {
