@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 
 #include "filemanager/base64.hpp"
@@ -45,6 +46,27 @@ void MakeScanWorkspace(const std::string& root) {
         }
         Write(root + "/notes" + std::to_string(i % 50) + "/note" + std::to_string(i) + ".md", text);
     }
+}
+
+int MakeSearchWorkspace(const std::string& root) {
+    static const char* const kWords[] = {
+        "the",    "note",    "draft",   "meeting", "function", "result", "value",  "review", "équipe", "café",
+        "résumé", "naïve",   "数据",    "模型",    "笔记",     "搜索",   "quick",  "brown",  "fox",    "lazy",
+        "server", "request", "latency", "budget",  "chapter",  "figure", "théorie", "Ärger",  "over",   "and"};
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<size_t> word(0, std::size(kWords) - 1);
+    int needles = 0;
+    for (int i = 0; i < 5000; ++i) {
+        std::string text = "# Note " + std::to_string(i) + "\n";
+        const bool hasNeedle = i % 100 == 37;
+        for (int line = 0; text.size() < 4000; ++line) {
+            for (int w = 0; w < 10; ++w) (text += kWords[word(rng)]) += ' ';
+            if (hasNeedle && line % 4 == 1) text += (needles++ % 2 ? "Zephyrine " : "ZEPHYRINE ");
+            text += "end.\n";
+        }
+        Write(root + "/notes" + std::to_string(i % 50) + "/note" + std::to_string(i) + ".md", text);
+    }
+    return needles;
 }
 
 std::string ImageBase64() {

@@ -79,10 +79,16 @@ Sample RunProcess(std::vector<std::string> argv, const std::string& scratch) {
     return s;
 }
 
+// The number after "NAME=" in a fresh process's output, or -1 when it printed none.
+double Figure(const Sample& s, const std::string& name) {
+    const auto at = s.out.find(name + "=");
+    return at == std::string::npos ? -1 : std::stod(s.out.substr(at + name.size() + 1));
+}
+
 double CallMs(const Sample& s) {
-    const auto at = s.out.find("call_ms=");
-    if (at == std::string::npos) throw Failure{"no call time in: " + s.out};
-    return std::stod(s.out.substr(at + 8));
+    double ms = Figure(s, "call_ms");
+    if (ms < 0) throw Failure{"no call time in: " + s.out};
+    return ms;
 }
 
 double Median(std::vector<double> v) {
@@ -92,7 +98,7 @@ double Median(std::vector<double> v) {
 
 struct Row {
     std::string name, tool;
-    double serviceProcess = 0, toolProcess = 0, serviceCall = 0, warm = 0;
+    double serviceProcess = 0, toolProcess = 0, serviceCall = 0, warm = 0, firstBatch = -1;
     long servicePeakKb = 0, toolPeakKb = 0;
 };
 
@@ -107,7 +113,7 @@ struct Comparison {
 };
 
 Row Measure(const Comparison& c, int rounds, const std::string& scratch) {
-    std::vector<double> serviceMs, toolMs, callMs, warmMs;
+    std::vector<double> serviceMs, toolMs, callMs, warmMs, firstBatchMs;
     Row row{c.name, c.toolName};
     for (int i = 0; i < rounds; ++i) {  // the two sides take turns, so a busy moment hits both
         c.prepare();
@@ -115,6 +121,7 @@ Row Measure(const Comparison& c, int rounds, const std::string& scratch) {
         c.checkService(s);
         serviceMs.push_back(s.ms);
         callMs.push_back(CallMs(s));
+        if (double first = Figure(s, "first_batch_ms"); first >= 0) firstBatchMs.push_back(first);
         row.servicePeakKb = std::max(row.servicePeakKb, s.peakKb);
         c.prepare();
         Sample t = RunProcess(c.tool, scratch);
@@ -132,6 +139,7 @@ Row Measure(const Comparison& c, int rounds, const std::string& scratch) {
     row.toolProcess = Median(toolMs);
     row.serviceCall = Median(callMs);
     row.warm = Median(warmMs);
+    if (!firstBatchMs.empty()) row.firstBatch = Median(firstBatchMs);
     return row;
 }
 
@@ -157,9 +165,10 @@ int Run(int rounds) {
     fs::create_directories(root + "/home");
     std::fprintf(stderr, "generating data in %s\n", root.c_str());
     const std::string tree = root + "/tree", scanWs = root + "/workspace", imageWs = root + "/image_ws";
-    const std::string pipeDir = root + "/pipe", b64File = root + "/image.b64";
+    const std::string pipeDir = root + "/pipe", b64File = root + "/image.b64", searchWs = root + "/search_ws";
     MakeDocTree(tree);
     MakeScanWorkspace(scanWs);
+    const int needles = MakeSearchWorkspace(searchWs);
     fs::create_directories(imageWs + "/imgs");
     fs::create_directories(pipeDir);
     const std::string data = ImageBase64();
@@ -187,6 +196,19 @@ int Run(int rounds) {
          {"rg", "-j1", "-c", "-g", "*.md", kLinkPattern, scanWs}, [] {}, [](const Sample&) {},
          [](const Sample& t) { Require(Lines(t.out) == 5000, "rg counted in " + std::to_string(Lines(t.out)) + " files"); },
          [&] { Require(fm.ScanAllImageRefs().ok(), "rescan failed"); }},
+        rounds, root));
+    useWorkspace(searchWs);
+    auto rgTotal = [](const std::string& out) {
+        long total = 0;
+        for (size_t at = out.find(':'); at != std::string::npos; at = out.find(':', at + 1)) total += std::atol(out.c_str() + at + 1);
+        return total;
+    };
+    rows.push_back(Measure(
+        {"literal case-insensitive search (5,000 notes, 20 MB)", "rg -j1 -i -F -c", {once, "search", kNeedle},
+         {"rg", "-j1", "-i", "-F", "-c", "-g", "*.md", kNeedle, searchWs}, [] {},
+         [&](const Sample& s) { Require(Figure(s, "hits") == needles, "the service found " + s.out); },
+         [&](const Sample& t) { Require(rgTotal(t.out) == needles, "rg counted " + std::to_string(rgTotal(t.out))); },
+         [&] { Require(fm.SearchText(kNeedle, TextSearchOptions{}).value.hits == needles, "search failed"); }},
         rounds, root));
     useWorkspace(imageWs);
     const std::string pipeline =
@@ -218,6 +240,8 @@ int Run(int rounds) {
     }
     std::printf("\nmedians of %d rounds; the save's peak is %.2f× the image\n", rounds,
                 rows.back().servicePeakKb * 1024.0 / static_cast<double>(imageBytes));
+    for (const Row& r : rows)
+        if (r.firstBatch >= 0) std::printf("%s: first batch of results after %.1f ms\n", r.name.c_str(), r.firstBatch);
     return 0;
 }
 

@@ -2,7 +2,10 @@
 //   file_service_once listing FOLDER      document-mode listing of the folder
 //   file_service_once scan                rescan of the workspace restored from the settings
 //   file_service_once save BASE64_FILE    save of the image in the file into that workspace
-// Prints "call_ms=N", the call's own time inside this process; exits 1 when the call fails.
+//   file_service_once search TEXT         literal, case-insensitive full-text search of that workspace
+// Prints "call_ms=N", the call's own time inside this process (a search adds "first_batch_ms=N hits=N",
+// when its first batch of results left for the page and how many hits it found); exits 1 when the
+// call fails.
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -13,6 +16,21 @@
 using namespace penvara;
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Notes when the first event left for the page.
+class TimingShell final : public shell::Shell {
+public:
+    Clock::time_point first{};
+    void Emit(const std::string&, const std::vector<std::string>&) override {
+        if (first == Clock::time_point{}) first = Clock::now();
+    }
+    Result<std::string> FileDialog(const shell::FileDialogOptions&) override { return std::string(); }
+    Result<std::string> MessageDialog(const shell::MessageDialogOptions&) override { return std::string(); }
+    void Quit() override {}
+    void OpenUrl(const std::string&) override {}
+};
 
 int Fail(const std::string& what) {
     std::fprintf(stderr, "file_service_once: %s\n", what.c_str());
@@ -34,17 +52,25 @@ int main(int argc, char** argv) {
         data = std::move(read.value);
     }
     // The workspace comes from the settings, as at a real start (which also starts the image server).
-    if (op != "listing") fm.Startup(nullptr);
+    TimingShell shell;
+    if (op != "listing") fm.Startup(&shell);
     if (op != "listing" && fm.GetWorkspace().empty()) return Fail("no workspace in the settings");
 
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = Clock::now();
+    auto ms = [&](Clock::time_point t) { return std::chrono::duration<double, std::milli>(t - start).count(); };
     Error error;
+    std::int64_t hits = -1;
     if (op == "listing" && argc > 2) error = fm.ListDirDocMode(argv[2]).error;
     else if (op == "scan") error = fm.ScanAllImageRefs().error;
     else if (op == "save") error = fm.SaveImageFromBase64(data, "png").error;
-    else return Fail("usage: file_service_once listing FOLDER | scan | save BASE64_FILE");
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    else if (op == "search" && argc > 2) {
+        auto found = fm.SearchText(argv[2], TextSearchOptions{});
+        error = found.error;
+        hits = found.value.hits;
+    } else return Fail("usage: file_service_once listing FOLDER | scan | save BASE64_FILE | search TEXT");
+    const double callMs = ms(Clock::now());
     if (error) return Fail(error.text);
-    std::printf("call_ms=%.3f\n", ms);
+    std::printf("call_ms=%.3f\n", callMs);
+    if (hits >= 0) std::printf("first_batch_ms=%.3f hits=%lld\n", ms(shell.first), static_cast<long long>(hits));
     return 0;
 }

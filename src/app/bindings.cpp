@@ -32,6 +32,7 @@ void BindServices(Services& s, bridge::Registry& r) {
     r.Bind("filemanager.FileManager.SaveImageFromBase64", s.fileManager, &FileManager::SaveImageFromBase64, {"data", "extension"});
     r.Bind("filemanager.FileManager.ScanAllImageRefs", s.fileManager, &FileManager::ScanAllImageRefs, {});
     r.Bind("filemanager.FileManager.ScanFileImageRefs", s.fileManager, &FileManager::ScanFileImageRefs, {"path", "content"});
+    r.Bind("filemanager.FileManager.SearchText", s.fileManager, &FileManager::SearchText, {"query", "options"});
     r.Bind("filemanager.FileManager.SelectFile", s.fileManager, &FileManager::SelectFile, {});
     r.Bind("filemanager.FileManager.SelectFileToOpen", s.fileManager, &FileManager::SelectFileToOpen, {});
     r.Bind("filemanager.FileManager.SetWorkspace", s.fileManager, &FileManager::SetWorkspace, {"path"});

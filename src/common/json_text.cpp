@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstdio>
 
+#include "common/utf8.hpp"
+
 namespace penvara {
 namespace {
 
@@ -10,19 +12,6 @@ void AppendHex4(std::string& out, unsigned code) {
     char buf[8];
     std::snprintf(buf, sizeof buf, "\\u%04x", code);
     out += buf;
-}
-
-// Length of the valid UTF-8 sequence starting at s[i], or 0 when it is not valid.
-size_t Utf8Length(const std::string& s, size_t i) {
-    auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-    unsigned char c = byte(i);
-    size_t len = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c <= 0xDF ? 2 : 0;
-    if (len == 0 || i + len > s.size()) return 0;
-    for (size_t k = 1; k < len; ++k)
-        if ((byte(i + k) & 0xC0) != 0x80) return 0;
-    if (len == 3 && ((c == 0xE0 && byte(i + 1) < 0xA0) || (c == 0xED && byte(i + 1) >= 0xA0))) return 0;
-    if (len == 4 && ((c == 0xF0 && byte(i + 1) < 0x90) || (c == 0xF4 && byte(i + 1) >= 0x90))) return 0;
-    return len;
 }
 
 void AppendString(std::string& out, const std::string& s) {
@@ -46,7 +35,8 @@ void AppendString(std::string& out, const std::string& s) {
             ++i;
             continue;
         }
-        size_t len = Utf8Length(s, i);
+        char32_t cp;
+        size_t len = DecodeUtf8(s, i, cp);
         if (len == 0) {  // invalid bytes become the replacement character
             out += "\\ufffd";
             ++i;

@@ -7,6 +7,7 @@
 #include <array>
 #include <numeric>
 
+#include "common/utf8.hpp"
 #include "platform/clock.hpp"
 
 namespace penvara {
@@ -15,20 +16,6 @@ namespace {
 constexpr std::array<std::string_view, 13> kSkippedFolders = {
     "node_modules", "__pycache__", "build", "dist", "target", "release", "platforms",
     "log",          "test",        "temp",  "data", "downloads", "ThirdParty"};
-
-// Decodes one UTF-8 sequence at text[i]; an invalid byte stands for itself (returned as 0 length).
-size_t DecodeUtf8(std::string_view text, size_t i, char32_t& cp) {
-    auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-    unsigned char c = byte(i);
-    size_t len = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c <= 0xDF ? 2 : 0;
-    if (len == 0 || i + len > text.size()) return 0;
-    cp = len == 2 ? c & 0x1F : len == 3 ? c & 0x0F : c & 0x07;
-    for (size_t k = 1; k < len; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (byte(i + k) & 0x3F);
-    }
-    return len;
-}
 
 void AppendUtf8(std::string& out, char32_t cp) {
     if (cp < 0x80) {

@@ -1,6 +1,7 @@
 #pragma once
 // The file service: the workspace folder, listings, file operations, the image store and its server,
 // and the image references of the workspace's documents.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -13,6 +14,7 @@
 #include "filemanager/document_gate.hpp"
 #include "filemanager/file_entry.hpp"
 #include "filemanager/image_server.hpp"
+#include "filemanager/text_search.hpp"
 #include "logger/logger.hpp"
 #include "shell/shell.hpp"
 
@@ -69,6 +71,11 @@ public:
     Error DeleteImage(const std::string& name);
     Result<std::int64_t> DeleteUnreferencedImages();
 
+    // Full-text search of the workspace's notes (workspace_search.cpp). Hits reach the page as
+    // "text-search-results" events in batches while the search runs; the call ends with the totals. A
+    // newer search, or an empty query, stops the one running.
+    Result<TextSearchSummary> SearchText(const std::string& query, const TextSearchOptions& options);
+
     // For tests: called by a rescan after each document it read before taking any lock, so a test can
     // change the workspace at a chosen point of the read.
     void SetRescanReadHook(std::function<void(const std::string& path)> hook) { rescanReadHook_ = std::move(hook); }
@@ -86,6 +93,7 @@ private:
     std::string workspace_;
     DocumentGate documents_;  // file changes against reads of all the documents (image references)
     std::function<void(const std::string& path)> rescanReadHook_;
+    std::atomic<std::uint64_t> textSearchRun_{0};  // the number of the latest search; older ones stop
 };
 
 }  // namespace penvara

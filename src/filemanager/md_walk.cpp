@@ -26,18 +26,35 @@ bool dirContainsMd(const std::string& folder) {
     return false;
 }
 
-void walkMdFiles(const std::string& folder, const std::function<void(const std::string& path)>& visit) {
+namespace {
+
+// Returns false once visit asked to stop.
+bool WalkMd(const std::string& folder, bool enterImgs, const std::function<bool(const std::string& path)>& visit) {
     auto entries = platform::ReadDirEntries(folder);
-    if (!entries.ok()) return;
+    if (!entries.ok()) return true;
     std::sort(entries.value.begin(), entries.value.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
     for (const auto& e : entries.value) {
         if (IsHiddenName(e.name)) continue;
+        bool goOn = true;
         if (e.kind == platform::EntryKind::Folder) {
-            if (!IsSkippedFolderName(e.name) && e.name != "imgs") walkMdFiles(platform::JoinPath(folder, e.name), visit);
+            if (!IsSkippedFolderName(e.name) && (enterImgs || e.name != "imgs"))
+                goOn = WalkMd(platform::JoinPath(folder, e.name), enterImgs, visit);
         } else if (IsMarkdownName(e.name)) {
-            visit(platform::JoinPath(folder, e.name));
+            goOn = visit(platform::JoinPath(folder, e.name));
         }
+        if (!goOn) return false;
     }
+    return true;
+}
+
+}  // namespace
+
+void walkMdFiles(const std::string& folder, const std::function<void(const std::string& path)>& visit) {
+    WalkMd(folder, /*enterImgs=*/false, [&](const std::string& path) { return visit(path), true; });
+}
+
+void walkListedMdFiles(const std::string& folder, const std::function<bool(const std::string& path)>& visit) {
+    WalkMd(folder, /*enterImgs=*/true, visit);
 }
 
 }  // namespace penvara

@@ -14,4 +14,8 @@ bool dirContainsMd(const std::string& folder);
 // subfolder walked completely before the next entry. Folders named "imgs" are not entered either.
 void walkMdFiles(const std::string& folder, const std::function<void(const std::string& path)>& visit);
 
+// The same walk over the files a document-mode listing leads to ("imgs" folders entered too); it stops
+// as soon as visit returns false.
+void walkListedMdFiles(const std::string& folder, const std::function<bool(const std::string& path)>& visit);
+
 }  // namespace penvara

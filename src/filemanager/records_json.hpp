@@ -3,6 +3,7 @@
 #include "bridge/convert.hpp"
 #include "config/settings.hpp"
 #include "filemanager/file_entry.hpp"
+#include "filemanager/text_search.hpp"
 
 namespace penvara::bridge {
 
@@ -22,6 +23,32 @@ struct Convert<config::PenvaraConfig> {
                 {"showToc", c.ShowToc},             {"sidebarWidth", c.SidebarWidth}, {"docMode", c.DocMode}};
     }
     static std::string ts() { return "PenvaraConfig"; }
+};
+
+// Every field may be left out and keeps its default; a field that is there must have its type.
+template <>
+struct Convert<TextSearchOptions> {
+    static bool read(const Json& j, TextSearchOptions& out) {
+        if (!j.is_object()) return false;
+        auto field = [&](const char* name, auto& slot) { return !j.contains(name) || ReadStrict(j[name], slot); };
+        return field("caseSensitive", out.caseSensitive) && field("wholeWord", out.wholeWord) &&
+               field("regex", out.regex) && field("limit", out.limit) && field("searchId", out.searchId);
+    }
+    static std::string ts() { return "TextSearchOptions"; }
+    static std::string expected() { return "a record of search options"; }
+};
+
+template <>
+struct Convert<TextSearchSummary> {
+    static Json write(const TextSearchSummary& s) {
+        return {{"hits", s.hits},
+                {"files", s.files},
+                {"searched", s.searched},
+                {"skipped", {{"unreadable", s.skipped.unreadable}, {"notText", s.skipped.notText}, {"tooLarge", s.skipped.tooLarge}}},
+                {"limitReached", s.limitReached},
+                {"cancelled", s.cancelled}};
+    }
+    static std::string ts() { return "TextSearchSummary"; }
 };
 
 }  // namespace penvara::bridge

@@ -532,7 +532,8 @@ describe('file search', () => {
     const { page, input, results } = await searchPage();
     assert.equal(await page.locator('.search-pane .view-header').textContent(), '搜索文件');
     await search(page, input, 'REPORT');
-    assert.deepEqual(await results.allTextContents(), ['📄Reports', '📝q1-report.md', '📝reports-2024.md']);
+    // A result in a folder names it after its own name.
+    assert.deepEqual(await results.allTextContents(), ['📄Reports', '📝q1-report.mdReports', '📝reports-2024.md']);
     assert.equal(await styleOf(results.first(), 'color'), 'rgb(133, 133, 133)');
     t.diagnostic(`screenshot: ${await shot(page, 'search-results')}`);
 
@@ -553,7 +554,7 @@ describe('file search', () => {
     await page.waitForFunction(() => document.querySelectorAll('.result').length > 0);
     assert.equal(await results.count(), 301);
     await search(page, input, 'target-');
-    assert.deepEqual(await results.allTextContents(), ['📄target-8.txt']);
+    assert.deepEqual(await results.allTextContents(), ['📄target-8.txtl1/l2/l3/l4/l5/l6/l7/l8']);
     assert.equal(await results.first().getAttribute('title'), join(server.workspace, 'l1/l2/l3/l4/l5/l6/l7/l8/target-8.txt'));
     assertClean(page);
     await page.close();

@@ -28,3 +28,45 @@ export interface P2TStatus {
   status: string;
   port: number;
 }
+
+/** How a full-text search runs; every field may be left out. */
+export interface TextSearchOptions {
+  caseSensitive?: boolean;
+  wholeWord?: boolean;
+  /** The query is an RE2 expression rather than plain text. */
+  regex?: boolean;
+  /** The most hits wanted (1 to 10000; 2000 when left out). */
+  limit?: number;
+  /** The page's name for the search, carried back by each "text-search-results" event. */
+  searchId?: string;
+}
+
+/** One hit: positions in UTF-16 code units within the line, as the editor counts them. */
+export interface TextHit {
+  /** Counted from 1. */
+  line: number;
+  column: number;
+  length: number;
+  /** The line, or the part of a long line around the hit. */
+  text: string;
+  /** Where `text` starts in the line. */
+  textColumn: number;
+}
+
+/** A batch's record for one file: its path and all its hits. */
+export interface FileHits {
+  path: string;
+  hits: TextHit[];
+}
+
+/** The totals of a full-text search, the answer to SearchText. */
+export interface TextSearchSummary {
+  hits: number;
+  /** Files with hits. */
+  files: number;
+  /** Files read and searched. */
+  searched: number;
+  skipped: { unreadable: number; notText: number; tooLarge: number };
+  limitReached: boolean;
+  cancelled: boolean;
+}

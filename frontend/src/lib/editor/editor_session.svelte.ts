@@ -11,6 +11,7 @@ import { refreshServiceStatus } from '../recognition/service_status';
 import { onTabMoved, setTabContent } from '../stores/tabs';
 import { toastSuccess } from '../stores/toasts';
 import { keepCloudDrafts } from './cloud_drafts';
+import { followReveals, revealPending } from './reveal';
 import { handlePaste, insertClipboardImage, insertTable, type EditorHost } from './clipboard_flows';
 import { toggleSetting } from './pane_settings';
 import { saveDocument } from './save_document';
@@ -35,6 +36,7 @@ export class EditorSession implements EditorHost, TextEditorOwner {
   private stopStatusListener: (() => void) | null = null;
   private stopDrafts: (() => void) | null = null;
   private stopFollowing: (() => void) | null = null;
+  private stopReveals: (() => void) | null = null;
 
   constructor(tab: TabRecord) {
     this.path = tab.path;
@@ -74,6 +76,7 @@ export class EditorSession implements EditorHost, TextEditorOwner {
     setShownEditor(() => ({ path: this.path, state: this.editor!.view.state }));
     void loadBibReferences();
     refreshServiceStatus();
+    this.stopReveals = followReveals(() => this.path, () => this.editor?.view);
   }
 
   /** Shows another tab in the same view; the one shown so far is kept for its return. */
@@ -87,6 +90,7 @@ export class EditorSession implements EditorHost, TextEditorOwner {
     this.path = tab.path;
     this.adopt(shown);
     this.editor.view.focus();
+    revealPending(this.path, this.editor.view);
   }
 
   /** The recognition button: recognise the clipboard image, or start the service. */
@@ -101,6 +105,7 @@ export class EditorSession implements EditorHost, TextEditorOwner {
   }
 
   detach(): void {
+    this.stopReveals?.();
     this.stopStatusListener?.();
     this.stopStatusListener = null;
     this.stopFollowing?.();
