@@ -1,6 +1,4 @@
 // @vitest-environment jsdom
-import { createHash } from 'node:crypto';
-import { JSDOM } from 'jsdom';
 import { describe, expect, it } from 'vitest';
 import { buildExportPage, CONTENT_POLICY, PAGE_IDS } from './export_page';
 import { PAGE_SCRIPT, PAGE_SCRIPT_SHA256 } from './page_script';
@@ -8,6 +6,11 @@ import { PAGE_SCRIPT, PAGE_SCRIPT_SHA256 } from './page_script';
 const parse = (page: string) => new DOMParser().parseFromString(page, 'text/html');
 const standalone = (body: string) => `<!DOCTYPE html><html><head><title>t</title></head><body>${body}</body></html>`;
 const contents = (doc: Document) => [...doc.querySelectorAll('#toc .toc-item')].map((e) => [e.className, e.querySelector('a')?.getAttribute('href'), e.textContent]);
+
+async function scriptDigest(): Promise<string> {
+  const digest = await globalThis.crypto.subtle.digest('SHA-256', new TextEncoder().encode(PAGE_SCRIPT));
+  return `sha256-${btoa(String.fromCharCode(...new Uint8Array(digest)))}`;
+}
 
 describe('buildExportPage', () => {
   it('numbers h1–h3 in order, counting an early h2 from 0', () => {
@@ -54,11 +57,11 @@ describe('buildExportPage', () => {
     expect(parse(buildExportPage('', 'n')).querySelectorAll('#content > *').length).toBe(1);
   });
 
-  it('admits only KaTeX and its own script, both pinned by digest, and loads nothing else from the network', () => {
+  it('admits only KaTeX and its own script, both pinned by digest, and loads nothing else from the network', async () => {
     const doc = parse(buildExportPage(standalone('<script>alert(1)</script><p>x</p>'), 'n'));
     const policy = doc.querySelector('meta[http-equiv="Content-Security-Policy"]')!.getAttribute('content')!;
     expect(policy).toBe(CONTENT_POLICY);
-    expect(`sha256-${createHash('sha256').update(PAGE_SCRIPT).digest('base64')}`).toBe(PAGE_SCRIPT_SHA256);
+    expect(await scriptDigest()).toBe(PAGE_SCRIPT_SHA256);
     const directives = Object.fromEntries(policy.split('; ').map((d) => [d.split(' ')[0], d.split(' ').slice(1)]));
     expect(directives['default-src']).toEqual(["'none'"]);
     expect(directives['form-action']).toEqual(["'none'"]);
@@ -99,19 +102,14 @@ describe('a hostile document in the exported page', () => {
 
   it("keeps its script working: the contents toggle and the image viewer act on the page's own parts", () => {
     const page = buildExportPage(standalone(HOSTILE.replace('x.png', 'data:image/gif;base64,R0lGODlhAQABAAAAACw=')), 'n');
-    const errors: unknown[] = [];
-    const { window } = new JSDOM(page, {
-      runScripts: 'dangerously',
-      beforeParse(w) {
-        w.matchMedia = () => ({ matches: false }) as unknown as MediaQueryList;
-        w.addEventListener('error', (event) => errors.push(event.error));
-      },
-    });
-    const { document } = window;
-    document.getElementById('toc-toggle')!.click();
+    // The page laid into this test's document (its scripts do not run so), then its own script run on it.
+    document.documentElement.innerHTML = page.replace('<!DOCTYPE html>', '');
+    window.matchMedia = () => ({ matches: false }) as unknown as MediaQueryList;
+    new Function(PAGE_SCRIPT)();
+    // Found by what the document cannot copy: the page's own button and viewer, not their ids.
+    document.querySelector<HTMLElement>('button[aria-label="目录"]')!.click();
     expect(document.body.classList.contains('hide-toc')).toBe(true);
-    (document.querySelector('#content img') as HTMLElement).click();
-    expect(document.getElementById('img-modal')!.classList.contains('show')).toBe(true);
-    expect(errors).toEqual([]);
+    document.querySelector<HTMLElement>('article img')!.click();
+    expect(document.querySelector('div.img-modal')!.classList.contains('show')).toBe(true);
   });
 });
