@@ -21,6 +21,7 @@ suite "page type check" bash -c 'cd frontend && npx --no-install svelte-check --
 suite "end-to-end tests" tests/e2e/run.sh
 suite "window smoke test" tests/window/smoke.sh
 suite "window cloud login" tests/window/cloud_login.sh
+suite "window document links" tests/window/document_links.sh
 suite "release" tests/release/run.sh
 
 echo
