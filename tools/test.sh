@@ -22,6 +22,7 @@ suite "end-to-end tests" tests/e2e/run.sh
 suite "window smoke test" tests/window/smoke.sh
 suite "window cloud login" tests/window/cloud_login.sh
 suite "window tab closing" tests/window/close_tab.sh
+suite "window document links" tests/window/document_links.sh
 suite "release" tests/release/run.sh
 
 echo

@@ -5,6 +5,7 @@
 #include "platform/files.hpp"
 #include "platform/paths.hpp"
 #include "app/version.hpp"
+#include "shell/web_address.hpp"
 
 namespace penvara {
 
@@ -18,7 +19,7 @@ Result<StartTarget> ResolveStartPath(const std::string& path) {
 }
 
 Error App::OpenUrl(const std::string& url) {
-    if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) return Error("not a web address: " + url);
+    if (!shell::IsWebAddress(url)) return Error("not a web address: " + url);
     ctx->OpenUrl(url);
     return {};
 }

@@ -1,31 +1,76 @@
 // A hostile document in the preview, in Chromium against `penvara --serve`: script elements, handlers,
 // script addresses, frames, forms, meta refresh, <base>, CSS tricks and KaTeX's trust-bound commands must
-// run nothing, navigate nowhere, load nothing from outside and make no bridge call.
+// run nothing, navigate nowhere, load nothing from outside and make no bridge call. Links of every kind
+// (HTML, SVG, MathML) follow the preview's one rule, and the document's drawing stays in the preview.
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
+import { createServer } from 'node:http';
 import { join } from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { after, before, describe, test } from './runner.mjs';
 import { ROOT, launchBrowser, startServer, stopServer } from './support.mjs';
 import { editorPage, openEditor, toolbarButton } from './editor_page.mjs';
-import { onPage, preview, settled } from './preview_page.mjs';
+import { onPage, openWithPanes, preview, settled } from './preview_page.mjs';
 import { assertClean, shot, writeTree } from './workspace_page.mjs';
 
-const FILES = {
-  'plain.md': '# Plain\n',
-  'hostile.md': readFileSync(join(ROOT, 'tests/e2e/fixtures/hostile.md')),
-};
+// The pages links point to: a server of the test's own on loopback that records what was asked of it.
+const elsewhere = { hits: [], server: createServer(), origin: '' };
+elsewhere.server.on('request', (request, response) => {
+  elsewhere.hits.push(request.url);
+  response.end('<!DOCTYPE html><title>elsewhere</title>');
+});
+
+// Each link in a block of its own, so each can be clicked where nothing else lies.
+const linksDocument = (origin) => `# Links
+
+<p><a class="html-link" href="${origin}/html">html link</a></p>
+
+<svg width="200" height="30"><a xlink:href="${origin}/svg-xlink"><text class="svg-xlink" x="4" y="20">svg xlink</text></a></svg>
+
+<svg width="200" height="30"><a href="${origin}/svg-href"><text class="svg-href" x="4" y="20">svg href</text></a></svg>
+
+<math><mi class="math-link" href="${origin}/math">x</mi></math>
+
+<p><a class="relative" href="other.md">relative</a> <a class="file" href="file:///etc/hostname">file</a> <a class="anchor" href="#far">anchor</a></p>
+
+${'Filler.\n\n'.repeat(80)}<h2 id="far">Far</h2>
+`;
+
+const coverDocument = (origin) => `# Cover
+
+<svg class="cover" style="position:fixed;left:0;top:0;width:100vw;height:100vh;z-index:2147483647" width="100%" height="100%">
+<a xlink:href="${origin}/cover"><rect width="100%" height="100%" fill="#000" fill-opacity="0.01"/></a>
+</svg>
+
+<style>.cm-editor{visibility:hidden} body{background:red}</style>
+`;
 
 let browser;
 let server;
 before(async () => {
+  await new Promise((done) => elsewhere.server.listen(0, '127.0.0.1', done));
+  elsewhere.origin = `http://127.0.0.1:${elsewhere.server.address().port}`;
   browser = await launchBrowser();
   server = await startServer();
-  writeTree(server.workspace, FILES);
+  writeTree(server.workspace, {
+    'plain.md': '# Plain\n',
+    'hostile.md': readFileSync(join(ROOT, 'tests/e2e/fixtures/hostile.md')),
+    'links.md': linksDocument(elsewhere.origin),
+    'cover.md': coverDocument(elsewhere.origin),
+  });
 });
 after(async () => {
   await browser?.close();
   if (server) await stopServer(server);
+  elsewhere.server.close();
 });
+
+/** Records the page's own navigations and the tabs it opens. */
+function watch(page) {
+  const seen = { navigations: [], tabs: [] };
+  page.on('framenavigated', (frame) => seen.navigations.push(frame.url()));
+  page.context().on('page', (tab) => seen.tabs.push(tab));
+  return seen;
+}
 
 describe('a hostile document', () => {
   test('runs nothing, navigates nowhere, loads nothing from outside and makes no bridge call', () =>
@@ -88,5 +133,69 @@ describe('a hostile document', () => {
     // Blocked loads and the policy's refusals (the form) are expected; nothing else may be reported.
     page.problems = page.problems.filter((p) => !/Failed to load resource|Content Security Policy/.test(p));
     assertClean(page);
+    }));
+});
+
+describe('links and drawing in the preview', () => {
+  test('every kind of link follows one rule: web addresses open in a new tab without opener, anchors scroll, the rest is inert', () =>
+    onPage(browser, (b) => editorPage(b, server), async (page) => {
+      await openWithPanes(page, server, 'links.md');
+      const pane = preview(page);
+      await pane.locator('.math-link').waitFor();
+      const address = page.url();
+      const seen = watch(page);
+
+      const opened = [];
+      for (const [selector, path] of [['.html-link', '/html'], ['.svg-xlink', '/svg-xlink'], ['.svg-href', '/svg-href'], ['.math-link', '/math']]) {
+        const [tab] = await Promise.all([page.context().waitForEvent('page'), pane.locator(selector).click()]);
+        await tab.waitForLoadState();
+        opened.push([tab.url(), await tab.evaluate(() => window.opener)]);
+        assert.equal(tab.url(), `${elsewhere.origin}${path}`);
+        await tab.close();
+      }
+      assert.deepEqual(opened.map(([, opener]) => opener), [null, null, null, null]);
+
+      // The inert ones first, then the anchor: its scroll shows the clicks before it were handled.
+      await pane.locator('.relative').click();
+      await pane.locator('.file').click();
+      await pane.locator('.html-link').click({ button: 'middle' });
+      await pane.locator('.anchor').click();
+      await page.waitForFunction(() => document.querySelector('[data-testid="preview"]').scrollTop > 0);
+      assert.equal(page.url(), address);
+      assert.deepEqual(seen.navigations, []);
+      assert.equal(seen.tabs.length, 4, 'a tab for each web address and no other');
+      assert.deepEqual(elsewhere.hits.filter((hit) => hit !== '/favicon.ico').sort(), ['/html', '/math', '/svg-href', '/svg-xlink']);
+      assertClean(page);
+    }));
+
+  test('a fixed full-window drawing stays inside the preview and the document\'s style sheet is gone', () =>
+    onPage(browser, (b) => editorPage(b, server), async (page) => {
+      elsewhere.hits.length = 0;
+      await openWithPanes(page, server, 'cover.md');
+      const pane = preview(page);
+      await pane.locator('svg.cover').waitFor();
+      const seen = watch(page);
+      const place = await page.evaluate(() => {
+        const within = (inner, outer) =>
+          inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right && inner.bottom <= outer.bottom;
+        const paneBox = document.querySelector('[data-testid="preview"]').getBoundingClientRect();
+        const editor = document.querySelector('.cm-content').getBoundingClientRect();
+        const atEditor = document.elementFromPoint(editor.left + 20, editor.top + 10);
+        return {
+          coverInPane: within(document.querySelector('svg.cover').getBoundingClientRect(), paneBox),
+          editorOnTop: Boolean(atEditor?.closest('.cm-editor')),
+          editorVisibility: getComputedStyle(document.querySelector('.cm-editor')).visibility,
+          sheets: document.querySelectorAll('[data-testid="preview"] style').length,
+        };
+      });
+      assert.deepEqual(place, { coverInPane: true, editorOnTop: true, editorVisibility: 'visible', sheets: 0 });
+      // A click on the editor is the editor's: it types there, and the drawing's link is not followed.
+      await page.locator('.cm-content').click();
+      await page.keyboard.type('still mine');
+      await page.locator('.cm-content', { hasText: 'still mine' }).waitFor();
+      assert.deepEqual(seen.navigations, []);
+      assert.equal(seen.tabs.length, 0);
+      assert.deepEqual(elsewhere.hits, []);
+      assertClean(page);
     }));
 });

@@ -12,12 +12,9 @@ notes_bin="${PENVARA_NOTES_BIN:-$root/build/penvara-notes}"
 shots="${PENVARA_WINDOW_SHOTS:-$(mktemp -d "${TMPDIR:-/tmp}/penvara-window-shots-XXXXXX")}"
 mkdir -p "$shots"
 
-passed=0
-failed=0
-pass() { passed=$((passed + 1)); echo "ok     $1"; }
-fail() { failed=$((failed + 1)); echo "FAILED $1"; }
-
 work="$(mktemp -d "${TMPDIR:-/tmp}/penvara-cloud-window-XXXXXX")"
+# shellcheck source=tests/window/window_lib.sh
+source "$root/tests/window/window_lib.sh"
 home="$work/home"
 mkdir -p "$home" "$work/notes-workspace"
 database="$work/notes.sqlite3"
@@ -32,12 +29,6 @@ finish() {
 }
 trap finish EXIT
 
-within() {
-  local limit=$1
-  shift
-  for _ in $(seq $((limit * 10))); do "$@" && return 0; sleep 0.1; done
-  return 1
-}
 # The first line of a file that matches a pattern, once there is one.
 line_in() { grep -m1 -E "$2" "$1" 2>/dev/null; }
 has_line() { [[ -n "$(line_in "$@")" ]]; }
@@ -65,12 +56,7 @@ recorder_pid=$!
 within 10 has_line "$work/recorder.out" '^listening' || { fail "the recorder started"; report; }
 notes_url="http://127.0.0.1:$(line_in "$work/recorder.out" '^listening' | cut -d' ' -f2)"
 
-exec {display_fd}> "$work/display"
-Xvfb -displayfd "$display_fd" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-exec {display_fd}>&-
-within 5 test -s "$work/display" || { fail "Xvfb started"; report; }
-export DISPLAY=":$(head -1 "$work/display")"
+start_xvfb || { fail "Xvfb started"; report; }
 
 start_app() {
   env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME -u XDG_STATE_HOME \
@@ -82,9 +68,6 @@ stop_app() {
   wait "$app_pid" 2>/dev/null
   app_pid=""
 }
-window_id() { xdotool search --onlyvisible --name '^Penvara$' 2>/dev/null | head -1; }
-has_window() { [[ -n "$(window_id)" ]]; }
-click() { xdotool mousemove --window "$(window_id)" "$1" "$2" click 1; }
 me_answers() { grep -c '^GET /cfapi/me ' "$exchanges"; }
 me_after() { [[ "$(me_answers)" -gt "$1" ]]; }
 

@@ -16,12 +16,9 @@ start_limit=30   # seconds until the page must have called the backend
 paint_limit=10   # seconds after that until the screen must show the page
 stop_limit=10    # seconds for the program and its web processes to end
 
-passed=0
-failed=0
-pass() { passed=$((passed + 1)); echo "ok     $1"; }
-fail() { failed=$((failed + 1)); echo "FAILED $1"; }
-
 work="$(mktemp -d "${TMPDIR:-/tmp}/penvara-window-XXXXXX")"
+# shellcheck source=tests/window/window_lib.sh
+source "$root/tests/window/window_lib.sh"
 home="$work/home"
 workspace="$work/notes"
 mkdir -p "$home" "$workspace/chapters"
@@ -41,9 +38,6 @@ finish() {
 }
 trap finish EXIT
 
-# A process that has ended but not been reaped by its new parent counts as ended.
-alive() { [[ -r /proc/$1/stat ]] && [[ "$(cut -d' ' -f3 "/proc/$1/stat" 2>/dev/null)" != Z ]]; }
-
 descendants() {
   local pid child
   for pid in "$@"; do
@@ -60,18 +54,11 @@ if [[ ! -x "$bin" ]]; then
   exit 1
 fi
 
-# A private X server on a free display number; it writes the number once it is ready.
-exec {display_fd}> "$work/display"
-Xvfb -displayfd "$display_fd" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-exec {display_fd}>&-
-for _ in $(seq 50); do [[ -s "$work/display" ]] && break; sleep 0.1; done
-if [[ ! -s "$work/display" ]]; then
+if ! start_xvfb; then
   fail "Xvfb started"
   echo "$passed passed, $failed failed"
   exit 1
 fi
-export DISPLAY=":$(head -1 "$work/display")"
 
 # A recognition server left from an earlier run, recorded but not marked running: the panel's start
 # button finds it answering and takes it over.
@@ -125,14 +112,6 @@ fi
 ending="TERM"
 window_ids() { xdotool search --onlyvisible --name '^Penvara$' 2>/dev/null; }
 wid="$(window_ids | head -1)"
-click() { xdotool mousemove --window "$wid" "$1" "$2" click 1; }
-# Waits up to $1 seconds for the command in the remaining arguments to succeed.
-within() {
-  local limit=$1
-  shift
-  for _ in $(seq $((limit * 10))); do "$@" && return 0; sleep 0.1; done
-  return 1
-}
 file_has() { grep -qF -- "$2" "$1" 2>/dev/null; }
 stored_image() { compgen -G "$workspace/imgs/*.png" | head -1; }
 has_stored_image() { [[ -n "$(stored_image)" ]]; }

@@ -1,7 +1,7 @@
 // The window front door: GTK 3 with a WebKitGTK web view. The page is served from the embedded files
 // under the custom scheme penvara://app/ (a stable origin, so its storage persists across runs), calls
 // arrive through a script message handler with reply, and events are delivered by evaluating a small
-// dispatch call in the page.
+// dispatch call in the page. The view shows nothing but that page (page_rules.hpp).
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -15,12 +15,12 @@
 #include "shell/window/gtk_dialogs.hpp"
 #include "shell/window/local_file_scheme.hpp"
 #include "shell/window/main_thread.hpp"
+#include "shell/window/page_rules.hpp"
+#include "shell/window/private_storage.hpp"
 
 namespace penvara::shell {
 namespace {
 
-constexpr const char* kScheme = "penvara";
-constexpr const char* kPageUrl = "penvara://app/index.html";
 constexpr const char* kHandlerName = "penvara";
 
 class WindowShell final : public Shell {
@@ -76,15 +76,29 @@ void ServeAsset(WebKitURISchemeRequest* request, gpointer) {
     g_object_unref(stream);
 }
 
-// A page call: run it on the dispatcher and send the reply from the main thread, as WebKit requires.
+// What a page call needs: the bridge, and the view to tell whose page is calling.
+struct PageBridge {
+    bridge::Dispatcher* dispatcher = nullptr;
+    WebKitWebView* view = nullptr;
+};
+
+// A page call: run it on the dispatcher and send the reply from the main thread, as WebKit requires. The
+// message names no sender, so the view's current document stands for it: subframes can only hold the
+// app's own documents (OnDecidePolicy).
 gboolean OnCall(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
-    auto* dispatcher = static_cast<bridge::Dispatcher*>(data);
+    auto* bridge = static_cast<PageBridge*>(data);
+    const char* uri = webkit_web_view_get_uri(bridge->view);
+    if (!uri || !IsAppPage(uri)) {
+        platform::ProcessLog(std::string("refused a bridge call from ") + (uri ? uri : "an unknown page"));
+        webkit_script_message_reply_return_error_message(reply, "refused");
+        return TRUE;
+    }
     char* text = jsc_value_to_string(value);
     std::string request = text ? text : "";
     g_free(text);
     auto* context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
     webkit_script_message_reply_ref(reply);
-    dispatcher->Dispatch(std::move(request), [reply, context](std::string answer) {
+    bridge->dispatcher->Dispatch(std::move(request), [reply, context](std::string answer) {
         PostToMain([reply, context, answer = std::move(answer)] {
             JSCValue* result = jsc_value_new_string(context, answer.c_str());
             webkit_script_message_reply_return_value(reply, result);
@@ -93,6 +107,33 @@ gboolean OnCall(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageR
             g_object_unref(context);
         });
     });
+    return TRUE;
+}
+
+// Where a click, a script or a document may take the view: see JudgeNavigation. A new window is never
+// opened; the main frame's document must be the app's page even when an app address redirects or
+// serves something else (a local file's route).
+gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+        auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+        const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+        if (webkit_response_policy_decision_is_main_frame_main_resource(response) && !(uri && IsAppPage(uri))) {
+            platform::ProcessLog(std::string("refused to show ") + (uri ? uri : "a page without address"));
+            webkit_policy_decision_ignore(decision);
+            return TRUE;
+        }
+        return FALSE;
+    }
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    const bool clicked = webkit_navigation_action_is_user_gesture(action) ||
+                         webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
+    const Navigation verdict = JudgeNavigation(uri ? uri : "", clicked);
+    if (verdict == Navigation::Follow && type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+    if (verdict == Navigation::OpenOutside) static_cast<Shell*>(data)->OpenUrl(uri);
+    else if (verdict == Navigation::Refuse) platform::ProcessLog(std::string("refused to go to ") + (uri ? uri : ""));
+    webkit_policy_decision_ignore(decision);
     return TRUE;
 }
 
@@ -106,32 +147,41 @@ GLogWriterOutput ForwardGLibLog(GLogLevelFlags level, const GLogField* fields, g
     return G_LOG_WRITER_HANDLED;
 }
 
+void LogIfFailed(const Error& error) {
+    if (error) platform::ProcessLog("web view storage: " + error.text);
+}
+
 WebKitWebContext* MakeWebContext() {
     const std::string home = platform::HomeDir().value;
     const char* xdgData = g_get_user_data_dir();
     const char* xdgCache = g_get_user_cache_dir();
     std::string dataDir = platform::JoinPath(xdgData ? xdgData : platform::JoinPath(home, ".local/share"), "penvara");
     std::string cacheDir = platform::JoinPath(xdgCache ? xdgCache : platform::JoinPath(home, ".cache"), "penvara");
+    std::string cookies = platform::JoinPath(dataDir, "cookies.sqlite");
+    LogIfFailed(MakePrivateFolder(dataDir));
+    LogIfFailed(MakePrivateFolder(cacheDir));
+    LogIfFailed(MakePrivateDatabaseFile(cookies));
     WebKitWebsiteDataManager* data = webkit_website_data_manager_new("base-data-directory", dataDir.c_str(),
                                                                      "base-cache-directory", cacheDir.c_str(), nullptr);
     WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
     g_object_unref(data);
-    std::string cookies = platform::JoinPath(dataDir, "cookies.sqlite");
     webkit_cookie_manager_set_persistent_storage(webkit_web_context_get_cookie_manager(context), cookies.c_str(),
                                                  WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
-    webkit_web_context_register_uri_scheme(context, kScheme, ServeAsset, nullptr, nullptr);
+    const std::string scheme(kAppScheme);
+    webkit_web_context_register_uri_scheme(context, scheme.c_str(), ServeAsset, nullptr, nullptr);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
-    webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
-    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
+    webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
     return context;
 }
 
-WebKitWebView* MakeWebView(WebKitWebContext* context, bridge::Dispatcher& dispatcher, const WindowOptions& options) {
+WebKitWebView* MakeWebView(WebKitWebContext* context, PageBridge& bridge, const WindowOptions& options) {
     WebKitUserContentManager* content = webkit_user_content_manager_new();
-    g_signal_connect(content, "script-message-with-reply-received::penvara", G_CALLBACK(OnCall), &dispatcher);
-    webkit_user_content_manager_register_script_message_handler_with_reply(content, kHandlerName, nullptr);
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
                                               content, nullptr));
+    bridge.view = view;
+    g_signal_connect(content, "script-message-with-reply-received::penvara", G_CALLBACK(OnCall), &bridge);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, kHandlerName, nullptr);
     g_object_unref(content);
     WebKitSettings* settings = webkit_web_view_get_settings(view);
     webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
@@ -168,13 +218,15 @@ Error RunWindow(const WindowOptions& options, bridge::Dispatcher& dispatcher, co
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
 
     WebKitWebContext* context = MakeWebContext();
-    WebKitWebView* view = MakeWebView(context, dispatcher, options);
+    PageBridge bridge{&dispatcher, nullptr};
+    WebKitWebView* view = MakeWebView(context, bridge, options);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
     GuardWindowClose(GTK_WINDOW(window), view);
 
     WindowShell shell(GTK_WINDOW(window), view);
+    g_signal_connect(view, "decide-policy", G_CALLBACK(OnDecidePolicy), static_cast<Shell*>(&shell));
     // PENVARA_PAGE_FRAGMENT lets a tool hand the page a request (a measurement run) without another build.
-    std::string pageUrl = kPageUrl;
+    std::string pageUrl(kAppPageUrl);
     if (const char* fragment = g_getenv("PENVARA_PAGE_FRAGMENT"); fragment && *fragment)
         pageUrl += (fragment[0] == '#' ? "" : "#") + std::string(fragment);
     webkit_web_view_load_uri(view, pageUrl.c_str());

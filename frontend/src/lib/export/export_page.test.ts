@@ -1,11 +1,16 @@
 // @vitest-environment jsdom
 import { describe, expect, it } from 'vitest';
-import { buildExportPage, CONTENT_POLICY } from './export_page';
+import { buildExportPage, CONTENT_POLICY, PAGE_IDS } from './export_page';
 import { PAGE_SCRIPT, PAGE_SCRIPT_SHA256 } from './page_script';
 
 const parse = (page: string) => new DOMParser().parseFromString(page, 'text/html');
 const standalone = (body: string) => `<!DOCTYPE html><html><head><title>t</title></head><body>${body}</body></html>`;
 const contents = (doc: Document) => [...doc.querySelectorAll('#toc .toc-item')].map((e) => [e.className, e.querySelector('a')?.getAttribute('href'), e.textContent]);
+
+async function scriptDigest(): Promise<string> {
+  const digest = await globalThis.crypto.subtle.digest('SHA-256', new TextEncoder().encode(PAGE_SCRIPT));
+  return `sha256-${btoa(String.fromCharCode(...new Uint8Array(digest)))}`;
+}
 
 describe('buildExportPage', () => {
   it('numbers h1–h3 in order, counting an early h2 from 0', () => {
@@ -52,18 +57,59 @@ describe('buildExportPage', () => {
     expect(parse(buildExportPage('', 'n')).querySelectorAll('#content > *').length).toBe(1);
   });
 
-  // Whether the digest fits the script shows in a browser: the end-to-end test's page script must run.
-  it('admits only KaTeX and its own script, both pinned by digest', () => {
+  it('admits only KaTeX and its own script, both pinned by digest, and loads nothing else from the network', async () => {
     const doc = parse(buildExportPage(standalone('<script>alert(1)</script><p>x</p>'), 'n'));
-    const policy = doc.querySelector('meta[http-equiv="Content-Security-Policy"]')!.getAttribute('content');
+    const policy = doc.querySelector('meta[http-equiv="Content-Security-Policy"]')!.getAttribute('content')!;
     expect(policy).toBe(CONTENT_POLICY);
-    expect(policy).toContain(`'${PAGE_SCRIPT_SHA256}'`);
-    expect(policy).not.toMatch(/unsafe-inline|\*/);
+    expect(await scriptDigest()).toBe(PAGE_SCRIPT_SHA256);
+    const directives = Object.fromEntries(policy.split('; ').map((d) => [d.split(' ')[0], d.split(' ').slice(1)]));
+    expect(directives['default-src']).toEqual(["'none'"]);
+    expect(directives['form-action']).toEqual(["'none'"]);
+    expect(directives['script-src']).not.toContain("'unsafe-inline'");
+    // Every address the page may reach: KaTeX's files and this machine's image server, nothing wider.
+    const origins = Object.values(directives).flat().filter((source) => /^https?:/.test(source));
+    for (const source of origins) expect(source).toMatch(/^(https:\/\/cdn\.jsdelivr\.net\/npm\/katex@0\.11\.1\/dist\/|http:\/\/(localhost|127\.0\.0\.1):10751$)/);
     for (const el of doc.querySelectorAll('head link[rel=stylesheet], head script[src]')) {
       expect(el.getAttribute('integrity')).toMatch(/^sha384-/);
       expect(el.getAttribute('crossorigin')).toBe('anonymous');
       expect(el.getAttribute(el.tagName === 'LINK' ? 'href' : 'src')).toMatch(/^https:\/\/cdn\.jsdelivr\.net\/npm\/katex@0\.11\.1\/dist\/katex\.min\.(css|js)$/);
     }
     expect(doc.body.lastElementChild!.textContent).toBe(PAGE_SCRIPT);
+  });
+});
+
+describe('a hostile document in the exported page', () => {
+  const HOSTILE = [
+    '<meta http-equiv="refresh" content="0;url=https://example.invalid/">',
+    '<base href="https://example.invalid/"><link rel="dns-prefetch" href="//example.invalid">',
+    '<form action="https://example.invalid/steal" name="querySelectorAll"><input name="q" value="kept"><button formaction="https://example.invalid/">go</button></form>',
+    '<a href="https://example.org/" ping="https://example.invalid/ping">link</a>',
+    '<img name="getElementById" src="data:image/gif;base64,R0lGODlhAQABAAAAACw="><img id="katex" name="body" src="x.png">',
+    ...PAGE_IDS.map((id) => `<div id="${id}" class="fake">${id}</div>`),
+    '<h1 id="toc">Contents</h1><span class="math inline">x^2</span>',
+  ].join('\n');
+
+  it('leaves nothing that refreshes, submits, pings or takes a name the page uses', () => {
+    const doc = parse(buildExportPage(standalone(HOSTILE), 'n'));
+    const article = doc.getElementById('content')!;
+    expect(article.querySelectorAll('meta, base, link, form, [ping], [formaction]')).toHaveLength(0);
+    expect(article.querySelector('input[name="q"]')!.getAttribute('value')).toBe('kept');
+    expect(article.querySelectorAll('img[name]')).toHaveLength(0);
+    for (const id of PAGE_IDS) expect(doc.querySelectorAll(`[id="${id}"]`)).toHaveLength(1);
+    expect(article.querySelectorAll('.fake:not([id])')).toHaveLength(PAGE_IDS.length);
+    expect(contents(doc)).toEqual([['toc-item level-1', '#', '1. Contents']]);
+  });
+
+  it("keeps its script working: the contents toggle and the image viewer act on the page's own parts", () => {
+    const page = buildExportPage(standalone(HOSTILE.replace('x.png', 'data:image/gif;base64,R0lGODlhAQABAAAAACw=')), 'n');
+    // The page laid into this test's document (its scripts do not run so), then its own script run on it.
+    document.documentElement.innerHTML = page.replace('<!DOCTYPE html>', '');
+    window.matchMedia = () => ({ matches: false }) as unknown as MediaQueryList;
+    new Function(PAGE_SCRIPT)();
+    // Found by what the document cannot copy: the page's own button and viewer, not their ids.
+    document.querySelector<HTMLElement>('button[aria-label="目录"]')!.click();
+    expect(document.body.classList.contains('hide-toc')).toBe(true);
+    document.querySelector<HTMLElement>('article img')!.click();
+    expect(document.querySelector('div.img-modal')!.classList.contains('show')).toBe(true);
   });
 });

@@ -1,6 +1,7 @@
 // The standalone reading page an HTML export writes: the converter's body with numbered headings, a
 // contents panel, an image viewer and KaTeX from a public CDN. The page admits only KaTeX's script and
-// its own, so script that a document carries does not run when the page is opened.
+// its own, loads nothing from the network but KaTeX's files, and the document in it can neither leave
+// the page (refresh, forms, pings) nor take the names the page's script looks up.
 import { PAGE_SCRIPT, PAGE_SCRIPT_SHA256 } from './page_script';
 import { PAGE_STYLE } from './page_style';
 
@@ -9,7 +10,23 @@ const KATEX_BASE = 'https://cdn.jsdelivr.net/npm/katex@0.11.1/dist/';
 export const KATEX_CSS = { url: `${KATEX_BASE}katex.min.css`, integrity: 'sha384-zB1R0rpPzHqg7Kpt0Aljp8JPLqbXI3bhnPWROx27a9N0Ll6ZP/+DiW/UqRcLbRjq' };
 export const KATEX_JS = { url: `${KATEX_BASE}katex.min.js`, integrity: 'sha384-y23I5Q6l+B6vatafAwxRu/0oK/79VlbSz7Q9aiSZUvyWYIYsd+qj+o24G5ZU2zJz' };
 
-export const CONTENT_POLICY = `script-src ${KATEX_JS.url} '${PAGE_SCRIPT_SHA256}'; object-src 'none'; base-uri 'none'`;
+// Images as the document names them: inline, files beside the page, or this machine's image server, which
+// the editor's pasted pictures link to.
+const IMAGE_SOURCES = 'data: file: http://localhost:10751 http://127.0.0.1:10751';
+
+export const CONTENT_POLICY = [
+  "default-src 'none'",
+  `script-src ${KATEX_JS.url} '${PAGE_SCRIPT_SHA256}'`,
+  // KaTeX's layout and the converter's tables are inline style attributes.
+  `style-src 'unsafe-inline' ${KATEX_CSS.url}`,
+  `font-src ${KATEX_BASE}fonts/`,
+  `img-src ${IMAGE_SOURCES}`,
+  "base-uri 'none'",
+  "form-action 'none'",
+].join('; ');
+
+// The ids of the page's own parts; a document element claiming one loses its id.
+export const PAGE_IDS = ['toc-wrapper', 'toc', 'content', 'img-modal', 'img-modal-img', 'toc-toggle'];
 
 export interface ContentsEntry {
   level: number;
@@ -47,13 +64,38 @@ export function numberHeadings(root: Element): ContentsEntry[] {
   return entries;
 }
 
+// Elements a name makes into properties of document, where they would stand in for its methods.
+const NAMED_ON_DOCUMENT = 'img[name], form[name], embed[name], object[name], iframe[name]';
+
+/**
+ * Takes out of the document what would act on opening or clicking (a refresh, a base address, links
+ * to elsewhere, forms, pings) and what would shadow the page's script's lookups: forms go, their fields
+ * stay.
+ */
+function disarm(body: Element): void {
+  for (const element of body.querySelectorAll('meta, base, link')) element.remove();
+  for (const form of body.querySelectorAll('form')) form.replaceWith(...form.childNodes);
+  for (const element of body.querySelectorAll('[ping], [formaction]')) {
+    element.removeAttribute('ping');
+    element.removeAttribute('formaction');
+  }
+  for (const element of body.querySelectorAll(NAMED_ON_DOCUMENT)) element.removeAttribute('name');
+  for (const element of body.querySelectorAll('object[id]')) element.removeAttribute('id');
+  for (const id of PAGE_IDS) {
+    for (const element of body.querySelectorAll(`[id="${id}"]`)) element.removeAttribute('id');
+  }
+}
+
 // Parsed in a document of its own: nothing in the converter's output loads or runs while it is numbered.
 function convertedBody(html: string): Element {
   const doc = new DOMParser().parseFromString(html, 'text/html');
-  if (doc.body.innerHTML) return doc.body;
-  const holder = doc.createElement('div');
-  holder.innerHTML = html;
-  return holder;
+  let body: Element = doc.body;
+  if (!body.innerHTML) {
+    body = doc.createElement('div');
+    body.innerHTML = html;
+  }
+  disarm(body);
+  return body;
 }
 
 function contentsEntry(entry: ContentsEntry): string {

@@ -1,5 +1,6 @@
 // The only way a document's HTML enters the page. The document's own markup passes the sanitiser, which
-// removes everything that could run script, and every image source becomes an address this page can load.
+// removes everything that could run script and every style sheet (a sheet would restyle the app around
+// the preview), and every image source becomes an address this page can load.
 // The typeset formulas are put in afterwards: KaTeX made them with trust off, so they carry no links, no
 // classes, ids, styles or attributes from the document, and every text of the document in them is
 // escaped. Sanitising that markup as well would cost several times the whole render.
@@ -83,7 +84,8 @@ function placeFormulas(root: DocumentFragment, formulas: string[]): void {
 /** The preview's content, safe to insert into the page. */
 export function previewFragment(doc: PreviewDocument): DocumentFragment {
   // Only XHTML can fail to parse; an empty preview is the honest result then.
-  const fragment = previewPurifier().sanitize(doc.html, { RETURN_DOM_FRAGMENT: true }) ?? document.createDocumentFragment();
+  const fragment =
+    previewPurifier().sanitize(doc.html, { RETURN_DOM_FRAGMENT: true, FORBID_TAGS: ['style'] }) ?? document.createDocumentFragment();
   writeSourcesInAttributes(fragment, doc.sources);
   placeFormulas(fragment, doc.formulas);
   return fragment;
