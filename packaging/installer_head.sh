@@ -19,6 +19,9 @@ while [ $# -gt 0 ]; do
   shift
 done
 case "$prefix" in /*) ;; *) prefix="$(pwd)/$prefix" ;; esac
+# A line break cannot be written into the desktop entry's Exec line.
+case "$prefix" in *'
+'*) echo "the installation folder's name holds a line break: $prefix" >&2; exit 2 ;; esac
 
 say() { [ "$silent" = 1 ] || echo "$@"; }
 
@@ -63,8 +66,16 @@ link() { # target name
 for program in "$app_dir"/bin/*; do
   link "$program" "$prefix/bin/$(basename "$program")"
 done
+# The program's path as one argument of a desktop entry's Exec line: in double quotes with \ " ` $
+# escaped, then every backslash doubled again because the line is itself an escaped string, and % doubled
+# because it starts field codes. Finally escaped for the sed replacement below.
+exec_arg() {
+  printf '%s' "$1" | sed -e 's/[\\"`$]/\\&/g' -e 's/\\/\\\\/g' -e 's/%/%%/g' -e 's/^/"/' -e 's/$/"/'
+}
+sed_replacement() { printf '%s' "$1" | sed -e 's/[\\&|]/\\&/g'; }
 desktop="$prefix/share/applications/app.penvara.Penvara.desktop"
-sed "s|^Exec=penvara |Exec=$prefix/bin/penvara |" "$app_dir/share/applications/app.penvara.Penvara.desktop" > "$staging.desktop"
+program_arg=$(sed_replacement "$(exec_arg "$prefix/bin/penvara")")
+sed "s|^Exec=penvara |Exec=$program_arg |" "$app_dir/share/applications/app.penvara.Penvara.desktop" > "$staging.desktop"
 place "$staging.desktop" "$desktop" 644
 rm -f "$staging.desktop"
 place "$app_dir/share/icons/hicolor/scalable/apps/app.penvara.Penvara.svg" \

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Builds a signed release for Linux into OUT (default dist/):
 #   penvara-amd64-installer.run       a self-contained installer (shell script + tar.gz payload)
-#   penvara-amd64-installer.run.sig   its detached Ed25519 signature, made with KEY
+#   manifest.json                     the release's version and the installer's SHA-256
+#   manifest.json.sig                 the manifest's detached Ed25519 signature, made with KEY; the program
+#                                     updates only to a signed manifest of a later version
+#   penvara-amd64-installer.run.sig   the installer's own signature, for programs older than the manifest
 #   version.txt                       the release's version
 #   penvara-converter-linux-amd64.zip the converter archive the release downloads on its first export
 # Usage: tools/release.sh KEY.pem [OUT]
@@ -42,6 +45,9 @@ installer="$out/penvara-amd64-installer.run"
 chmod 755 "$installer.part"
 mv -f "$installer.part" "$installer"
 openssl pkeyutl -sign -inkey "$key" -rawin -in "$installer" -out "$installer.sig"
+installer_sha=$(sha256sum "$installer" | cut -d' ' -f1)
+printf '{"version":"%s","sha256":"%s"}\n' "$version" "$installer_sha" > "$out/manifest.json"
+openssl pkeyutl -sign -inkey "$key" -rawin -in "$out/manifest.json" -out "$out/manifest.json.sig"
 printf '%s\n' "$version" > "$out/version.txt"
 cp -f "$converter" "$out/penvara-converter-linux-amd64.zip"
 echo "release $version in $out (update signing key $public_key)"

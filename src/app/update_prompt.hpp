@@ -1,5 +1,5 @@
 #pragma once
-// The one update check of a run: asks the user when the feed has another version, then hands over to
+// The one update check of a run: asks the user when the feed has a later version, then hands over to
 // the installer.
 #include <chrono>
 

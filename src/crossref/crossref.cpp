@@ -3,12 +3,11 @@
 #include <map>
 #include <optional>
 
+#include "common/json_reader.hpp"
 #include "crossref/ast.hpp"
 
 namespace crossref {
 namespace {
-
-constexpr int kMaxDepth = 2000;  // deeper documents are refused rather than risking the stack
 
 // Caption titles and reference prefixes; the document's metadata (default.yaml first) may change them.
 struct Names {
@@ -39,12 +38,11 @@ public:
     Filter(const Json& meta, std::ostream& warnings) : warnings_(warnings) { readNames(meta); }
 
     // First pass: numbers the labelled figures, equations and tables in document order.
-    void Number(Json& node, int depth) {
-        if (depth > kMaxDepth) throw BadDocument("document nested too deeply");
+    void Number(Json& node) {
         if (node.is_object()) {
             if (auto tag = Tag(node); !tag.empty()) CheckKnown(tag);
             for (auto& [key, value] : node.items())
-                if (key != "t") Number(value, depth + 1);
+                if (key != "t") Number(value);
             return;
         }
         if (!node.is_array()) return;
@@ -54,7 +52,7 @@ public:
             else if (tag == "Para" || tag == "Plain") numberFigure(node[i]);
             else if (tag == "Image") numberInlineFigure(node[i]);
             else if (tag == "Table") numberTable(node[i]);
-            Number(node[i], depth + 1);
+            Number(node[i]);
         }
     }
 
@@ -258,14 +256,18 @@ std::string CheckVersion(const Json& doc) {
 }  // namespace
 
 Outcome Run(const std::string& inputJson, std::ostream& warnings) {
-    Json doc = Json::parse(inputJson, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) return {"", "input is not a pandoc JSON document"};
+    // Every pass over the document (metadata included), copying and writing it recurse once per level, so
+    // the depth is bounded while reading, before a deep value exists.
+    auto read = penvara::ReadJson<Json>(inputJson);
+    if (read.error.text == penvara::kJsonTooDeep) return {"", "malformed document: document nested too deeply"};
+    Json& doc = read.value;
+    if (!read.ok() || !doc.is_object()) return {"", "input is not a pandoc JSON document"};
     if (auto e = CheckVersion(doc); !e.empty()) return {"", e};
     if (!doc.contains("blocks") || !doc["blocks"].is_array() || !doc.contains("meta"))
         return {"", "input is not a pandoc JSON document"};
     try {
         Filter filter(doc["meta"], warnings);
-        filter.Number(doc["blocks"], 0);
+        filter.Number(doc["blocks"]);
         filter.Resolve(doc["blocks"]);
     } catch (const BadDocument& e) {
         return {"", std::string("malformed document: ") + e.what()};

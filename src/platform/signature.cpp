@@ -39,7 +39,7 @@ Error VerifyEd25519(const std::string& message, const std::string& signature, co
         return "cannot check the signature";
     int verdict = EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(signature.data()), signature.size(),
                                    reinterpret_cast<const unsigned char*>(message.data()), message.size());
-    return verdict == 1 ? Error() : Error("the signature does not match the installer");
+    return verdict == 1 ? Error() : Error("the signature does not match");
 }
 
 }  // namespace penvara::platform

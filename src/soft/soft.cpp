@@ -1,14 +1,15 @@
 #include "soft/soft.hpp"
 
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 
 #include "app/version.hpp"
 #include "config/settings.hpp"
 #include "platform/files.hpp"
 #include "platform/paths.hpp"
+#include "platform/private_temp.hpp"
 #include "platform/process.hpp"
+#include "platform/sha256.hpp"
 #include "soft/bib_refs.hpp"
 #include "soft/download.hpp"
 #include "soft/zip_extract.hpp"
@@ -27,30 +28,19 @@ std::string StagingFolder(const std::string& configDir) { return platform::JoinP
 // Only a converter that is not there at all counts as missing; any other answer counts as present.
 bool PandocMissing(const std::string& pandocPath) { return platform::PathMissing(pandocPath); }
 
-// The temporary document the converter reads; removed when it goes out of scope.
+// The document the converter reads: a 0600 file in a folder of its own, removed with it.
 class TempDocument {
 public:
-    explicit TempDocument(const std::string& text) {
-        auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                         std::chrono::system_clock::now().time_since_epoch())
-                         .count();
-        path_ = platform::JoinPath(platform::TempDir(), "temp_pandoc_" + std::to_string(nanos) + ".md");
-        error_ = platform::CreateNewFile(path_);
-        if (error_.ok()) {
-            created_ = true;
-            error_ = platform::ReplaceFileContents(path_, text);
-        }
+    explicit TempDocument(const std::string& text) : dir_("penvara-convert-") {
+        error_ = dir_.error();
+        if (error_.ok()) error_ = platform::WriteExclusiveFile(path(), text);
     }
-    ~TempDocument() {
-        if (created_) platform::RemoveFile(path_);
-    }
-    const std::string& path() const { return path_; }
+    std::string path() const { return dir_ / "document.md"; }
     const Error& error() const { return error_; }
 
 private:
-    std::string path_;
+    platform::PrivateTempDir dir_;
     Error error_;
-    bool created_ = false;
 };
 
 std::vector<std::string> CommonArgs() {
@@ -63,15 +53,23 @@ std::vector<std::string> CommonArgs() {
             "reference-section-title=References"};
 }
 
-// Pandoc runs in its folder with that folder first in PATH, so it finds the filter beside it.
-Result<std::string> RunConverter(const std::string& folder, const std::vector<std::string>& args, bool keepStderr) {
+// Pandoc runs in its folder with that folder first in PATH, so it finds the filter beside it. It leads a
+// process group of its own, so a conversion past its time ends together with its filters.
+struct ConverterRun {
+    std::string output;
+    Error error;
+    bool timedOut = false;
+};
+ConverterRun RunConverter(const std::string& folder, const std::vector<std::string>& args, bool keepStderr,
+                          std::chrono::milliseconds limit) {
     const char* path = std::getenv("PATH");
     platform::SpawnOptions options;
     options.discardStderr = !keepStderr;
+    options.ownProcessGroup = true;
     options.workDir = folder;
     options.pathValue = folder + ":" + (path ? path : "");
-    auto run = platform::RunCapturedWith(platform::JoinPath(folder, kPandocName), args, options);
-    return {std::move(run.output), std::move(run.error)};
+    auto run = platform::RunCapturedWith(platform::JoinPath(folder, kPandocName), args, options, limit);
+    return {std::move(run.output), std::move(run.error), run.timedOut};
 }
 
 }  // namespace
@@ -91,7 +89,9 @@ Error Soft::installLocked() {
     auto configDir = config::GetConfigDir();
     if (!configDir.ok()) return configDir.error;
     const std::string folder = ConverterFolder(configDir.value);
-    const std::string archivePath = platform::JoinPath(platform::TempDir(), "pandoc.zip");
+    platform::PrivateTempDir download("penvara-converter-");
+    if (download.error()) return "download failed: " + download.error().text;
+    const std::string archivePath = download / "pandoc.zip";
 
     emit("downloading");
     logger_.Info("Downloading Pandoc...");
@@ -99,9 +99,8 @@ Error Soft::installLocked() {
 
     // Nothing is unpacked, and nothing of the old folder touched, before the archive proves to be the one
     // this build expects.
-    auto digest = soft::FileSha256(archivePath);
+    auto digest = platform::FileSha256(archivePath);
     if (!digest.ok() || digest.value != source_.sha256) {
-        platform::RemoveFile(archivePath);
         return "archive digest mismatch: expected " + source_.sha256 + ", got " +
                (digest.ok() ? digest.value : digest.error.text);
     }
@@ -121,7 +120,6 @@ Error Soft::installLocked() {
         platform::RemoveTree(staging);
         return "extraction failed: " + unpacked.text;
     }
-    platform::RemoveFile(archivePath);
     logger_.Info("Pandoc installed successfully");
     return {};
 }
@@ -156,8 +154,9 @@ Error Soft::ConvertMdToDocx(const std::string& markdown, const std::string& outp
     auto args = CommonArgs();
     for (const char* a : {"--reference-doc=ref.docx", "-M", "link-citations=true", "default.yaml"}) args.push_back(a);
     for (const auto& a : {doc.path(), std::string("-o"), outputPath}) args.push_back(a);
-    auto run = RunConverter(folder.value, args, true);
-    if (!run.ok()) return "pandoc conversion failed: " + run.error.text + ", output: " + run.value;
+    auto run = RunConverter(folder.value, args, true, conversionLimit_);
+    if (run.timedOut) return kConversionTimedOut;
+    if (run.error) return "pandoc conversion failed: " + run.error.text + ", output: " + run.output;
     logger_.Info("Markdown converted to Docx successfully");
     return {};
 }
@@ -174,10 +173,11 @@ Result<std::string> Soft::ConvertMdToHtmlString(const std::string& markdown) {
     for (auto& a : CommonArgs()) args.push_back(std::move(a));
     for (const auto& a : {std::string("-M"), std::string("link-citations=true"), std::string("default.yaml"), doc.path()})
         args.push_back(a);
-    auto run = RunConverter(folder.value, args, false);
-    if (!run.ok()) return Result<std::string>::failure("pandoc conversion failed: " + run.error.text);
+    auto run = RunConverter(folder.value, args, false, conversionLimit_);
+    if (run.timedOut) return Result<std::string>::failure(kConversionTimedOut);
+    if (run.error) return Result<std::string>::failure("pandoc conversion failed: " + run.error.text);
     logger_.Info("Markdown converted to HTML string successfully");
-    return run.value;
+    return run.output;
 }
 
 Result<std::string> Soft::ReadBibReferences() {

@@ -1,5 +1,6 @@
 #pragma once
 // The converter service: installs and runs the document converter and reads the bibliography.
+#include <chrono>
 #include <mutex>
 #include <string>
 
@@ -18,10 +19,15 @@ struct ConverterSource {
 // The build's settings for the converter archive.
 ConverterSource BuiltInConverterSource();
 
+// A document the converter cannot finish within this time is given up (some inputs make it run for ever).
+inline constexpr std::chrono::seconds kConversionTimeLimit{120};
+inline constexpr const char* kConversionTimedOut = "转换超时";
+
 class Soft {
 public:
     explicit Soft(Logger& logger) : Soft(logger, BuiltInConverterSource()) {}
-    Soft(Logger& logger, ConverterSource source) : logger_(logger), source_(std::move(source)) {}
+    Soft(Logger& logger, ConverterSource source, std::chrono::milliseconds conversionLimit = kConversionTimeLimit)
+        : logger_(logger), source_(std::move(source)), conversionLimit_(conversionLimit) {}
 
     void Startup(Context ctx) { ctx_ = ctx; }
 
@@ -40,6 +46,7 @@ private:
     Logger& logger_;
     std::mutex installLock_;
     ConverterSource source_;
+    std::chrono::milliseconds conversionLimit_;
 };
 
 }  // namespace penvara

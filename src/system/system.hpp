@@ -1,6 +1,8 @@
 #pragma once
 // General operations bound for the page under "system": version, writing a file, the download folder,
 // the three dialogs, a file-existence test and running a program.
+#include <chrono>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -10,9 +12,18 @@
 
 namespace penvara {
 
+// The build's cap on the installer's size.
+std::int64_t BuiltInInstallerCap();
+
+// What the updater takes from its feed at most, and how long it waits on a feed that stops sending.
+struct UpdateLimits {
+    std::int64_t installerBytes = BuiltInInstallerCap();
+    std::chrono::seconds stall{30};
+};
+
 class System {
 public:
-    explicit System(Logger& log) : log_(log) {}
+    explicit System(Logger& log, UpdateLimits limits = {}) : log_(log), limits_(limits) {}
 
     void Startup(Context ctx) { ctx_ = ctx; }
 
@@ -25,18 +36,22 @@ public:
     bool FileExists(const std::string& path);
     Result<std::string> ExecCommand(const std::string& program, const std::vector<std::string>& args);
 
-    // The feed's version text when it differs from the running version, "" when it is the same.
+    // The feed's version text when it is a later version than the running one, "" when it is not.
     Result<std::string> CheckUpdate();
-    // Downloads and verifies the installer, starts the delay script and asks the shell to quit.
+    // Checks the feed's signed manifest, downloads the installer it names and checks its digest, starts the
+    // delay script and asks the shell to quit.
     Error PerformUpdate();
 
 private:
     Result<std::string> showDialog(shell::FileDialogKind kind, const std::string& title);
 
-    Result<std::string> downloadInstaller(const std::string& url);
+    Result<std::string> fetchSmall(const std::string& url, std::int64_t maxBytes);
+    Result<std::string> signedInstallerDigest();
+    Error downloadInstaller(const std::string& url, const std::string& path, const std::string& sha256);
 
     Context ctx_ = nullptr;
     Logger& log_;  // used by the update operations
+    UpdateLimits limits_;
 };
 
 }  // namespace penvara

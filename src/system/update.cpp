@@ -1,19 +1,26 @@
-// The update operations: ask the feed for its version, fetch and verify its installer, hand over to it.
-#include <fcntl.h>
-#include <stdlib.h>
+// The update operations: ask the feed for its version, check its signed manifest, fetch the installer the
+// manifest names and check its digest, hand over to it.
+//
+// The feed publishes version.txt (the version, for the question to the user), manifest.json with
+// manifest.json.sig (the version and the installer's SHA-256, signed together, so an older signed installer
+// cannot be passed off as an update) and the installer itself.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <nlohmann/json.hpp>
 
 #include "app/version.hpp"
+#include "common/json_reader.hpp"
 #include "platform/files.hpp"
 #include "platform/http_get.hpp"
-#include "platform/paths.hpp"
+#include "platform/private_temp.hpp"
 #include "platform/process.hpp"
+#include "platform/sha256.hpp"
 #include "platform/signature.hpp"
 #include "system/system.hpp"
+#include "system/version_order.hpp"
 
 namespace penvara {
 namespace {
@@ -21,6 +28,11 @@ namespace {
 constexpr const char* kInstallerName = "penvara-amd64-installer.run";
 constexpr const char* kDelayScriptName = "run_penvara_installer.sh";
 constexpr std::size_t kMaxVersionLength = 64;
+constexpr std::int64_t kMaxVersionReply = 256;
+constexpr std::int64_t kMaxManifestBytes = 4096;
+constexpr std::int64_t kMaxSignatureBytes = 1024;
+// The small files of the feed come whole within this time or not at all.
+constexpr std::chrono::seconds kSmallFileTime{60};
 
 std::string TrimSpace(const std::string& text) {
     const char* space = " \t\r\n\v\f";
@@ -43,110 +55,123 @@ Error CheckFeedAddress(const std::string& url) {
     return {};
 }
 
-// Fetches a small file of the feed; a reply outside 200-299 is a failure, not a body to use.
-Result<std::string> FetchFeedFile(const std::string& url) {
-    if (Error e = CheckFeedAddress(url)) return Result<std::string>::failure(e);
-    return platform::HttpGet(url);
-}
-
 std::string ShellQuote(const std::string& text) {
     std::string quoted = "'";
     for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return quoted + "'";
 }
 
-std::string DelayScriptText(const std::string& installer, const std::string& script) {
-    return "#!/bin/sh\nsleep 3\n" + ShellQuote(installer) + " /S </dev/null >/dev/null 2>&1 &\nrm -f -- " +
-           ShellQuote(script) + "\n";
+// Waits for this program to quit, runs the installer silently to its end, then removes the private folder
+// with the installer and itself.
+std::string DelayScriptText(const std::string& installer, const std::string& folder) {
+    return "#!/bin/sh\nsleep 3\n" + ShellQuote(installer) + " /S </dev/null >/dev/null 2>&1\nrm -rf -- " +
+           ShellQuote(folder) + "\n";
 }
 
-// The delay script's name is fixed, so another user of a shared temporary folder could have put a link or a
-// file of theirs there: whatever is at the name is removed and the script is created anew, never opened
-// through a link. If that is refused, the update stops rather than run someone else's file.
-Error WriteDelayScript(const std::string& path, const std::string& text) {
-    if (unlink(path.c_str()) != 0 && errno != ENOENT) return "remove " + path + ": " + platform::SystemErrorText(errno);
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) return "open " + path + ": " + platform::SystemErrorText(errno);
-    bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    int err = errno;
-    close(fd);
-    return written ? Error() : Error("write " + path + ": " + platform::SystemErrorText(err));
+bool IsLowerHex(const std::string& text, size_t length) {
+    return text.size() == length && text.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+// The manifest's installer digest, once its version proves later than the running one.
+Result<std::string> ReadManifest(const std::string& text) {
+    using R = Result<std::string>;
+    auto doc = ReadJson(text);
+    if (!doc.ok() || !doc.value.is_object()) return R::failure("the update manifest is not valid");
+    const auto& j = doc.value;
+    auto version = j.find("version"), digest = j.find("sha256");
+    if (version == j.end() || !version->is_string() || digest == j.end() || !digest->is_string() ||
+        !IsLowerHex(digest->get<std::string>(), 64))
+        return R::failure("the update manifest is not valid");
+    auto newer = IsNewerVersion(version->get<std::string>(), currentVersion);
+    if (!newer) return R::failure("the update manifest's version is not a version");
+    if (!*newer)
+        return R::failure("the update manifest offers version " + version->get<std::string>() +
+                          ", which is not newer than " + currentVersion);
+    return digest->get<std::string>();
 }
 
 }  // namespace
 
+std::int64_t BuiltInInstallerCap() { return std::int64_t{PENVARA_MAX_INSTALLER_MIB} << 20; }
+
+// Fetches a small file of the feed; a reply outside 200-299 is a failure, not a body to use.
+Result<std::string> System::fetchSmall(const std::string& url, std::int64_t maxBytes) {
+    if (Error e = CheckFeedAddress(url)) return Result<std::string>::failure(e);
+    return platform::HttpGet(url, {.maxBytes = maxBytes, .stall = limits_.stall, .total = kSmallFileTime});
+}
+
 Result<std::string> System::CheckUpdate() {
     log_.Info("Checking update from " + updateFeedUrl);
-    auto body = FetchFeedFile(updateFeedUrl + "/version.txt");
+    auto body = fetchSmall(updateFeedUrl + "/version.txt", kMaxVersionReply);
     std::string remote = TrimSpace(body.value);
     Error failure = body.ok() ? CheckVersionText(remote) : body.error;
+    auto newer = IsNewerVersion(remote, currentVersion);
+    if (!failure && !newer) failure = "the update feed's version text is not a version: " + remote;
     if (failure) {
         log_.Error("Failed to check update: " + failure.text);
         return Result<std::string>::failure(failure);
     }
     log_.Info("Remote version: " + remote + ", Current version: " + currentVersion);
-    return remote == currentVersion ? std::string() : remote;
+    return *newer ? remote : std::string();
 }
 
-// Downloads the installer into a new private file of the temporary folder and returns its path. The copy
-// is not executable; on any failure it is removed.
-Result<std::string> System::downloadInstaller(const std::string& url) {
-    std::string path = platform::JoinPath(platform::TempDir(), "penvara-update-XXXXXX.run");
-    int fd = mkstemps(path.data(), 4);
-    if (fd < 0) {
-        std::string text = platform::SystemErrorText(errno);
-        log_.Error("Create temp file failed: " + text);
-        return Result<std::string>::failure(text);
+// The installer's digest from the feed's manifest, once its signature verifies.
+Result<std::string> System::signedInstallerDigest() {
+    using R = Result<std::string>;
+    const std::string url = updateFeedUrl + "/manifest.json";
+    auto manifest = fetchSmall(url, kMaxManifestBytes);
+    if (!manifest.ok()) return R::failure("the update manifest could not be fetched: " + manifest.error.text);
+    auto signature = fetchSmall(url + ".sig", kMaxSignatureBytes);
+    if (!signature.ok()) return R::failure("the update manifest's signature could not be fetched: " + signature.error.text);
+    if (Error e = platform::VerifyEd25519(manifest.value, signature.value, updatePublicKey))
+        return R::failure("update manifest signature check failed: " + e.text);
+    return ReadManifest(manifest.value);
+}
+
+// Streams the installer into a new private file, then checks its digest a block at a time.
+Error System::downloadInstaller(const std::string& url, const std::string& path, const std::string& sha256) {
+    if (Error e = CheckFeedAddress(url)) return e;
+    auto fd = platform::CreateExclusiveFile(path, 0600);
+    if (!fd.ok()) return fd.error;
+    std::FILE* file = fdopen(fd.value, "wb");
+    if (!file) {
+        close(fd.value);
+        return "open " + path + ": " + platform::SystemErrorText(errno);
     }
-    log_.Info("Saving to temp file: " + path);
-    std::FILE* file = fdopen(fd, "wb");
-    Error failure = platform::HttpDownload(url, file);
-    bool writeFailed = std::ferror(file) != 0;
-    if (std::fclose(file) != 0 && !failure) {
-        failure = "write " + path + ": " + platform::SystemErrorText(errno);
-        writeFailed = true;
-    }
-    if (failure) log_.Error((writeFailed ? "Save file failed: " : "Download failed: ") + failure.text);
-    if (failure) {
-        unlink(path.c_str());
-        return Result<std::string>::failure(failure);
-    }
-    return path;
+    Error failure = platform::HttpDownload(url, file, {.maxBytes = limits_.installerBytes, .stall = limits_.stall});
+    if (std::fclose(file) != 0 && !failure) failure = "write " + path + ": " + platform::SystemErrorText(errno);
+    if (failure) return failure;
+    auto digest = platform::FileSha256(path);
+    if (!digest.ok()) return digest.error;
+    if (digest.value != sha256) return "the installer's digest does not match the signed manifest";
+    if (chmod(path.c_str(), 0700) != 0) return "chmod " + path + ": " + platform::SystemErrorText(errno);
+    return {};
 }
 
 Error System::PerformUpdate() {
     log_.Info("Starting update...");
-    const std::string url = updateFeedUrl + "/" + kInstallerName;
-    log_.Info("Downloading installer from " + url);
-    if (Error e = CheckFeedAddress(url)) {
-        log_.Error("Download failed: " + e.text);
+    auto fail = [this](const std::string& what, const Error& e) {
+        log_.Error(what + e.text);
         return e;
-    }
-    auto installer = downloadInstaller(url);
-    if (!installer.ok()) return installer.error;
+    };
+    auto digest = signedInstallerDigest();
+    if (!digest.ok()) return fail("Update manifest refused: ", digest.error);
 
-    // The copy becomes a program only once its detached signature verifies.
-    auto signature = FetchFeedFile(url + ".sig");
-    auto bytes = platform::ReadWholeFile(installer.value);
-    Error invalid = !signature.ok() ? Error("the installer's signature could not be fetched: " + signature.error.text)
-                    : !bytes.ok()   ? bytes.error
-                                    : platform::VerifyEd25519(bytes.value, signature.value, updatePublicKey);
-    if (invalid || chmod(installer.value.c_str(), 0700) != 0) {
-        if (!invalid) invalid = "chmod " + installer.value + ": " + platform::SystemErrorText(errno);
-        unlink(installer.value.c_str());
-        log_.Error("Signature check failed: " + invalid.text);
-        return "installer signature check failed: " + invalid.text;
-    }
+    // Everything of this update lives in a private folder; unless the delay script takes it over, it is
+    // removed on the way out.
+    platform::PrivateTempDir folder("penvara-update-");
+    if (folder.error()) return fail("Create temp folder failed: ", folder.error());
+    const std::string installer = folder / kInstallerName;
+    const std::string url = updateFeedUrl + "/" + kInstallerName;
+    log_.Info("Downloading installer from " + url + " to " + installer);
+    if (Error e = downloadInstaller(url, installer, digest.value)) return fail("Download failed: ", e);
 
-    const std::string script = platform::JoinPath(platform::TempDir(), kDelayScriptName);
-    log_.Info("Creating delay script at " + script);
-    Error started = WriteDelayScript(script, DelayScriptText(installer.value, script));
-    log_.Info("Executing delay script...");
+    const std::string script = folder / kDelayScriptName;
+    log_.Info("Executing delay script " + script);
+    Error started = platform::WriteExclusiveFile(script, DelayScriptText(installer, folder.path()), 0700);
     if (!started) started = platform::StartDetached("/bin/sh", {script});
-    if (started) {
-        log_.Error("Start script failed: " + started.text);
-        return started;
-    }
+    if (started) return fail("Start script failed: ", started);
+    folder.Release();
     log_.Info("Update initiated, quitting app...");
     if (ctx_) ctx_->Quit();
     return {};

@@ -65,6 +65,11 @@ TEST(Crossref, RefusesWhatItCannotRead) {
     deep += "[]";
     for (int i = 0; i < 5000; ++i) deep += "}]";
     deep += "}";
+    // Deep YAML in the front matter reaches the filter as deeply nested metadata.
+    std::string deepMeta = R"({"pandoc-api-version":[1,22,2,1],"meta":{"figureTitle":)";
+    for (int i = 0; i < 200000; ++i) deepMeta += R"({"t":"MetaList","c":[)";
+    for (int i = 0; i < 200000; ++i) deepMeta += "]}";
+    deepMeta += R"(},"blocks":[]})";
     const struct {
         std::string input, error;
     } cases[] = {
@@ -81,6 +86,7 @@ TEST(Crossref, RefusesWhatItCannotRead) {
         {head + R"([{"t":"Para","c":[{"t":"Cite","c":[[{"citationId":7}],[]]}]}]})",
          "malformed document: citation id is not a text"},
         {deep, "malformed document: document nested too deeply"},
+        {deepMeta, "malformed document: document nested too deeply"},
     };
     for (const auto& c : cases) {
         std::ostringstream warnings;

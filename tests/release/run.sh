@@ -22,8 +22,13 @@ installer="$work/dist/penvara-amd64-installer.run"
 openssl pkey -in "$work/key.pem" -pubout -out "$work/public.pem"
 openssl pkeyutl -verify -pubin -inkey "$work/public.pem" -rawin -in "$installer" -sigfile "$installer.sig" >/dev/null \
   || fail "the installer's signature does not verify"
-[[ "$(cat "$work/dist/version.txt")" == "$(sed -n 's/^set(PENVARA_VERSION "\([^"]*\)".*/\1/p' "$root/CMakeLists.txt")" ]] \
-  || fail "version.txt does not hold the build's version"
+version=$(sed -n 's/^set(PENVARA_VERSION "\([^"]*\)".*/\1/p' "$root/CMakeLists.txt")
+[[ "$(cat "$work/dist/version.txt")" == "$version" ]] || fail "version.txt does not hold the build's version"
+manifest="$work/dist/manifest.json"
+openssl pkeyutl -verify -pubin -inkey "$work/public.pem" -rawin -in "$manifest" -sigfile "$manifest.sig" >/dev/null \
+  || fail "the manifest's signature does not verify"
+[[ "$(cat "$manifest")" == "{\"version\":\"$version\",\"sha256\":\"$(sha256sum "$installer" | cut -d' ' -f1)\"}" ]] \
+  || fail "the manifest does not bind the version to the installer's digest: $(cat "$manifest")"
 
 home="$work/home"
 prefix="$home/.local"

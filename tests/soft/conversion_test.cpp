@@ -70,7 +70,7 @@ TEST_F(ConversionTest, DocxHasNumberedCaptionsResolvedReferencesAndCitations) {
         EXPECT_NE(xml.find(std::string("w:name=\"") + id + "\""), std::string::npos) << id;
     }
     EXPECT_NE(text.find("References[1] \tKNUTH D E. The TeXbook[M]"), std::string::npos) << text;
-    EXPECT_TRUE(leftoverDocuments().empty());
+    EXPECT_TRUE(leftovers().empty());
 }
 
 TEST_F(ConversionTest, HtmlIsACompletePageWithKatexSpans) {

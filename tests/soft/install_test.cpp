@@ -5,10 +5,12 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <thread>
 
-#include "soft/download.hpp"
+#include "platform/planted_names.hpp"
+#include "platform/sha256.hpp"
 #include "soft/soft_fixture.hpp"
 #include "soft/zip_maker.hpp"
 
@@ -19,12 +21,16 @@ namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using ::testing::StartsWith;
 
-// Prints its working folder, the first PATH entry and its arguments, one a line: into the file after
-// "-o" when there is one, else on standard output. Fails when a file "fail" is in its folder.
+// Prints its working folder, the first PATH entry, the permission bits of the Markdown document it was
+// given and of that document's folder, and its arguments, one a line: into the file after "-o" when there
+// is one, else on standard output. Fails when a file "fail" is in its folder; never ends when a file
+// "hang" is there, with a child of its own that writes its id to "sleeper".
 const char* kStandIn = R"(#!/bin/sh
 echo "on standard error" >&2
 if [ -f fail ]; then echo "boom"; exit 3; fi
-report() { printf '%s\n' "$PWD" "${PATH%%:*}" "$@"; }
+if [ -f hang ]; then sleep 1000 & echo $! > sleeper; wait; fi
+for a; do case "$a" in *.md) modes=$(stat -c %a "$a" "${a%/*}" | tr '\n' ' ');; esac; done
+report() { printf '%s\n' "$PWD" "${PATH%%:*}" "$modes" "$@"; }
 case " $* " in
   *" -o "*) for last; do :; done; report "$@" > "$last" ;;
   *) report "$@" ;;
@@ -40,7 +46,7 @@ std::vector<ZipEntry> StandInEntries() {
 // Makes the archive and gives its source as a file:// address.
 ConverterSource MakeArchive(const std::string& path, const std::vector<ZipEntry>& entries) {
     MakeZip(path, entries);
-    return {"file://" + path, soft::FileSha256(path).value};
+    return {"file://" + path, platform::FileSha256(path).value};
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -82,18 +88,18 @@ TEST_F(InstallTest, FirstConversionInstallsFromAFileAddressThenRunsTheConverter)
     auto html = s.ConvertMdToHtmlString("# Hello\n");
     ASSERT_TRUE(html.ok()) << html.error.text;
     EXPECT_EQ(statuses(), Statuses({"installing", "downloading", "extracting", "converting"}));
-    EXPECT_FALSE(fs::exists(archivePath()));
-    EXPECT_TRUE(leftoverDocuments().empty());
+    EXPECT_TRUE(leftovers().empty());
 
     auto lines = Lines(html.value);  // standard error is not kept
-    ASSERT_EQ(lines.size(), 15u) << html.value;
+    ASSERT_EQ(lines.size(), 16u) << html.value;
     EXPECT_EQ(lines[0], converterFolder());
     EXPECT_EQ(lines[1], converterFolder());
-    const std::vector<std::string> args(lines.begin() + 2, lines.end() - 1);
+    EXPECT_EQ(lines[2], "600 700 ") << "the document is private";
+    const std::vector<std::string> args(lines.begin() + 3, lines.end() - 1);
     EXPECT_THAT(args, ElementsAre("-s", "--katex", "-F", "pandoc-crossref", "--citeproc", "--bibliography=ref.bib",
                                   "--csl=china-national-standard-gb-t-7714-2015-numeric.csl", "-M",
                                   "reference-section-title=References", "-M", "link-citations=true", "default.yaml"));
-    EXPECT_THAT(lines.back(), StartsWith(temp / "temp_pandoc_"));
+    EXPECT_THAT(lines.back(), StartsWith(temp / "penvara-convert-"));
 
     // installed: the next conversion only converts
     ASSERT_TRUE(s.ConvertMdToHtmlString("").ok());
@@ -104,19 +110,19 @@ TEST_F(InstallTest, FirstConversionInstallsFromAFileAddressThenRunsTheConverter)
 TEST_F(InstallTest, DocxConversionOverHttpPassesItsArgumentsAndWritesTheOutput) {
     MakeZip(archiveSource(), StandInEntries());
     ArchiveServer server(ReadText(archiveSource()));
-    auto& s = soft({server.url("/soft/pandoc.zip"), soft::FileSha256(archiveSource()).value});
+    auto& s = soft({server.url("/soft/pandoc.zip"), platform::FileSha256(archiveSource()).value});
     const std::string out = temp / "doc.docx";
     ASSERT_TRUE(s.ConvertMdToDocx("text", out).ok());
     EXPECT_EQ(statuses(), Statuses({"installing", "downloading", "extracting", "converting"}));
     auto lines = Lines(ReadText(out));
-    ASSERT_EQ(lines.size(), 16u);
+    ASSERT_EQ(lines.size(), 17u);
     EXPECT_EQ(lines[0], converterFolder());
-    const std::vector<std::string> args(lines.begin() + 2, lines.end());
+    const std::vector<std::string> args(lines.begin() + 3, lines.end());
     EXPECT_THAT(args, ElementsAre("-F", "pandoc-crossref", "--citeproc", "--bibliography=ref.bib",
                                   "--csl=china-national-standard-gb-t-7714-2015-numeric.csl", "-M",
                                   "reference-section-title=References", "--reference-doc=ref.docx", "-M",
                                   "link-citations=true", "default.yaml", ::testing::_, "-o", out));
-    EXPECT_TRUE(leftoverDocuments().empty());
+    EXPECT_TRUE(leftovers().empty());
     struct stat st {};
     ASSERT_EQ(stat((converterFolder() + "/pandoc").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0111, 0111u) << "the converter keeps its execute bits";
@@ -129,7 +135,7 @@ TEST_F(InstallTest, ConverterFailureReachesTheCallerAndLeavesNoTemporaryFile) {
     EXPECT_EQ(s.ConvertMdToDocx("x", temp / "o.docx").text,
               "pandoc conversion failed: exit status 3, output: on standard error\nboom\n");
     EXPECT_EQ(s.ConvertMdToHtmlString("x").error.text, "pandoc conversion failed: exit status 3");
-    EXPECT_TRUE(leftoverDocuments().empty());
+    EXPECT_TRUE(leftovers().empty());
 }
 
 TEST_F(InstallTest, DigestMismatchTouchesNothing) {
@@ -141,14 +147,14 @@ TEST_F(InstallTest, DigestMismatchTouchesNothing) {
     auto e = s.InstallPandoc();
     EXPECT_EQ(e.text, "archive digest mismatch: expected " + std::string(64, '0') + ", got " + good.sha256);
     EXPECT_EQ(ReadText(converterFolder() + "/ref.bib"), "edited by the user");
-    EXPECT_FALSE(fs::exists(archivePath()));
+    EXPECT_TRUE(leftovers().empty());
     EXPECT_EQ(statuses().back(), "pandoc-status downloading");
 }
 
 TEST_F(InstallTest, FailedDownloadLeavesTheOldFolderAndFailsTheConversion) {
     MakeZip(archiveSource(), StandInEntries());
     ArchiveServer server(ReadText(archiveSource()));
-    auto& s = soft({server.url("/missing.zip"), soft::FileSha256(archiveSource()).value});
+    auto& s = soft({server.url("/missing.zip"), platform::FileSha256(archiveSource()).value});
     EXPECT_EQ(s.ConvertMdToHtmlString("x").error.text,
               "failed to install Pandoc: download failed: The requested URL returned error: 404");
     EXPECT_EQ(statuses(), Statuses({"installing", "downloading"}));
@@ -187,7 +193,7 @@ TEST_F(InstallTest, HostileArchivesAreRefusedAndLeaveTheOldFolder) {
         EXPECT_FALSE(fs::exists(fs::symlink_status(outside))) << c.what;
         EXPECT_EQ(ReadText(converterFolder() + "/pandoc"), "old") << c.what;
         EXPECT_FALSE(fs::exists(home / ".tolvex/.pandoc-unpacking")) << c.what;
-        EXPECT_TRUE(fs::exists(archivePath())) << "kept for inspection: " << c.what;
+        EXPECT_TRUE(leftovers().empty()) << c.what;
     }
     // a link that stays inside is fine
     auto entries = StandInEntries();
@@ -208,6 +214,51 @@ TEST_F(InstallTest, TwoConversionsRacingAFirstInstallBothSucceed) {
     auto events = statuses();
     EXPECT_EQ(std::count(events.begin(), events.end(), "pandoc-status downloading"), 1) << "installed once";
     EXPECT_EQ(std::count(events.begin(), events.end(), "pandoc-status converting"), 2);
+}
+
+// The archive's old fixed name in the shared temporary folder, taken by someone else first.
+TEST_F(InstallTest, NamesPlantedInTheSharedTemporaryFolderNeitherRedirectNorBlockTheInstall) {
+    auto source = MakeArchive(archiveSource(), StandInEntries());
+    const std::string victim = home / "victim";
+    for (Plant kind : {Plant::Fifo, Plant::Link, Plant::Folder}) {
+        SCOPED_TRACE(PlantName(kind));
+        const std::string planted = temp / "pandoc.zip";
+        fs::remove_all(planted);
+        WriteText(victim, "keep");
+        PlantInSharedFolder(temp.str(), "pandoc.zip", kind, victim);
+        auto e = soft(source).InstallPandoc();
+        ASSERT_TRUE(e.ok()) << e.text;
+        EXPECT_TRUE(fs::exists(converterFolder() + "/pandoc"));
+        EXPECT_EQ(ReadText(victim), "keep");
+        EXPECT_TRUE(fs::exists(fs::symlink_status(planted)));
+        EXPECT_TRUE(leftovers().empty());
+    }
+}
+
+// The process's state letter from /proc, or 0 when it is gone.
+char ProcessState(const std::string& pid) {
+    std::ifstream stat("/proc/" + pid + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    size_t close = text.rfind(')');
+    return close == std::string::npos || close + 2 >= text.size() ? 0 : text[close + 2];
+}
+
+TEST_F(InstallTest, AConversionPastItsTimeEndsWithTheConvertersWholeProcessGroup) {
+    Soft limited(log, MakeArchive(archiveSource(), StandInEntries()), std::chrono::milliseconds(300));
+    ASSERT_TRUE(limited.InstallPandoc().ok());
+    WriteText(converterFolder() + "/hang", "");
+    for (bool docx : {false, true}) {
+        SCOPED_TRACE(docx ? "docx" : "html");
+        fs::remove(converterFolder() + "/sleeper");
+        auto started = std::chrono::steady_clock::now();
+        Error e = docx ? limited.ConvertMdToDocx("x", temp / "o.docx") : limited.ConvertMdToHtmlString("x").error;
+        EXPECT_EQ(e.text, "转换超时");
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+        const std::string sleeper = ReadText(converterFolder() + "/sleeper");
+        const char state = ProcessState(sleeper.substr(0, sleeper.find('\n')));
+        EXPECT_TRUE(state == 0 || state == 'Z') << "the converter's child still runs: " << state;
+        EXPECT_TRUE(leftovers().empty());
+    }
 }
 
 TEST_F(InstallTest, NoEventsBeforeStartup) {

@@ -21,10 +21,10 @@ Soft& SoftFixture::soft(ConverterSource source) {
     return *soft_;
 }
 
-std::vector<std::string> SoftFixture::leftoverDocuments() const {
+std::vector<std::string> SoftFixture::leftovers() const {
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(temp.path()))
-        if (e.path().filename().string().rfind("temp_pandoc_", 0) == 0) names.push_back(e.path().filename());
+        if (e.path().filename().string().rfind("penvara-", 0) == 0) names.push_back(e.path().filename());
     return names;
 }
 

@@ -19,9 +19,8 @@ protected:
     // The service with the given archive source, started with the recording shell.
     Soft& soft(ConverterSource source);
     std::string converterFolder() const { return home / ".tolvex/pandoc"; }
-    std::string archivePath() const { return temp / "pandoc.zip"; }
-    // Names in the temporary folder that start with "temp_pandoc_".
-    std::vector<std::string> leftoverDocuments() const;
+    // What the service left in the temporary folder: names that start with "penvara-".
+    std::vector<std::string> leftovers() const;
     std::vector<std::string> statuses() { return shell.emitted(); }
 
     TempHome home;

@@ -1,0 +1,27 @@
+#pragma once
+// SHA-256 over a stream of bytes, for files too large to hold in memory.
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "common/result.hpp"
+
+namespace penvara::platform {
+
+class Sha256 {
+public:
+    Sha256();
+    ~Sha256();
+    void Update(std::string_view bytes);
+    // The digest as lower-case hexadecimal; the object is spent afterwards.
+    std::string HexDigest();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// The SHA-256 of a regular file's bytes (read in blocks), as lower-case hexadecimal.
+Result<std::string> FileSha256(const std::string& path);
+
+}  // namespace penvara::platform
