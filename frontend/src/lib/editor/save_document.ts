@@ -1,13 +1,14 @@
 // Saving the editor's text to its file. The images index learns of newly linked images afterwards; a
 // failure there is harmless (the gallery's refresh recounts everything).
 import { ScanFileImageRefs, WriteFile } from '../bindings/filemanager';
-import { saveCloudNote } from '../cloud/client';
+import { saveCloudText } from '../cloud/save_conflict';
 import type { TabRecord } from '../stores/app_state';
-import { markTabSaved } from '../stores/tabs';
+import { markTabSaved, setTabContent } from '../stores/tabs';
 import { toastFailure, toastSuccess } from '../stores/toasts';
 import { tabKind } from './tab_kind';
 
-export async function saveDocument(tab: TabRecord, text: string): Promise<void> {
+/** Saves the text; when a cloud conflict ends with the service's text in the tab, that text. */
+export async function saveDocument(tab: TabRecord, text: string): Promise<string | void> {
   if (tabKind(tab.extension) === 'image') return;
   if (tab.source === 'cloud') return saveCloudTab(tab, text);
   try {
@@ -25,14 +26,18 @@ export async function saveDocument(tab: TabRecord, text: string): Promise<void> 
   }
 }
 
-async function saveCloudTab(tab: TabRecord, text: string): Promise<void> {
+async function saveCloudTab(tab: TabRecord, text: string): Promise<string | void> {
   if (tab.noteId === null) return;
+  let outcome;
   try {
-    await saveCloudNote(tab.noteId, tab.name, text);
+    outcome = await saveCloudText(tab.noteId, tab.name, text);
   } catch (error) {
     toastFailure(error, '云端保存失败');
     return;
   }
+  if (outcome.kind === 'kept') return;
+  if (outcome.kind === 'replaced') setTabContent(tab.path, outcome.text);
   markTabSaved(tab.path);
-  toastSuccess('已同步到云端');
+  toastSuccess(outcome.kind === 'replaced' ? outcome.note : '已同步到云端');
+  if (outcome.kind === 'replaced') return outcome.text;
 }
