@@ -43,6 +43,14 @@ int LoginThrottle::Reserve(const std::string& address, const std::string& userna
     return 0;
 }
 
+void LoginThrottle::Failed(const std::string& address, const std::string& username, Clock::time_point now) {
+    std::lock_guard lock(mu_);
+    for (const std::string& key : {AddressKey(address), NameKey(username)}) {
+        auto it = records_.find(key);
+        if (it != records_.end()) it->second.last = std::max(it->second.last, now);
+    }
+}
+
 void LoginThrottle::Succeeded(const std::string& address, const std::string& username) {
     std::lock_guard lock(mu_);
     records_.erase(AddressKey(address));

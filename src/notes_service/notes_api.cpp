@@ -317,14 +317,20 @@ void NotesApi::Login(Call& call) {
     if (int wait = throttle_.Reserve(address, *username, LoginThrottle::Clock::now()); wait > 0)
         return ReplyWait(call.res, 429, "too many failed logins", wait);
     auto code = store_.TakePictureCode(*token, NowSeconds());
-    if (!code || !SameSecret(*code, *answer)) return ReplyError(call.res, 400, kWrongPictureCode);
+    if (!code || !SameSecret(*code, *answer)) {
+        throttle_.Failed(address, *username, LoginThrottle::Clock::now());
+        return ReplyError(call.res, 400, kWrongPictureCode);
+    }
     auto account = store_.FindUser(*username);
     auto matches = CheckPassword(account ? account->passwordHash : std::string(), *password);
     if (!matches) {
         throttle_.Withdrawn(address, *username);
         return ReplyWait(call.res, 503, "too many logins at once", 1);
     }
-    if (!*matches) return ReplyError(call.res, 401, kWrongLogin);
+    if (!*matches) {
+        throttle_.Failed(address, *username, LoginThrottle::Clock::now());
+        return ReplyError(call.res, 401, kWrongLogin);
+    }
     throttle_.Succeeded(address, *username);
     const std::string session = RandomToken();
     const std::string secret = RandomToken();

@@ -39,6 +39,9 @@ public:
         return poll(&p, 1, static_cast<int>(idle.count())) > 0;
     }
 
+    // True once a request passed its deadline or its head bound: the connection is not to be used again.
+    bool spent() const { return spent_; }
+
     void StartRequest(Clock::time_point deadline) {
         deadline_ = deadline;
         headRead_ = 0;
@@ -50,6 +53,7 @@ public:
     bool is_writable() const override { return Wait(POLLOUT, writeWait_); }
 
     ssize_t read(char* ptr, size_t size) override {
+        if (spent_) return -1;
         if (pos_ == len_) {
             if (!Wait(POLLIN, readWait_)) return -1;
             const ssize_t n = recv(sock_, buffer_, sizeof buffer_, 0);
@@ -88,6 +92,7 @@ private:
     bool Wait(short events, milliseconds wait) const {
         const auto left = std::chrono::duration_cast<milliseconds>(deadline_ - Clock::now());
         const auto limit = std::min(wait, left);
+        if (left.count() <= 0) spent_ = true;
         if (limit.count() <= 0) return false;
         pollfd p{sock_, events, 0};
         return poll(&p, 1, static_cast<int>(limit.count())) > 0;
@@ -96,7 +101,10 @@ private:
     // Counts the next `n` bytes of the buffer as head bytes; false once the head passes its bound.
     bool CountHead(size_t n) {
         for (size_t i = pos_; i < pos_ + n && !headDone_; ++i) {
-            if (++headRead_ > headBytes_) return false;
+            if (++headRead_ > headBytes_) {
+                spent_ = true;
+                return false;
+            }
             const char c = buffer_[i];
             if (c == '\n') {
                 headDone_ = lineEmpty_;
@@ -119,6 +127,7 @@ private:
     std::size_t headRead_ = 0;
     bool headDone_ = false;
     bool lineEmpty_ = false;
+    mutable bool spent_ = false;
 };
 
 milliseconds Millis(time_t sec, time_t usec) { return milliseconds(sec * 1000 + usec / 1000); }
@@ -138,7 +147,7 @@ bool GuardedServer::process_and_close_socket(socket_t sock) {
             if (!stream.AwaitRequest(Millis(keep_alive_timeout_sec_, 0))) break;
             stream.StartRequest(Clock::now() + limits_.requestDeadline);
             served = process_request(stream, left == 1, closed, [](httplib::Request&) {});
-            if (!served) break;
+            if (!served || stream.spent()) break;
         }
         Leave(address);
     }

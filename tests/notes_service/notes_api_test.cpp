@@ -367,7 +367,7 @@ TEST_F(NotesApiTest, MalformedRequestsAreRefusedWithClearErrors) {
     const auto folder = alice.Create("f", "folder");
     const auto note = std::to_string(alice.Create("n"));
     httplib::Client raw(service.base());
-    const httplib::Headers cookie = {{"Cookie", alice.cookie}};
+    const httplib::Headers cookie = {{"Cookie", alice.cookie}, {kSecretHeader, alice.secret}};
     auto rawPost = raw.Post("/cfapi/notes", cookie, "{\"title\": ", "application/json");
     EXPECT_EQ(rawPost->status, 400);
     EXPECT_EQ(ErrorOf(rawPost), kMalformedJson);

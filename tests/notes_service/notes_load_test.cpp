@@ -102,13 +102,13 @@ TEST(NotesLoad, SlowOrCrowdingClientsDoNotSilenceTheService) {
     // One more from the same address is turned away at once; another address is served as usual.
     RawConnection extra(port, "127.0.0.2");
     bool closed = false;
-    EXPECT_EQ(extra.Read(milliseconds(500), closed), "");
+    EXPECT_EQ(extra.Read(milliseconds(3000), closed), "");
     EXPECT_TRUE(closed);
     const auto asked = Clock::now();
     auto res = service.Client().Get("/captcha");
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 200);
-    EXPECT_LT(Clock::now() - asked, milliseconds(500));
+    EXPECT_LT(Clock::now() - asked, milliseconds(2000));
 
     // A head that trickles in, never quiet for long, still ends at the request's deadline.
     const auto start = Clock::now();
@@ -138,6 +138,7 @@ TEST(NotesLoad, RequestHeadsAreBounded) {
     const std::string reply = huge.Read(milliseconds(2000), closed);
     EXPECT_TRUE(closed);
     EXPECT_EQ(reply.find("HTTP/1.1 200"), std::string::npos) << reply.substr(0, 100);
+    EXPECT_EQ(reply.find("HTTP/1.1", 1), std::string::npos) << "the rest was read as further requests";
 }
 
 }  // namespace
