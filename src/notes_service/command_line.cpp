@@ -6,11 +6,16 @@ namespace penvara::notes {
 
 const char* const kNotesUsage =
     "Usage: penvara-notes [--listen HOST:PORT] [--database FILE] [--tls-cert FILE --tls-key FILE]\n"
+    "                     [--allow-origin ORIGIN]... [--quota-bytes N] [--quota-notes N]\n"
     "       penvara-notes adduser NAME [--database FILE]\n"
     "  --listen HOST:PORT  address to serve on (default 127.0.0.1:10752; port 0 picks a free one)\n"
     "  --database FILE     the SQLite database (default $XDG_DATA_HOME/penvara/notes.sqlite3)\n"
     "  --tls-cert FILE     serve HTTPS with this certificate (PEM) ...\n"
     "  --tls-key FILE      ... and this private key (PEM)\n"
+    "  --allow-origin ORIGIN  a page allowed to call the service, exactly (repeatable; default penvara://app,\n"
+    "                      http://127.0.0.1:10750 and http://localhost:10750)\n"
+    "  --quota-bytes N     most bytes of notes each user may store (default 268435456)\n"
+    "  --quota-notes N     most notes and folders each user may have (default 10000)\n"
     "  adduser NAME        add an account; the password is read from the terminal or standard input\n";
 
 namespace {
@@ -32,11 +37,21 @@ Error ParseListen(const std::string& text, ServerOptions& options) {
     return {};
 }
 
+Error ParseCount(const std::string& option, const std::string& text, std::int64_t& out) {
+    std::int64_t value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value < 1)
+        return "option " + option + " needs a positive whole number, not \"" + text + "\"";
+    out = value;
+    return {};
+}
+
 }  // namespace
 
 Result<NotesCommand> ParseNotesCommandLine(const std::vector<std::string>& args) {
     NotesCommand cmd;
     bool listenGiven = false;
+    bool originGiven = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (arg == "-h" || arg == "--help") {
@@ -49,7 +64,8 @@ Result<NotesCommand> ParseNotesCommandLine(const std::vector<std::string>& args)
             cmd.username = args[++i];
             continue;
         }
-        const bool takesValue = arg == "--listen" || arg == "--database" || arg == "--tls-cert" || arg == "--tls-key";
+        const bool takesValue = arg == "--listen" || arg == "--database" || arg == "--tls-cert" || arg == "--tls-key" ||
+                                arg == "--allow-origin" || arg == "--quota-bytes" || arg == "--quota-notes";
         if (!takesValue) return R::failure("unknown argument \"" + arg + "\"");
         if (i + 1 >= args.size()) return R::failure("option " + arg + " needs a value");
         const std::string& value = args[++i];
@@ -58,6 +74,15 @@ Result<NotesCommand> ParseNotesCommandLine(const std::vector<std::string>& args)
             listenGiven = true;
         } else if (arg == "--database") {
             cmd.options.database = value;
+        } else if (arg == "--allow-origin") {
+            if (Error e = CheckOriginSetting(value)) return R::failure(e);
+            if (!originGiven) cmd.options.allowedOrigins.clear();
+            originGiven = true;
+            cmd.options.allowedOrigins.push_back(value);
+        } else if (arg == "--quota-bytes") {
+            if (Error e = ParseCount(arg, value, cmd.options.quota.bytes)) return R::failure(e);
+        } else if (arg == "--quota-notes") {
+            if (Error e = ParseCount(arg, value, cmd.options.quota.notes)) return R::failure(e);
         } else if (arg == "--tls-cert") {
             cmd.options.tlsCert = value;
         } else {
@@ -66,7 +91,7 @@ Result<NotesCommand> ParseNotesCommandLine(const std::vector<std::string>& args)
     }
     if (cmd.options.tlsCert.empty() != cmd.options.tlsKey.empty())
         return R::failure("options --tls-cert and --tls-key go together");
-    if (cmd.kind == NotesCommand::Kind::AddUser && (listenGiven || !cmd.options.tlsCert.empty()))
+    if (cmd.kind == NotesCommand::Kind::AddUser && (listenGiven || originGiven || !cmd.options.tlsCert.empty()))
         return R::failure("adduser takes only --database");
     return cmd;
 }

@@ -15,28 +15,54 @@ std::chrono::seconds WaitAfter(int failures) {
     return std::min(std::chrono::seconds{1 << doublings}, kLongestWait);
 }
 
+// Addresses and names are kept apart, so a name that looks like an address counts for itself.
+std::string AddressKey(const std::string& address) { return "a " + address; }
+std::string NameKey(const std::string& username) { return "u " + username; }
+
 }  // namespace
 
-int LoginThrottle::WaitSeconds(const std::string& address, Clock::time_point now) {
-    std::lock_guard lock(mu_);
-    auto it = records_.find(address);
+int LoginThrottle::WaitSeconds(const std::string& key, Clock::time_point now) const {
+    auto it = records_.find(key);
     if (it == records_.end()) return 0;
     const auto left = it->second.last + WaitAfter(it->second.failures) - now;
     if (left <= Clock::duration::zero()) return 0;
     return static_cast<int>(std::chrono::ceil<std::chrono::seconds>(left).count());
 }
 
-void LoginThrottle::Failed(const std::string& address, Clock::time_point now) {
+int LoginThrottle::Reserve(const std::string& address, const std::string& username, Clock::time_point now) {
     std::lock_guard lock(mu_);
     ForgetOld(now);
-    Record& r = records_[address];
-    ++r.failures;
-    r.last = now;
+    const std::string keys[] = {AddressKey(address), NameKey(username)};
+    const int wait = std::max(WaitSeconds(keys[0], now), WaitSeconds(keys[1], now));
+    if (wait > 0) return wait;
+    for (const std::string& key : keys) {
+        Record& r = records_[key];
+        ++r.failures;
+        r.last = now;
+    }
+    return 0;
 }
 
-void LoginThrottle::Succeeded(const std::string& address) {
+void LoginThrottle::Failed(const std::string& address, const std::string& username, Clock::time_point now) {
     std::lock_guard lock(mu_);
-    records_.erase(address);
+    for (const std::string& key : {AddressKey(address), NameKey(username)}) {
+        auto it = records_.find(key);
+        if (it != records_.end()) it->second.last = std::max(it->second.last, now);
+    }
+}
+
+void LoginThrottle::Succeeded(const std::string& address, const std::string& username) {
+    std::lock_guard lock(mu_);
+    records_.erase(AddressKey(address));
+    records_.erase(NameKey(username));
+}
+
+void LoginThrottle::Withdrawn(const std::string& address, const std::string& username) {
+    std::lock_guard lock(mu_);
+    for (const std::string& key : {AddressKey(address), NameKey(username)}) {
+        auto it = records_.find(key);
+        if (it != records_.end() && --it->second.failures <= 0) records_.erase(it);
+    }
 }
 
 void LoginThrottle::ForgetOld(Clock::time_point now) {

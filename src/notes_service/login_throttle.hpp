@@ -1,7 +1,10 @@
 #pragma once
-// Slows down guessing: after a few failed logins from one address, each further attempt must wait
-// twice as long as the one before (up to a minute) after the last failure. Failures are forgotten a
-// quarter of an hour after the last one, and a successful login forgets them at once.
+// Slows down guessing: after a few failed logins from one address, or for one user name, each further
+// attempt must wait twice as long as the one before (up to a minute) after the last failure. An attempt
+// is counted as failed when it starts, under one lock with the check, so attempts sent all at once are
+// counted as one after the other; once checked it is settled: a failure restarts the wait from its end,
+// a success forgets the failures of its address and name, and an attempt that could not be checked gives
+// its count back. Failures are forgotten a quarter of an hour after the last one.
 #include <chrono>
 #include <mutex>
 #include <string>
@@ -13,16 +16,19 @@ class LoginThrottle {
 public:
     using Clock = std::chrono::steady_clock;
 
-    // Whole seconds the address must still wait before its next attempt; 0 when it may try now.
-    int WaitSeconds(const std::string& address, Clock::time_point now);
-    void Failed(const std::string& address, Clock::time_point now);
-    void Succeeded(const std::string& address);
+    // Whole seconds the address or the name must still wait before its next attempt, and 0 when the
+    // attempt may go ahead: it is then counted as a failure until Succeeded or Withdrawn.
+    int Reserve(const std::string& address, const std::string& username, Clock::time_point now);
+    void Failed(const std::string& address, const std::string& username, Clock::time_point now);
+    void Succeeded(const std::string& address, const std::string& username);
+    void Withdrawn(const std::string& address, const std::string& username);
 
 private:
     struct Record {
         int failures = 0;
         Clock::time_point last;
     };
+    int WaitSeconds(const std::string& key, Clock::time_point now) const;
     void ForgetOld(Clock::time_point now);
 
     std::mutex mu_;

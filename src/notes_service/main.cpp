@@ -1,5 +1,6 @@
 // penvara-notes: the notes service the editor's cloud pane talks to.
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <iostream>
@@ -16,7 +17,8 @@ namespace {
 using namespace penvara;
 using namespace penvara::notes;
 
-// $XDG_DATA_HOME/penvara/notes.sqlite3, else under ~/.local/share; the folder is made private.
+// $XDG_DATA_HOME/penvara/notes.sqlite3, else under ~/.local/share; the folder is made private, even
+// when it was there before.
 Result<std::string> DefaultDatabase() {
     std::string dataHome;
     if (const char* xdg = getenv("XDG_DATA_HOME"); xdg && *xdg == '/') {
@@ -28,6 +30,8 @@ Result<std::string> DefaultDatabase() {
     }
     const std::string folder = platform::JoinPath(dataHome, "penvara");
     if (Error e = platform::MakeDirs(folder, 0700)) return Result<std::string>::failure(e);
+    if (chmod(folder.c_str(), 0700) != 0)
+        return Result<std::string>::failure("chmod " + folder + ": " + platform::SystemErrorText(errno));
     return platform::JoinPath(folder, "notes.sqlite3");
 }
 

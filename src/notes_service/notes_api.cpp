@@ -4,6 +4,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <regex>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -37,6 +38,9 @@ constexpr std::size_t kSmallBodyLimit = 64u << 10;
 constexpr std::size_t kTitleLimit = 1000;
 
 enum class Body { None, Ignored, Object };
+
+// How long a login waits for a password check to be free before it is turned away.
+constexpr auto kHashingWait = std::chrono::seconds(5);
 
 std::int64_t NowSeconds() {
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -72,7 +76,8 @@ json NoteJson(const NoteEntry& n) {
             {"type", n.type},
             {"parent_id", n.parentId ? json(*n.parentId) : json(nullptr)},
             {"created_at", n.createdAt},
-            {"updated_at", n.updatedAt}};
+            {"updated_at", n.updatedAt},
+            {"revision", n.revision}};
 }
 
 std::optional<std::int64_t> ParseId(const std::string& text) {
@@ -106,18 +111,38 @@ bool TitleTooLong(httplib::Response& res, const std::string& title) {
 
 std::string OriginOf(const httplib::Request& req) { return req.get_header_value("Origin"); }
 
+void ReplyWait(httplib::Response& res, int status, const std::string& what, int seconds) {
+    res.set_header("Retry-After", std::to_string(seconds));
+    ReplyError(res, status, what + "; try again in " + std::to_string(seconds) + " s");
+}
+
+// A media type, without its parameters, is application/json.
+bool JsonType(std::string_view type) {
+    type = type.substr(0, type.find(';'));
+    while (!type.empty() && type.back() == ' ') type.remove_suffix(1);
+    constexpr std::string_view json = "application/json";
+    if (type.size() != json.size()) return false;
+    for (size_t i = 0; i < json.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(type[i])) != json[i]) return false;
+    return true;
+}
+
+bool ChangesData(const std::string& method) { return method != "GET" && method != "HEAD" && method != "OPTIONS"; }
+
 }  // namespace
 
-void NotesApi::Mount(httplib::Server& server) {
-    struct Route {
-        const char* method;
-        const char* pattern;
-        Body body;
-        bool session;
-        void (NotesApi::*handler)(Call&);
-        std::size_t limit;
-    };
-    static const Route kRoutes[] = {
+struct NotesApi::Route {
+    const char* method;
+    const char* pattern;
+    Body body;
+    bool session;
+    void (NotesApi::*handler)(Call&);
+    std::size_t limit;
+};
+
+const std::vector<NotesApi::Route>& NotesApi::Routes() {
+    static const std::vector<Route> routes = {
+        {"GET", "/cfapi/captcha", Body::None, false, &NotesApi::Captcha, 0},
         {"POST", "/cfapi/login", Body::Object, false, &NotesApi::Login, kSmallBodyLimit},
         {"POST", "/cfapi/logout", Body::Ignored, false, &NotesApi::Logout, kSmallBodyLimit},
         {"GET", "/cfapi/me", Body::None, true, &NotesApi::Me, 0},
@@ -129,14 +154,52 @@ void NotesApi::Mount(httplib::Server& server) {
         {"DELETE", R"(/cfapi/notes/(\d+))", Body::None, true, &NotesApi::DeleteNote, 0},
         {"PUT", R"(/cfapi/notes/(\d+)/move)", Body::Object, true, &NotesApi::MoveNote, kSmallBodyLimit},
     };
+    return routes;
+}
 
+namespace {
+
+using Route = NotesApi::Route;
+
+// The route a request is for, looked up before the library reads any of its body.
+const Route* RouteFor(const httplib::Request& req) {
+    static const std::vector<std::regex> patterns = [] {
+        std::vector<std::regex> all;
+        for (const Route& r : NotesApi::Routes()) all.emplace_back(r.pattern);
+        return all;
+    }();
+    const std::string method = req.method == "HEAD" ? "GET" : req.method;
+    const auto& routes = NotesApi::Routes();
+    for (size_t i = 0; i < routes.size(); ++i)
+        if (method == routes[i].method && std::regex_match(req.path, patterns[i])) return &routes[i];
+    return nullptr;
+}
+
+// What the service reads of a request: a body only where its route takes one and only up to the
+// route's limit, and data changes only as JSON, which a plain form of another page cannot send.
+Refusal Admissible(const httplib::Request& req) {
+    const auto length = req.get_header_value<uint64_t>("Content-Length");
+    const bool body = length > 0 || req.has_header("Transfer-Encoding");
+    const Route* route = RouteFor(req);
+    if (body && (!route || route->body == Body::None)) return {413, kNoBodyHere};
+    if (route && length > route->limit) return {413, kTooLarge};
+    if (ChangesData(req.method) && !JsonType(req.get_header_value("Content-Type"))) return {415, kJsonOnly};
+    return {};
+}
+
+}  // namespace
+
+void NotesApi::Mount(httplib::Server& server) {
     auto serve = [this](const Route& route, const httplib::Request& req, httplib::Response& res,
                         const httplib::ContentReader* content) {
         Call call{req, res, {}, {}, 0};
         const bool unread = route.body != Body::None;
         if (route.session) {
             auto token = SessionTokenIn(req.get_header_value("Cookie"));
-            auto user = token ? store_.SessionUser(TokenDigest(*token), NowSeconds()) : std::nullopt;
+            const std::string secret = req.get_header_value(kSecretHeader);
+            auto user = token && !secret.empty()
+                            ? store_.SessionUser(TokenDigest(*token), TokenDigest(secret), NowSeconds())
+                            : std::nullopt;
             if (!user) return unread ? RefuseUnread(res, 401, kNotLoggedIn) : ReplyError(res, 401, kNotLoggedIn);
             call.user = *user;
         }
@@ -158,8 +221,7 @@ void NotesApi::Mount(httplib::Server& server) {
         (this->*route.handler)(call);
     };
 
-    server.Get("/cfapi/captcha", [this](const httplib::Request&, httplib::Response& res) { Captcha(res); });
-    for (const Route& route : kRoutes) {
+    for (const Route& route : Routes()) {
         const std::string method = route.method;
         if (route.body != Body::None) {
             auto handler = [serve, &route](const httplib::Request& req, httplib::Response& res,
@@ -174,31 +236,34 @@ void NotesApi::Mount(httplib::Server& server) {
             else server.Delete(route.pattern, handler);
         }
     }
-    platform::RefuseOtherBodies(server);
-    // The library reads the bodies of routes that take none (GET, DELETE) itself, and checks every
-    // announced length against this before a route sees it; each route's own limit is kept while reading.
+    // Bodies are refused before reading where no route takes one (below); this bounds what the library
+    // would read for a route that does, and each route's own limit is kept while reading.
     server.set_payload_max_length(kNoteBodyLimit);
 
     // A page of another origin is refused before anything runs, whatever the method: with credentials
     // allowed, this is what keeps other sites from acting with the user's cookie.
-    server.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+    server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
         const std::string origin = OriginOf(req);
-        if (!origin.empty() && !OriginAllowed(origin)) {
+        if (!origin.empty() && !OriginAllowed(origin, origins_)) {
             RefuseUnread(res, 403, kOriginRefused);
             return httplib::Server::HandlerResponse::Handled;
         }
         if (req.method == "OPTIONS") {
             res.status = 204;
             res.set_header("Access-Control-Allow-Methods", "GET, POST, PUT, DELETE");
-            res.set_header("Access-Control-Allow-Headers", "Content-Type");
+            res.set_header("Access-Control-Allow-Headers", std::string("Content-Type, ") + kSecretHeader);
             res.set_header("Access-Control-Max-Age", "600");
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        if (Refusal r = Admissible(req); !r.ok()) {
+            RefuseUnread(res, r.status, r.text);
             return httplib::Server::HandlerResponse::Handled;
         }
         return httplib::Server::HandlerResponse::Unhandled;
     });
-    server.set_post_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+    server.set_post_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
         const std::string origin = OriginOf(req);
-        if (OriginAllowed(origin)) {
+        if (OriginAllowed(origin, origins_)) {
             res.set_header("Access-Control-Allow-Origin", origin);
             res.set_header("Access-Control-Allow-Credentials", "true");
         }
@@ -220,19 +285,25 @@ void NotesApi::Mount(httplib::Server& server) {
     });
 }
 
-void NotesApi::Captcha(httplib::Response& res) {
+void NotesApi::Captcha(Call& call) {
+    if (int wait = pictureRate_.Take(call.req.remote_addr, RequestRate::Clock::now()); wait > 0)
+        return ReplyWait(call.res, 429, "too many picture codes", wait);
     PictureCode pc = MakePictureCode();
     const std::string token = RandomToken();
     store_.PutPictureCode(token, pc.code, NowSeconds() + kPictureCodeSeconds);
-    ReplyJson(res, 200, {{"token", token}, {"svg", pc.svg}});
+    ReplyJson(call.res, 200, {{"token", token}, {"svg", pc.svg}});
+}
+
+std::optional<bool> NotesApi::CheckPassword(const std::string& hash, const std::string& password) {
+    if (!hashing_.try_acquire_for(kHashingWait)) return std::nullopt;
+    struct Release {
+        std::counting_semaphore<>& s;
+        ~Release() { s.release(); }
+    } release{hashing_};
+    return PasswordMatches(hash, password);
 }
 
 void NotesApi::Login(Call& call) {
-    const std::string& address = call.req.remote_addr;
-    if (int wait = throttle_.WaitSeconds(address, LoginThrottle::Clock::now()); wait > 0) {
-        call.res.set_header("Retry-After", std::to_string(wait));
-        return ReplyError(call.res, 429, "too many failed logins; try again in " + std::to_string(wait) + " s");
-    }
     auto username = TextField(call.body, "username");
     auto password = TextField(call.body, "password");
     auto token = TextField(call.body, "captcha_token");
@@ -240,25 +311,40 @@ void NotesApi::Login(Call& call) {
     if (!username || !password || !token || !answer)
         return ReplyError(call.res, 400, "username, password, captcha_token and captcha_code are required");
 
+    // The attempt counts as failed from here on, before anything is checked, so attempts sent at once
+    // cannot all pass the slow-down while the first of them is still being checked.
+    const std::string& address = call.req.remote_addr;
+    if (int wait = throttle_.Reserve(address, *username, LoginThrottle::Clock::now()); wait > 0)
+        return ReplyWait(call.res, 429, "too many failed logins", wait);
     auto code = store_.TakePictureCode(*token, NowSeconds());
     if (!code || !SameSecret(*code, *answer)) {
-        throttle_.Failed(address, LoginThrottle::Clock::now());
+        throttle_.Failed(address, *username, LoginThrottle::Clock::now());
         return ReplyError(call.res, 400, kWrongPictureCode);
     }
     auto account = store_.FindUser(*username);
-    if (!PasswordMatches(account ? account->passwordHash : std::string(), *password)) {
-        throttle_.Failed(address, LoginThrottle::Clock::now());
+    auto matches = CheckPassword(account ? account->passwordHash : std::string(), *password);
+    if (!matches) {
+        throttle_.Withdrawn(address, *username);
+        return ReplyWait(call.res, 503, "too many logins at once", 1);
+    }
+    if (!*matches) {
+        throttle_.Failed(address, *username, LoginThrottle::Clock::now());
         return ReplyError(call.res, 401, kWrongLogin);
     }
-    throttle_.Succeeded(address);
+    throttle_.Succeeded(address, *username);
     const std::string session = RandomToken();
-    store_.PutSession(TokenDigest(session), account->id, NowSeconds() + kSessionDays * 24 * 3600);
+    const std::string secret = RandomToken();
+    store_.PutSession(TokenDigest(session), TokenDigest(secret), account->id, NowSeconds() + kSessionDays * 24 * 3600);
     call.res.set_header("Set-Cookie", SessionCookie(session, tls_, OriginOf(call.req)));
-    ReplyJson(call.res, 200, {{"username", account->username}});
+    ReplyJson(call.res, 200, {{"username", account->username}, {"secret", secret}});
 }
 
 void NotesApi::Logout(Call& call) {
-    if (auto token = SessionTokenIn(call.req.get_header_value("Cookie"))) store_.EndSession(TokenDigest(*token));
+    // Only the page that holds the secret ends the session; the cookie alone is dropped either way.
+    auto token = SessionTokenIn(call.req.get_header_value("Cookie"));
+    const std::string secret = call.req.get_header_value(kSecretHeader);
+    if (token && !secret.empty() && store_.SessionUser(TokenDigest(*token), TokenDigest(secret), NowSeconds()))
+        store_.EndSession(TokenDigest(*token));
     call.res.set_header("Set-Cookie", ExpiredSessionCookie(tls_, OriginOf(call.req)));
     ReplyOk(call.res);
 }
@@ -288,16 +374,22 @@ void NotesApi::CreateNote(Call& call) {
 void NotesApi::NoteContent(Call& call) {
     auto content = store_.Content(call.user.id, call.id);
     if (Refused(call.res, content.refusal)) return;
-    ReplyJson(call.res, 200, {{"id", call.id}, {"content", content.value}});
+    ReplyJson(call.res, 200, {{"id", call.id}, {"content", content.value.content}, {"revision", content.value.revision}});
 }
 
 void NotesApi::SaveNote(Call& call) {
     auto title = TextField(call.body, "title");
     auto content = TextField(call.body, "content");
+    auto base = call.body.find("base_revision");
     if (!title || !content) return ReplyError(call.res, 400, "title and content are required");
+    if (base == call.body.end() || !base->is_number_integer())
+        return ReplyError(call.res, 400, "base_revision must be the revision the text was based on");
     if (TitleTooLong(call.res, *title)) return;
-    if (Refused(call.res, store_.Save(call.user.id, call.id, *title, *content, NowIso()))) return;
-    ReplyOk(call.res);
+    auto saved = store_.Save(call.user.id, call.id, base->get<std::int64_t>(), *title, *content, NowIso());
+    if (saved.refusal.status == 409)
+        return ReplyJson(call.res, 409, {{"error", saved.refusal.text}, {"revision", saved.value}});
+    if (Refused(call.res, saved.refusal)) return;
+    ReplyJson(call.res, 200, {{"ok", true}, {"revision", saved.value}});
 }
 
 void NotesApi::RenameNote(Call& call) {

@@ -1,10 +1,16 @@
 #pragma once
 // The service's HTTP exchanges under "/cfapi": picture codes, login, sessions and the notes of the
 // logged-in user. Replies are JSON; refusals are {"error": TEXT} with a fitting status.
+#include <optional>
+#include <semaphore>
+#include <string>
+#include <vector>
+
 #include <httplib.h>
 
 #include "notes_service/login_throttle.hpp"
 #include "notes_service/notes_store.hpp"
+#include "notes_service/request_rate.hpp"
 
 namespace penvara::notes {
 
@@ -13,20 +19,30 @@ inline constexpr const char* kWrongPictureCode = "picture code is wrong or has e
 inline constexpr const char* kWrongLogin = "wrong user name or password";
 inline constexpr const char* kMalformedJson = "malformed JSON";
 inline constexpr const char* kOriginRefused = "origin not allowed";
+inline constexpr const char* kJsonOnly = "requests that change data must be sent as application/json";
+inline constexpr const char* kNoBodyHere = "this request takes no body";
+inline constexpr const char* kTooLarge = "request too large";
 
 // Picture codes may be answered for this long.
 inline constexpr int kPictureCodeSeconds = 300;
 
 class NotesApi {
 public:
-    NotesApi(NotesStore& store, bool tls) : store_(store), tls_(tls) {}
+    NotesApi(NotesStore& store, bool tls, std::vector<std::string> allowedOrigins)
+        : store_(store), tls_(tls), origins_(std::move(allowedOrigins)) {}
     // Registers the routes and the origin rules. The API must outlive the server.
     void Mount(httplib::Server& server);
+
+    // The routes, each with the body it takes and whether it needs a session.
+    struct Route;
+    static const std::vector<Route>& Routes();
 
 private:
     struct Call;
 
-    void Captcha(httplib::Response& res);
+    void Captcha(Call& call);
+    // Whether the password matches, or nothing when too many checks are running to start one more.
+    std::optional<bool> CheckPassword(const std::string& hash, const std::string& password);
     void Login(Call& call);
     void Logout(Call& call);
     void Me(Call& call);
@@ -40,7 +56,12 @@ private:
 
     NotesStore& store_;
     const bool tls_;
+    const std::vector<std::string> origins_;
     LoginThrottle throttle_;
+    // Picture codes cost a synced write each: ten at once, then one every three seconds per address.
+    RequestRate pictureRate_{10, std::chrono::seconds(3)};
+    // Each check takes tens of megabytes of memory for a tenth of a second.
+    std::counting_semaphore<> hashing_{4};
 };
 
 }  // namespace penvara::notes

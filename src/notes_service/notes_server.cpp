@@ -13,7 +13,7 @@ constexpr size_t kKeepAliveRequests = 1000;
 Result<std::unique_ptr<NotesServer>> NotesServer::Start(const ServerOptions& options) {
     using R = Result<std::unique_ptr<NotesServer>>;
     std::unique_ptr<NotesServer> s(new NotesServer());
-    auto store = NotesStore::Open(options.database);
+    auto store = NotesStore::Open(options.database, options.quota);
     if (!store.ok()) return R::failure(store.error);
     s->store_ = std::move(store.value);
 
@@ -24,11 +24,11 @@ Result<std::unique_ptr<NotesServer>> NotesServer::Start(const ServerOptions& opt
             return R::failure("cannot use the TLS certificate " + options.tlsCert + " with the key " + options.tlsKey);
         s->http_ = std::move(https);
     } else {
-        s->http_ = std::make_unique<httplib::Server>();
+        s->http_ = std::make_unique<platform::GuardedServer>(options.limits);
     }
     platform::ConfigureLoopbackServer(*s->http_);
     s->http_->set_keep_alive_max_count(kKeepAliveRequests);
-    s->api_ = std::make_unique<NotesApi>(*s->store_, tls);
+    s->api_ = std::make_unique<NotesApi>(*s->store_, tls, options.allowedOrigins);
     s->api_->Mount(*s->http_);
 
     const std::string address = options.host + ":" + std::to_string(options.port);

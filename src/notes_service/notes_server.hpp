@@ -1,13 +1,17 @@
 #pragma once
 // The notes service as a running HTTP or HTTPS server over one database file.
 #include <memory>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include <httplib.h>
 
 #include "common/result.hpp"
 #include "notes_service/notes_api.hpp"
 #include "notes_service/notes_store.hpp"
+#include "notes_service/web_access.hpp"
+#include "platform/guarded_server.hpp"
 
 namespace penvara::notes {
 
@@ -20,6 +24,9 @@ struct ServerOptions {
     std::string database;
     std::string tlsCert;  // both or neither
     std::string tlsKey;
+    std::vector<std::string> allowedOrigins = DefaultOrigins();
+    Quota quota;
+    platform::ConnectionLimits limits;  // plain HTTP only: TLS connections are served by the library
 };
 
 class NotesServer {

@@ -1,5 +1,13 @@
 #include "notes_service/notes_store.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/files.hpp"
+
 namespace penvara::notes {
 namespace {
 
@@ -10,11 +18,6 @@ CREATE TABLE IF NOT EXISTS users (
     id INTEGER PRIMARY KEY,
     username TEXT NOT NULL UNIQUE,
     password_hash TEXT NOT NULL
-);
-CREATE TABLE IF NOT EXISTS sessions (
-    token_digest TEXT PRIMARY KEY,
-    user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
-    expires_at INTEGER NOT NULL
 );
 CREATE TABLE IF NOT EXISTS picture_codes (
     token TEXT PRIMARY KEY,
@@ -29,27 +32,74 @@ CREATE TABLE IF NOT EXISTS notes (
     title TEXT NOT NULL,
     content TEXT NOT NULL DEFAULT '',
     created_at TEXT NOT NULL,
-    updated_at TEXT NOT NULL
+    updated_at TEXT NOT NULL,
+    revision INTEGER NOT NULL DEFAULT 1
 );
 CREATE INDEX IF NOT EXISTS notes_by_user ON notes(user_id, parent_id);
 )";
+
+constexpr const char* kSessions = R"(
+CREATE TABLE IF NOT EXISTS sessions (
+    token_digest TEXT PRIMARY KEY,
+    secret_digest TEXT NOT NULL,
+    user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    expires_at INTEGER NOT NULL
+);
+)";
+
+bool HasColumn(Database& db, const char* table, std::string_view column) {
+    auto q = db.Prepare("SELECT 1 FROM pragma_table_info(?) WHERE name = ?");
+    return q.Bind(1, std::string_view(table)).Bind(2, column).Step();
+}
+
+// Databases from before sessions had secrets lose their sessions (everyone logs in once more), and
+// their notes start at revision 1.
+void Upgrade(Database& db) {
+    if (!HasColumn(db, "sessions", "secret_digest")) db.Exec("DROP TABLE IF EXISTS sessions");
+    db.Exec(kSessions);
+    if (!HasColumn(db, "notes", "revision"))
+        db.Exec("ALTER TABLE notes ADD COLUMN revision INTEGER NOT NULL DEFAULT 1");
+}
+
+// The database and the journal files SQLite makes beside it (they take the database's mode) are the
+// owner's alone, whatever the umask made of them before.
+Error MakePrivate(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    struct stat st {};
+    int err = 0;
+    if (fd < 0 || fstat(fd, &st) != 0) err = errno;
+    else if (!S_ISREG(st.st_mode)) err = EINVAL;
+    else if (fchmod(fd, 0600) != 0) err = errno;
+    if (fd >= 0) close(fd);
+    if (err) return "open database " + path + ": " + platform::SystemErrorText(err);
+    for (const char* suffix : {"-wal", "-shm"}) {
+        const std::string journal = path + suffix;
+        const int j = open(journal.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (j < 0) continue;
+        if (fstat(j, &st) == 0 && S_ISREG(st.st_mode)) fchmod(j, 0600);
+        close(j);
+    }
+    return {};
+}
 
 Refusal NotFound() { return {404, kNoteNotFound}; }
 
 }  // namespace
 
-Result<std::unique_ptr<NotesStore>> NotesStore::Open(const std::string& path) {
+Result<std::unique_ptr<NotesStore>> NotesStore::Open(const std::string& path, Quota quota) {
     using R = Result<std::unique_ptr<NotesStore>>;
+    if (Error e = MakePrivate(path)) return R::failure(e);
     auto db = Database::Open(path);
     if (!db.ok()) return R::failure(db.error);
     try {
         db.value->Exec(kSchema);
+        Upgrade(*db.value);
     } catch (const DatabaseError& e) {
         return R::failure("open database " + path + ": " + e.what());
     }
     auto reader = Database::Open(path);
     if (!reader.ok()) return R::failure(reader.error);
-    return std::unique_ptr<NotesStore>(new NotesStore(std::move(db.value), std::move(reader.value)));
+    return std::unique_ptr<NotesStore>(new NotesStore(std::move(db.value), std::move(reader.value), quota));
 }
 
 Error NotesStore::AddUser(std::string_view username, std::string_view passwordHash) {
@@ -92,21 +142,23 @@ std::optional<std::string> NotesStore::TakePictureCode(std::string_view token, s
     return code;
 }
 
-void NotesStore::PutSession(std::string_view digest, std::int64_t userId, std::int64_t expiresAt) {
+void NotesStore::PutSession(std::string_view digest, std::string_view secretDigest, std::int64_t userId,
+                            std::int64_t expiresAt) {
     std::lock_guard lock(mu_);
     Transaction tx(*db_);
     db_->Prepare("DELETE FROM sessions WHERE expires_at <= strftime('%s', 'now')").Step();
-    db_->Prepare("INSERT INTO sessions (token_digest, user_id, expires_at) VALUES (?, ?, ?)")
-        .Bind(1, digest).Bind(2, userId).Bind(3, expiresAt).Step();
+    db_->Prepare("INSERT INTO sessions (token_digest, secret_digest, user_id, expires_at) VALUES (?, ?, ?, ?)")
+        .Bind(1, digest).Bind(2, secretDigest).Bind(3, userId).Bind(4, expiresAt).Step();
     tx.Commit();
 }
 
-std::optional<Account> NotesStore::SessionUser(std::string_view digest, std::int64_t now) {
+std::optional<Account> NotesStore::SessionUser(std::string_view digest, std::string_view secretDigest,
+                                               std::int64_t now) {
     std::lock_guard lock(readMu_);
     auto q = reader_->Prepare(
-        "SELECT users.id, users.username FROM sessions JOIN users ON users.id = sessions.user_id "
+        "SELECT users.id, users.username, sessions.secret_digest FROM sessions JOIN users ON users.id = sessions.user_id "
         "WHERE sessions.token_digest = ? AND sessions.expires_at > ?");
-    if (!q.Bind(1, digest).Bind(2, now).Step()) return std::nullopt;
+    if (!q.Bind(1, digest).Bind(2, now).Step() || q.Text(2) != secretDigest) return std::nullopt;
     return Account{q.Int(0), q.Text(1), {}};
 }
 
@@ -118,10 +170,11 @@ void NotesStore::EndSession(std::string_view digest) {
 std::vector<NoteEntry> NotesStore::List(std::int64_t userId) {
     std::lock_guard lock(readMu_);
     auto q = reader_->Prepare(
-        "SELECT id, parent_id, type, title, created_at, updated_at FROM notes WHERE user_id = ? ORDER BY id");
+        "SELECT id, parent_id, type, title, created_at, updated_at, revision FROM notes WHERE user_id = ? ORDER BY id");
     q.Bind(1, userId);
     std::vector<NoteEntry> entries;
-    while (q.Step()) entries.push_back({q.Int(0), q.OptionalInt(1), q.Text(2), q.Text(3), q.Text(4), q.Text(5)});
+    while (q.Step())
+        entries.push_back({q.Int(0), q.OptionalInt(1), q.Text(2), q.Text(3), q.Text(4), q.Text(5), q.Int(6)});
     return entries;
 }
 
@@ -144,6 +197,10 @@ Outcome<std::int64_t> NotesStore::Create(std::int64_t userId, std::string_view t
     std::lock_guard lock(mu_);
     Transaction tx(*db_);
     if (Refusal r = CheckParent(userId, parentId); !r.ok()) return {0, r};
+    auto count = db_->Prepare("SELECT count(*) FROM notes WHERE user_id = ?");
+    count.Bind(1, userId).Step();
+    if (count.Int(0) >= quota_.notes)
+        return {0, {507, "quota reached: at most " + std::to_string(quota_.notes) + " notes and folders per user"}};
     db_->Prepare(
            "INSERT INTO notes (user_id, parent_id, type, title, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?)")
         .Bind(1, userId).Bind(2, parentId).Bind(3, type).Bind(4, title).Bind(5, nowIso).Bind(6, nowIso).Step();
@@ -152,24 +209,37 @@ Outcome<std::int64_t> NotesStore::Create(std::int64_t userId, std::string_view t
     return {id, {}};
 }
 
-Outcome<std::string> NotesStore::Content(std::int64_t userId, std::int64_t id) {
+Outcome<NoteText> NotesStore::Content(std::int64_t userId, std::int64_t id) {
     std::lock_guard lock(readMu_);
-    auto q = reader_->Prepare("SELECT content FROM notes WHERE id = ? AND user_id = ?");
+    auto q = reader_->Prepare("SELECT content, revision FROM notes WHERE id = ? AND user_id = ?");
     if (!q.Bind(1, id).Bind(2, userId).Step()) return {{}, NotFound()};
-    return {q.Text(0), {}};
+    return {{q.Text(0), q.Int(1)}, {}};
 }
 
-Refusal NotesStore::Save(std::int64_t userId, std::int64_t id, std::string_view title, std::string_view content,
-                         std::string_view nowIso) {
+std::int64_t NotesStore::BytesUsed(std::int64_t userId, std::int64_t except) {
+    auto q = db_->Prepare(
+        "SELECT coalesce(sum(length(CAST(title AS BLOB)) + length(CAST(content AS BLOB))), 0) FROM notes "
+        "WHERE user_id = ? AND id != ?");
+    q.Bind(1, userId).Bind(2, except).Step();
+    return q.Int(0);
+}
+
+Outcome<std::int64_t> NotesStore::Save(std::int64_t userId, std::int64_t id, std::int64_t baseRevision,
+                                       std::string_view title, std::string_view content, std::string_view nowIso) {
     std::lock_guard lock(mu_);
     Transaction tx(*db_);
-    auto type = TypeOf(userId, id);
-    if (!type) return NotFound();
-    if (*type == "folder") return {400, kFolderHasNoContent};
-    db_->Prepare("UPDATE notes SET title = ?, content = ?, updated_at = ? WHERE id = ?")
-        .Bind(1, title).Bind(2, content).Bind(3, nowIso).Bind(4, id).Step();
+    auto q = db_->Prepare("SELECT type, revision FROM notes WHERE id = ? AND user_id = ?");
+    if (!q.Bind(1, id).Bind(2, userId).Step()) return {0, NotFound()};
+    if (q.Text(0) == "folder") return {0, {400, kFolderHasNoContent}};
+    const std::int64_t revision = q.Int(1);
+    if (baseRevision != revision) return {revision, {409, kStaleRevision}};
+    const auto size = static_cast<std::int64_t>(title.size() + content.size());
+    if (BytesUsed(userId, id) + size > quota_.bytes)
+        return {revision, {507, "quota reached: at most " + std::to_string(quota_.bytes) + " bytes of notes per user"}};
+    db_->Prepare("UPDATE notes SET title = ?, content = ?, updated_at = ?, revision = ? WHERE id = ?")
+        .Bind(1, title).Bind(2, content).Bind(3, nowIso).Bind(4, revision + 1).Bind(5, id).Step();
     tx.Commit();
-    return {};
+    return {revision + 1, {}};
 }
 
 Refusal NotesStore::Rename(std::int64_t userId, std::int64_t id, std::string_view title, std::string_view nowIso) {

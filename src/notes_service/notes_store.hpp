@@ -22,6 +22,13 @@ inline constexpr const char* kParentNotFound = "parent folder not found";
 inline constexpr const char* kParentNotFolder = "parent is not a folder";
 inline constexpr const char* kFolderIntoItself = "cannot move a folder into itself or one of its subfolders";
 inline constexpr const char* kFolderHasNoContent = "a folder has no content";
+inline constexpr const char* kStaleRevision = "the note was changed elsewhere since it was opened";
+
+// What one user may keep: bytes of titles and texts together, and entries (notes and folders).
+struct Quota {
+    std::int64_t bytes = 256ll << 20;
+    std::int64_t notes = 10000;
+};
 
 // A refusal of a request: the status to answer with and the text; status 0 is success.
 struct Refusal {
@@ -49,11 +56,19 @@ struct NoteEntry {
     std::string title;
     std::string createdAt;
     std::string updatedAt;
+    std::int64_t revision = 0;
+};
+
+// A note's stored text and the revision it belongs to.
+struct NoteText {
+    std::string content;
+    std::int64_t revision = 0;
 };
 
 class NotesStore {
 public:
-    static Result<std::unique_ptr<NotesStore>> Open(const std::string& path);
+    // Creates the file, and its journal files, readable by the owner alone.
+    static Result<std::unique_ptr<NotesStore>> Open(const std::string& path, Quota quota = {});
 
     // Accounts.
     Error AddUser(std::string_view username, std::string_view passwordHash);
@@ -63,28 +78,32 @@ public:
     void PutPictureCode(std::string_view token, std::string_view code, std::int64_t expiresAt);
     std::optional<std::string> TakePictureCode(std::string_view token, std::int64_t now);
 
-    // Sessions, keyed by the digest of their token.
-    void PutSession(std::string_view digest, std::int64_t userId, std::int64_t expiresAt);
-    std::optional<Account> SessionUser(std::string_view digest, std::int64_t now);
+    // Sessions, keyed by the digest of their token; the digest of their secret must match as well.
+    void PutSession(std::string_view digest, std::string_view secretDigest, std::int64_t userId,
+                    std::int64_t expiresAt);
+    std::optional<Account> SessionUser(std::string_view digest, std::string_view secretDigest, std::int64_t now);
     void EndSession(std::string_view digest);
 
-    // Notes and folders of one user; `nowIso` is the time stamp a change records.
+    // Notes and folders of one user; `nowIso` is the time stamp a change records. Each save of a note's
+    // text makes a new revision; a save based on an older one is refused with 409 (value: the current).
     std::vector<NoteEntry> List(std::int64_t userId);
     Outcome<std::int64_t> Create(std::int64_t userId, std::string_view title, std::string_view type,
                                  std::optional<std::int64_t> parentId, std::string_view nowIso);
-    Outcome<std::string> Content(std::int64_t userId, std::int64_t id);
-    Refusal Save(std::int64_t userId, std::int64_t id, std::string_view title, std::string_view content,
-                 std::string_view nowIso);
+    Outcome<NoteText> Content(std::int64_t userId, std::int64_t id);
+    Outcome<std::int64_t> Save(std::int64_t userId, std::int64_t id, std::int64_t baseRevision, std::string_view title,
+                               std::string_view content, std::string_view nowIso);
     Refusal Rename(std::int64_t userId, std::int64_t id, std::string_view title, std::string_view nowIso);
     Refusal Remove(std::int64_t userId, std::int64_t id);
     Refusal Move(std::int64_t userId, std::int64_t id, std::optional<std::int64_t> parentId);
 
 private:
-    NotesStore(std::unique_ptr<Database> db, std::unique_ptr<Database> reader)
-        : db_(std::move(db)), reader_(std::move(reader)) {}
+    NotesStore(std::unique_ptr<Database> db, std::unique_ptr<Database> reader, Quota quota)
+        : quota_(quota), db_(std::move(db)), reader_(std::move(reader)) {}
+    std::int64_t BytesUsed(std::int64_t userId, std::int64_t except);
     std::optional<std::string> TypeOf(std::int64_t userId, std::int64_t id);
     Refusal CheckParent(std::int64_t userId, std::optional<std::int64_t> parentId);
 
+    const Quota quota_;
     std::mutex mu_;
     std::unique_ptr<Database> db_;
     std::mutex readMu_;

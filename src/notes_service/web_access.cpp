@@ -1,19 +1,7 @@
 #include "notes_service/web_access.hpp"
 
-#include <charconv>
-
 namespace penvara::notes {
 namespace {
-
-bool IsPort(std::string_view text) {
-    int port = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), port);
-    return ec == std::errc() && end == text.data() + text.size() && port >= 1 && port <= 65535 && text[0] != '0';
-}
-
-bool LoopbackPage(std::string_view origin, std::string_view prefix) {
-    return origin.starts_with(prefix) && IsPort(origin.substr(prefix.size()));
-}
 
 // The window's page (its own scheme) is cross-site to the service, so its fetches carry the cookie only
 // with SameSite=None. Browsers take None only with Secure, and Secure only over TLS; the window's web
@@ -28,9 +16,23 @@ std::string Attributes(bool tls, std::string_view origin) {
 
 }  // namespace
 
-bool OriginAllowed(std::string_view origin) {
-    return origin == kWindowOrigin || LoopbackPage(origin, "http://127.0.0.1:") ||
-           LoopbackPage(origin, "http://localhost:");
+std::vector<std::string> DefaultOrigins() {
+    return {kWindowOrigin, "http://127.0.0.1:10750", "http://localhost:10750"};
+}
+
+Error CheckOriginSetting(std::string_view origin) {
+    const size_t scheme = origin.find("://");
+    if (scheme == std::string_view::npos || scheme == 0) return "invalid origin \"" + std::string(origin) + "\": expected SCHEME://HOST[:PORT]";
+    const std::string_view rest = origin.substr(scheme + 3);
+    if (rest.empty() || rest.find_first_of("/?#*@ ") != std::string_view::npos || rest.back() == ':')
+        return "invalid origin \"" + std::string(origin) + "\": expected SCHEME://HOST[:PORT], without a path or wildcard";
+    return {};
+}
+
+bool OriginAllowed(std::string_view origin, const std::vector<std::string>& allowed) {
+    for (const std::string& a : allowed)
+        if (origin == a) return true;
+    return false;
 }
 
 std::string SessionCookie(const std::string& token, bool tls, std::string_view origin) {

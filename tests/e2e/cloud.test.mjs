@@ -1,9 +1,10 @@
 // Cloud notes in the real page against `penvara --serve` and the project's own notes service: the login
 // with its picture code, notes and folders in the pane, drafts that outlive a reload, saving, and logout.
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import { after, before, test } from './runner.mjs';
-import { launchBrowser, startServer } from './support.mjs';
-import { pictureCode, startNotesService } from './notes_service.mjs';
+import { freePort, launchBrowser, startServer } from './support.mjs';
+import { pictureCode, saveFromElsewhere, startNotesService } from './notes_service.mjs';
 import { answerNext, assertClean, expectTree, openWorkspacePage, row, toast } from './workspace_page.mjs';
 
 let browser;
@@ -11,8 +12,9 @@ let service;
 let server;
 before(async () => {
   browser = await launchBrowser();
-  service = await startNotesService();
-  server = await startServer({ env: { PENVARA_NOTES_URL: service.origin } });
+  const port = await freePort();
+  service = await startNotesService({ pages: [`http://127.0.0.1:${port}`] });
+  server = await startServer({ port, env: { PENVARA_NOTES_URL: service.origin } });
 });
 after(async () => {
   await server?.stop();
@@ -161,5 +163,66 @@ test('log in with the picture code, keep notes and folders, drafts survive a rel
   await pane(page).getByRole('button', { name: '注销' }).click();
   await page.locator('.sidebar .placeholder').getByRole('button', { name: '登录' }).waitFor();
   page.problems = page.problems.filter((p) => !expected(p));
+  assertClean(page);
+});
+
+async function logIn(page) {
+  await openCloudView(page);
+  const placeholder = page.locator('.sidebar .placeholder');
+  const picture = await nextPicture(page, () => placeholder.getByRole('button', { name: '登录' }).click());
+  const dialog = page.getByRole('dialog', { name: '云端登录' });
+  await dialog.getByPlaceholder('请输入用户名').fill(service.username);
+  await dialog.getByPlaceholder('请输入密码').fill(service.password);
+  await dialog.getByPlaceholder('验证码', { exact: true }).fill(picture.code);
+  await dialog.getByPlaceholder('验证码', { exact: true }).press('Enter');
+  await dialog.waitFor({ state: 'detached' });
+}
+
+test('a save over another device\'s save asks: keep mine, take theirs, keep both', { timeout: 80_000 }, async () => {
+  const page = await openWorkspacePage(browser, server);
+  await logIn(page);
+  await pane(page).getByRole('button', { name: '新建笔记' }).click();
+  const title = (await page.locator('.tab.active').textContent()).match(/\d{14}/)[0];
+  const editor = page.locator('.cm-content');
+  const conflict = page.getByRole('alertdialog', { name: '云端笔记有冲突' });
+  const saveAnswering = async (answer) => {
+    await editor.click();
+    await page.keyboard.press('Control+s');
+    await conflict.getByRole('button', { name: answer, exact: true }).click();
+    await conflict.waitFor({ state: 'detached' });
+  };
+  const revision = () =>
+    Number(execFileSync('sqlite3', [service.database, `SELECT revision FROM notes WHERE title = '${title}'`], {
+      encoding: 'utf8',
+    }));
+
+  // Keep mine: the text here is saved over the other device's.
+  await editor.click();
+  await page.keyboard.type('mine one');
+  saveFromElsewhere(service, title, 'theirs one');
+  await saveAnswering('保留我的');
+  await toast(page, 'success', '已同步到云端');
+  assert.equal(revision(), 3);
+
+  // Take theirs: the other device's text replaces the edit, and the tab is saved.
+  await page.keyboard.type(' and two');
+  saveFromElsewhere(service, title, 'theirs two');
+  await saveAnswering('采用云端的');
+  await toast(page, 'success', '已载入云端的内容');
+  await page.locator('.cm-content', { hasText: 'theirs two' }).waitFor();
+  assert.equal(await page.locator('.tab.active .tab-close.modified').count(), 0);
+  assert.equal(revision(), 4);
+
+  // Keep both: the edit becomes a note of its own, the tab shows the other device's text.
+  await editor.click();
+  await page.keyboard.press('Control+End');
+  await page.keyboard.type(' mine three');
+  saveFromElsewhere(service, title, 'theirs three');
+  await saveAnswering('两者都保留');
+  await toast(page, 'success', `这里的内容已另存为“${title}（本机）”`);
+  await page.locator('.cm-content', { hasText: 'theirs three' }).waitFor();
+  await expectTree(page, [title, `${title}（本机）`]);
+  await cloudRow(page, `${title}（本机）`).click();
+  await page.locator('.cm-content', { hasText: 'theirs two mine three' }).waitFor();
   assertClean(page);
 });

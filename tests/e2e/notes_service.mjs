@@ -15,13 +15,17 @@ function addUser(database, username, password) {
 
 /**
  * Starts the service with a fresh database holding the user; resolves with { origin, database, username,
- * password, stop() }. Port 0 lets the service pick a free port, which it prints.
+ * password, stop() }. Port 0 lets the service pick a free port, which it prints. `pages` are the origins
+ * of the pages that call it (the service accepts exactly those).
  */
-export async function startNotesService({ username = 'ann', password = 'correct horse 9' } = {}) {
+export async function startNotesService({ username = 'ann', password = 'correct horse 9', pages = [] } = {}) {
   const folder = tempDir('notes');
   const database = join(folder, 'notes.sqlite3');
   addUser(database, username, password);
-  const child = spawn(NOTES, ['--listen', '127.0.0.1:0', '--database', database], { stdio: ['ignore', 'pipe', 'pipe'] });
+  const origins = pages.flatMap((page) => ['--allow-origin', page]);
+  const child = spawn(NOTES, ['--listen', '127.0.0.1:0', '--database', database, ...origins], {
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
   let output = '';
   const origin = await new Promise((resolve, reject) => {
     const timer = setTimeout(() => reject(new Error(`penvara-notes did not start: ${output}`)), START_TIMEOUT_MS);
@@ -46,6 +50,13 @@ export async function startNotesService({ username = 'ann', password = 'correct 
     rmSync(folder, { recursive: true, force: true });
   };
   return { origin, database, username, password, stop };
+}
+
+/** Another device's save: the note's text replaced and its revision moved on, as the service would. */
+export function saveFromElsewhere(service, title, text) {
+  const quote = (value) => `'${value.replaceAll("'", "''")}'`;
+  execFileSync('sqlite3', [service.database,
+    `UPDATE notes SET content = ${quote(text)}, revision = revision + 1 WHERE title = ${quote(title)}`]);
 }
 
 /** The code behind the picture with this token, as the service stored it. */

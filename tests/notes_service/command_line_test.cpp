@@ -29,6 +29,16 @@ TEST(NotesCommandLine, ReadsServeAndAddUserForms) {
     EXPECT_EQ(add.value.kind, Kind::AddUser);
     EXPECT_EQ(add.value.username, "alice");
     EXPECT_EQ(add.value.options.database, "n.db");
+
+    EXPECT_EQ(plain.value.options.allowedOrigins,
+              (std::vector<std::string>{"penvara://app", "http://127.0.0.1:10750", "http://localhost:10750"}));
+    auto set = ParseNotesCommandLine({"--allow-origin", "http://127.0.0.1:4000", "--allow-origin", "https://notes.example",
+                                      "--quota-bytes", "1000", "--quota-notes", "7"});
+    ASSERT_TRUE(set.ok()) << set.error.text;
+    EXPECT_EQ(set.value.options.allowedOrigins,
+              (std::vector<std::string>{"http://127.0.0.1:4000", "https://notes.example"}));
+    EXPECT_EQ(set.value.options.quota.bytes, 1000);
+    EXPECT_EQ(set.value.options.quota.notes, 7);
 }
 
 TEST(NotesCommandLine, RefusesWhatItCannotUse) {
@@ -45,6 +55,13 @@ TEST(NotesCommandLine, RefusesWhatItCannotUse) {
         {{"--port", "1"}, "unknown argument \"--port\""},
         {{"adduser", "a", "--listen", "127.0.0.1:1"}, "adduser takes only --database"},
         {{"--database", "n.db", "adduser", "a"}, "unknown argument \"adduser\""},
+        {{"--allow-origin", "http://127.0.0.1:*"},
+         "invalid origin \"http://127.0.0.1:*\": expected SCHEME://HOST[:PORT], without a path or wildcard"},
+        {{"--allow-origin", "http://127.0.0.1:10750/"},
+         "invalid origin \"http://127.0.0.1:10750/\": expected SCHEME://HOST[:PORT], without a path or wildcard"},
+        {{"--allow-origin", "localhost:10750"}, "invalid origin \"localhost:10750\": expected SCHEME://HOST[:PORT]"},
+        {{"--quota-bytes", "0"}, "option --quota-bytes needs a positive whole number, not \"0\""},
+        {{"--quota-notes", "many"}, "option --quota-notes needs a positive whole number, not \"many\""},
     };
     for (const Case& c : cases) {
         auto r = ParseNotesCommandLine(c.args);

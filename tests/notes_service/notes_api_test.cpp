@@ -1,8 +1,14 @@
 // The service over real HTTP on loopback, with a temporary database.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <limits>
 #include <regex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "notes_fixture.hpp"
 #include "notes_service/notes_api.hpp"
@@ -44,8 +50,65 @@ TEST_F(NotesApiTest, LoginGivesAHttpOnlySessionCookieStoredOnlyAsADigest) {
 
     const std::string token = alice.cookie.substr(alice.cookie.find('=') + 1);
     EXPECT_EQ(token.size(), 64u);
-    EXPECT_EQ(QueryText(service.database(), "SELECT count(*) FROM sessions WHERE token_digest = '" + token + "'"), "0");
+    EXPECT_EQ(alice.secret.size(), 64u);
+    EXPECT_NE(alice.secret, token);
+    for (const std::string& secret : {token, alice.secret}) {
+        EXPECT_EQ(QueryText(service.database(), "SELECT count(*) FROM sessions WHERE token_digest = '" + secret +
+                                                    "' OR secret_digest = '" + secret + "'"),
+                  "0");
+    }
     EXPECT_EQ(QueryText(service.database(), "SELECT count(*) FROM sessions"), "1");
+}
+
+// Cookies ignore ports: a page on another local port sends the cookie too, but has no secret.
+TEST_F(NotesApiTest, TheCookieAloneIsNoSession) {
+    NotesClient alice = service.LoggedIn("alice");
+    const auto id = alice.Create("mine");
+    NotesClient cookieOnly = alice;
+    cookieOnly.secret.clear();
+    NotesClient wrongSecret = alice;
+    wrongSecret.secret = std::string(64, '0');
+    for (NotesClient* other : {&cookieOnly, &wrongSecret}) {
+        EXPECT_EQ(other->Get("/notes")->status, 401);
+        EXPECT_EQ(other->Send("POST", "/notes", {{"title", "planted"}})->status, 401);
+        EXPECT_EQ(other->Send("DELETE", "/notes/" + std::to_string(id), nullptr)->status, 401);
+        EXPECT_EQ(other->Send("POST", "/logout", json::object())->status, 200);
+    }
+    EXPECT_EQ(alice.List().size(), 1u);  // the logouts without the secret ended nothing
+}
+
+TEST_F(NotesApiTest, DataChangesOnlyAsJson) {
+    NotesClient alice = service.LoggedIn("alice");
+    const auto id = std::to_string(alice.Create("mine"));
+    httplib::Client raw(service.base());
+    httplib::Headers session = {{"Cookie", alice.cookie}, {kSecretHeader, alice.secret}};
+    struct Case {
+        const char* method;
+        std::string path;
+        const char* type;  // nullptr: no Content-Type at all
+    };
+    // What a plain form of another page can send, and requests without a type.
+    for (const Case& c : {Case{"POST", "/cfapi/notes", "text/plain"},
+                          Case{"POST", "/cfapi/notes", "application/x-www-form-urlencoded"},
+                          Case{"POST", "/cfapi/notes", "multipart/form-data; boundary=x"},
+                          Case{"POST", "/cfapi/login", "text/plain;charset=UTF-8"},
+                          Case{"PUT", "/cfapi/notes/" + id + "/title", "application/jsonp"},
+                          Case{"DELETE", "/cfapi/notes/" + id, nullptr}}) {
+        httplib::Request req;
+        req.method = c.method;
+        req.path = c.path;
+        req.headers = session;
+        if (c.type) {
+            req.headers.emplace("Content-Type", c.type);
+            req.body = R"({"title": "planted"})";
+        }
+        auto res = raw.send(req);
+        ASSERT_TRUE(res) << c.method << " " << c.path;
+        EXPECT_EQ(res->status, 415) << c.method << " " << c.path << " " << (c.type ? c.type : "");
+        EXPECT_EQ(ErrorOf(res), kJsonOnly);
+    }
+    EXPECT_EQ(alice.List().size(), 1u);
+    EXPECT_EQ(raw.Post("/cfapi/notes", session, R"({"title": "ok"})", "Application/JSON; charset=utf-8")->status, 201);
 }
 
 TEST_F(NotesApiTest, CookieSameSiteFitsTheCallingPage) {
@@ -197,7 +260,7 @@ TEST_F(NotesApiTest, NotesAndFoldersLifeCycle) {
     const std::string path = "/notes/" + std::to_string(note);
     EXPECT_EQ(json::parse(alice.Get(path + "/content")->body).at("content"), "");
     const std::string stored = "stored form ✓ 中文 😀";
-    ASSERT_EQ(alice.Send("PUT", path + "/save", {{"title", "T"}, {"content", stored}})->status, 200);
+    ASSERT_EQ(alice.Save(note, "T", stored)->status, 200);
     EXPECT_EQ(json::parse(alice.Get(path + "/content")->body).at("content"), stored);
     json saved = Entry(alice.List(), note);
     EXPECT_EQ(saved.at("title"), "T");
@@ -225,8 +288,7 @@ TEST_F(NotesApiTest, AnotherUsersNotesAreNotFound) {
     NotesClient bob = service.LoggedIn("bob");
     const auto bobsFolder = bob.Create("bob's", "folder");
     const auto bobsNote = bob.Create("secret", "note", bobsFolder);
-    ASSERT_EQ(bob.Send("PUT", "/notes/" + std::to_string(bobsNote) + "/save", {{"title", "s"}, {"content", "x"}})->status,
-              200);
+    ASSERT_EQ(bob.Save(bobsNote, "s", "x")->status, 200);
     const auto alicesNote = alice.Create("mine");
 
     EXPECT_EQ(alice.List().size(), 1u);
@@ -237,7 +299,7 @@ TEST_F(NotesApiTest, AnotherUsersNotesAreNotFound) {
         json body;
     };
     for (const Case& c : {Case{"GET", path + "/content", nullptr},
-                          Case{"PUT", path + "/save", {{"title", "a"}, {"content", "gone"}}},
+                          Case{"PUT", path + "/save", {{"title", "a"}, {"content", "gone"}, {"base_revision", 2}}},
                           Case{"PUT", path + "/title", {{"title", "a"}}},
                           Case{"PUT", path + "/move", {{"parent_id", nullptr}}},
                           Case{"DELETE", path, nullptr}}) {
@@ -305,7 +367,7 @@ TEST_F(NotesApiTest, MalformedRequestsAreRefusedWithClearErrors) {
     const auto folder = alice.Create("f", "folder");
     const auto note = std::to_string(alice.Create("n"));
     httplib::Client raw(service.base());
-    const httplib::Headers cookie = {{"Cookie", alice.cookie}};
+    const httplib::Headers cookie = {{"Cookie", alice.cookie}, {kSecretHeader, alice.secret}};
     auto rawPost = raw.Post("/cfapi/notes", cookie, "{\"title\": ", "application/json");
     EXPECT_EQ(rawPost->status, 400);
     EXPECT_EQ(ErrorOf(rawPost), kMalformedJson);
@@ -325,11 +387,13 @@ TEST_F(NotesApiTest, MalformedRequestsAreRefusedWithClearErrors) {
         {"POST", "/notes", {{"parent_id", "1"}}, 400, "parent_id must be a folder id or null"},
         {"POST", "/notes", {{"parent_id", 999999}}, 404, kParentNotFound},
         {"POST", "/notes", {{"title", std::string(1001, 'x')}}, 400, "title is too long (at most 1000 bytes)"},
-        {"PUT", "/notes/999999/save", {{"title", "t"}, {"content", ""}}, 404, kNoteNotFound},
+        {"PUT", "/notes/999999/save", {{"title", "t"}, {"content", ""}, {"base_revision", 1}}, 404, kNoteNotFound},
         {"PUT", "/notes/99999999999999999999/title", {{"title", "t"}}, 404, kNoteNotFound},
         {"PUT", "/notes/" + note + "/save", {{"content", "no title"}}, 400, "title and content are required"},
-        {"PUT", "/notes/" + std::to_string(folder) + "/save", {{"title", "t"}, {"content", "x"}}, 400,
-         kFolderHasNoContent},
+        {"PUT", "/notes/" + note + "/save", {{"title", "t"}, {"content", "x"}, {"base_revision", "1"}}, 400,
+         "base_revision must be the revision the text was based on"},
+        {"PUT", "/notes/" + std::to_string(folder) + "/save", {{"title", "t"}, {"content", "x"}, {"base_revision", 1}},
+         400, kFolderHasNoContent},
         {"PUT", "/notes/" + note + "/title", {{"title", 5}}, 400, "title is required"},
         {"PUT", "/notes/" + note + "/move", {{"parent_id", 1.5}}, 400, "parent_id must be a folder id or null"},
         {"GET", "/notes/abc/content", nullptr, 404, "not found"},
@@ -346,9 +410,10 @@ TEST_F(NotesApiTest, MalformedRequestsAreRefusedWithClearErrors) {
 
 TEST_F(NotesApiTest, BodiesAreLimitedInSize) {
     NotesClient alice = service.LoggedIn("alice");
-    const std::string path = "/notes/" + std::to_string(alice.Create("n")) + "/save";
+    const auto id = alice.Create("n");
+    const std::string path = "/notes/" + std::to_string(id) + "/save";
     const std::string big(1 << 20, 'x');
-    ASSERT_EQ(alice.Send("PUT", path, {{"title", "1 MB"}, {"content", big}})->status, 200);
+    ASSERT_EQ(alice.Save(id, "1 MB", big)->status, 200);
     EXPECT_EQ(json::parse(alice.Get(path.substr(0, path.size() - 5) + "/content")->body).at("content"), big);
 
     // The refusal comes before the body is read and the connection closes, so the client may see the
@@ -365,7 +430,7 @@ TEST_F(NotesApiTest, BodiesAreLimitedInSize) {
 
 TEST_F(NotesApiTest, CrossOriginCallsAreAllowedOnlyForThePagesOwnOrigins) {
     NotesClient alice = service.LoggedIn("alice");
-    for (const char* origin : {"penvara://app", "http://127.0.0.1:10750", "http://localhost:41234"}) {
+    for (const char* origin : {"penvara://app", "http://127.0.0.1:10750", "http://localhost:10750"}) {
         alice.origin = origin;
         auto res = alice.Get("/notes");
         ASSERT_EQ(res->status, 200) << origin;
@@ -379,9 +444,10 @@ TEST_F(NotesApiTest, CrossOriginCallsAreAllowedOnlyForThePagesOwnOrigins) {
         EXPECT_EQ(pre->status, 204) << origin;
         EXPECT_EQ(pre->get_header_value("Access-Control-Allow-Origin"), origin);
         EXPECT_NE(pre->get_header_value("Access-Control-Allow-Methods").find("PUT"), std::string::npos);
-        EXPECT_EQ(pre->get_header_value("Access-Control-Allow-Headers"), "Content-Type");
+        EXPECT_EQ(pre->get_header_value("Access-Control-Allow-Headers"), "Content-Type, X-Notes-Secret");
     }
-    for (const char* origin : {"https://example.com", "null", "http://127.0.0.1.example.com:80", "https://127.0.0.1:10750",
+    // Another port on this machine is another party, whatever program listens there.
+    for (const char* origin : {"http://127.0.0.1:10751", "http://localhost:41234", "https://example.com", "null", "http://127.0.0.1.example.com:80", "https://127.0.0.1:10750",
                                "http://127.0.0.1", "http://localhost:0", "penvara://other", "http://[::1]:10750"}) {
         alice.origin = origin;
         auto res = alice.Send("POST", "/notes", {{"title", "planted"}});
@@ -407,6 +473,132 @@ TEST_F(NotesApiTest, PictureIsAnSvgImageThatDoesNotSpellTheCode) {
     EXPECT_EQ(svg.find("<script"), std::string::npos);
     EXPECT_EQ(svg.find(code), std::string::npos);
     EXPECT_NE(client.Picture().first, reply.at("token"));
+}
+
+TEST(NotesApiOrigins, TheSettingReplacesTheDefaults) {
+    notes::ServerOptions options;
+    options.allowedOrigins = {"http://127.0.0.1:4000"};
+    NotesServiceFixture service(options);
+    NotesClient alice = service.LoggedIn("alice");
+    alice.origin = "http://127.0.0.1:4000";
+    EXPECT_EQ(alice.Get("/notes")->status, 200);
+    for (const char* origin : {"http://127.0.0.1:10750", "penvara://app", "http://127.0.0.1:40000"}) {
+        alice.origin = origin;
+        EXPECT_EQ(alice.Get("/notes")->status, 403) << origin;
+    }
+}
+
+TEST_F(NotesApiTest, ASaveOnTopOfAnotherDevicesSaveIsAConflict) {
+    NotesClient laptop = service.LoggedIn("alice");
+    NotesClient phone = service.LoggedIn("alice");
+    const auto id = laptop.Create("shared");
+    const std::string path = "/notes/" + std::to_string(id);
+    auto opened = json::parse(laptop.Get(path + "/content")->body);
+    EXPECT_EQ(opened.at("revision"), 1);
+    EXPECT_EQ(Entry(laptop.List(), id).at("revision"), 1);
+
+    auto first = laptop.Send("PUT", path + "/save", {{"title", "t"}, {"content", "laptop"}, {"base_revision", 1}});
+    ASSERT_EQ(first->status, 200);
+    EXPECT_EQ(json::parse(first->body).at("revision"), 2);
+    // The phone opened the note at revision 1 as well: its save would drop the laptop's lines.
+    auto stale = phone.Send("PUT", path + "/save", {{"title", "t"}, {"content", "phone"}, {"base_revision", 1}});
+    ASSERT_EQ(stale->status, 409);
+    EXPECT_EQ(ErrorOf(stale), kStaleRevision);
+    EXPECT_EQ(json::parse(stale->body).at("revision"), 2);
+    EXPECT_EQ(json::parse(phone.Get(path + "/content")->body).at("content"), "laptop");
+    // Overwriting is a choice: a save on top of the revision the conflict reported.
+    auto chosen = phone.Send("PUT", path + "/save", {{"title", "t"}, {"content", "phone"}, {"base_revision", 2}});
+    ASSERT_EQ(chosen->status, 200);
+    EXPECT_EQ(json::parse(chosen->body).at("revision"), 3);
+    EXPECT_EQ(laptop.Send("PUT", path + "/save", {{"title", "t"}, {"content", "x"}, {"base_revision", 4}})->status, 409);
+}
+
+TEST(NotesApiQuota, NotesAndBytesPerUserAreBounded) {
+    notes::ServerOptions options;
+    options.quota = {2000, 3};
+    NotesServiceFixture service(options);
+    NotesClient alice = service.LoggedIn("alice");
+    const auto first = alice.Create("a");
+    const auto second = alice.Create("b", "folder");
+    alice.Create("c");
+    auto fourth = alice.Send("POST", "/notes", {{"title", "d"}});
+    EXPECT_EQ(fourth->status, 507);
+    EXPECT_EQ(ErrorOf(fourth), "quota reached: at most 3 notes and folders per user");
+    EXPECT_EQ(alice.List().size(), 3u);
+
+    ASSERT_EQ(alice.Save(first, "a", std::string(1500, 'x'))->status, 200);
+    auto over = alice.Save(first, "a", std::string(2000, 'y'));  // replaces the 1500, but passes 2000 in all
+    EXPECT_EQ(over->status, 507);
+    EXPECT_EQ(ErrorOf(over), "quota reached: at most 2000 bytes of notes per user");
+    EXPECT_EQ(json::parse(alice.Get("/notes/" + std::to_string(first) + "/content")->body).at("content"),
+              std::string(1500, 'x'));
+    // Another user's quota is their own, and deleting frees a place.
+    EXPECT_NO_THROW(service.LoggedIn("bob").Create("bob's"));
+    ASSERT_EQ(alice.Send("DELETE", "/notes/" + std::to_string(second), nullptr)->status, 200);
+    EXPECT_NO_THROW(alice.Create("d"));
+}
+
+// Forty attempts sent at once from one address: only the free ones reach the password check.
+TEST_F(NotesApiTest, LoginsSentAtOnceAreAllCountedBySlowDown) {
+    constexpr int kAttempts = 40;
+    for (int i = 0; i < kAttempts; ++i)
+        ExecSql(service.database(), "INSERT INTO picture_codes VALUES ('t" + std::to_string(i) + "', '12345', " +
+                                        std::to_string(std::numeric_limits<int32_t>::max()) + ")");
+    std::vector<int> statuses(kAttempts);
+    std::vector<std::thread> attempts;
+    for (int i = 0; i < kAttempts; ++i) {
+        attempts.emplace_back([&, i] {
+            NotesClient client = service.Client();
+            auto res = client.Send("POST", "/login", {{"username", "alice"}, {"password", "guess " + std::to_string(i)},
+                                                      {"captcha_token", "t" + std::to_string(i)},
+                                                      {"captcha_code", "12345"}});
+            statuses[i] = res ? res->status : -1;
+        });
+    }
+    for (auto& t : attempts) t.join();
+    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 401), 5);
+    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 429), kAttempts - 5);
+}
+
+// The account is slowed down wherever the guesses come from.
+TEST_F(NotesApiTest, SlowDownHoldsPerAccountAcrossAddresses) {
+    NotesClient client = service.Client();
+    for (int i = 0; i < 5; ++i) ASSERT_EQ(client.Login("alice", "guess")->status, 401);
+    NotesClient elsewhere = service.Client();
+    elsewhere.sourceAddress = "127.0.0.2";
+    EXPECT_EQ(elsewhere.Login("alice", "alice-pw")->status, 429);
+    EXPECT_EQ(elsewhere.Login("bob", "bob-pw")->status, 200);
+}
+
+TEST_F(NotesApiTest, PictureCodesAreRationedPerAddress) {
+    NotesClient client = service.Client();
+    for (int i = 0; i < 10; ++i) ASSERT_EQ(client.Get("/captcha")->status, 200) << i;
+    auto more = client.Get("/captcha");
+    EXPECT_EQ(more->status, 429);
+    EXPECT_TRUE(ErrorOf(more).starts_with("too many picture codes; try again in ")) << more->body;
+    EXPECT_GE(more->get_header_value<uint64_t>("Retry-After"), 1u);
+    EXPECT_EQ(QueryText(service.database(), "SELECT count(*) FROM picture_codes"), "10");
+    NotesClient elsewhere = service.Client();
+    elsewhere.sourceAddress = "127.0.0.2";
+    EXPECT_EQ(elsewhere.Get("/captcha")->status, 200);
+}
+
+TEST_F(NotesApiTest, TheDatabaseAndItsJournalsAreTheOwnersAlone) {
+    NotesClient alice = service.LoggedIn("alice");
+    alice.Create("written");
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        struct stat st {};
+        ASSERT_EQ(stat((service.database() + suffix).c_str(), &st), 0) << suffix;
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << suffix;
+    }
+    // Files left readable by an older version are made private when the service opens them.
+    for (const char* suffix : {"", "-wal", "-shm"}) chmod((service.database() + suffix).c_str(), 0644);
+    ASSERT_TRUE(NotesStore::Open(service.database()).ok());
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        struct stat st {};
+        ASSERT_EQ(stat((service.database() + suffix).c_str(), &st), 0) << suffix;
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << suffix;
+    }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <stdexcept>
 
 #include "notes_service/add_user.hpp"
+#include "notes_service/web_access.hpp"
 
 extern char** environ;
 
@@ -63,6 +64,7 @@ std::unique_ptr<httplib::Client> NotesClient::Connect() {
         client->set_ca_cert_path(caCertPath.c_str());
         client->enable_server_certificate_verification(true);
     }
+    if (!sourceAddress.empty()) client->set_interface(sourceAddress);
     client->set_connection_timeout(5);
     client->set_read_timeout(30);
     return client;
@@ -71,6 +73,7 @@ std::unique_ptr<httplib::Client> NotesClient::Connect() {
 httplib::Headers NotesClient::Headers() const {
     httplib::Headers h;
     if (!cookie.empty()) h.emplace("Cookie", cookie);
+    if (!secret.empty()) h.emplace(notes::kSecretHeader, secret);
     if (!origin.empty()) h.emplace("Origin", origin);
     return h;
 }
@@ -84,7 +87,7 @@ httplib::Result NotesClient::Send(const std::string& method, const std::string& 
     const char* type = "application/json";
     if (method == "POST") return client->Post(full, Headers(), text, type);
     if (method == "PUT") return client->Put(full, Headers(), text, type);
-    if (method == "DELETE") return client->Delete(full, Headers());
+    if (method == "DELETE") return client->Delete(full, Headers(), std::string(), type);
     throw std::invalid_argument(method);
 }
 
@@ -102,8 +105,17 @@ httplib::Result NotesClient::Login(const std::string& user, const std::string& p
     if (res && res->status == 200) {
         const std::string set = res->get_header_value("Set-Cookie");
         cookie = set.substr(0, set.find(';'));
+        secret = json::parse(res->body).value("secret", "");
     }
     return res;
+}
+
+httplib::Result NotesClient::Save(std::int64_t id, const std::string& title, const std::string& content) {
+    const std::string path = "/notes/" + std::to_string(id);
+    auto current = Get(path + "/content");
+    if (!current || current->status != 200) return current;
+    const auto revision = json::parse(current->body).at("revision").get<std::int64_t>();
+    return Send("PUT", path + "/save", {{"title", title}, {"content", content}, {"base_revision", revision}});
 }
 
 std::int64_t NotesClient::Create(const std::string& title, const std::string& type, json parent) {
@@ -118,11 +130,10 @@ json NotesClient::List() {
     return json::parse(res->body);
 }
 
-NotesServiceFixture::NotesServiceFixture() : database_(dir_ / "notes.sqlite3") {
+NotesServiceFixture::NotesServiceFixture(notes::ServerOptions options) : database_(dir_ / "notes.sqlite3") {
     for (const char* user : {"alice", "bob"}) {
         if (Error e = notes::AddUser(database_, user, std::string(user) + "-pw")) throw std::runtime_error(e.text);
     }
-    notes::ServerOptions options;
     options.port = 0;
     options.database = database_;
     auto started = notes::NotesServer::Start(options);

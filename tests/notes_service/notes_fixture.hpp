@@ -34,14 +34,18 @@ public:
     std::pair<std::string, std::string> Picture();
     // Logs in with a fresh, correct picture code; the reply of "/login".
     httplib::Result Login(const std::string& user, const std::string& password);
+    // Saves a note's text on top of the revision it holds now; the reply of "/save".
+    httplib::Result Save(std::int64_t id, const std::string& title, const std::string& content);
     // Creates an entry and returns its id.
     std::int64_t Create(const std::string& title, const std::string& type = "note",
                         nlohmann::json parent = nullptr);
     nlohmann::json List();
 
     std::string cookie;      // "name=value" of the session, once logged in
+    std::string secret;      // the session's secret from the login's reply, sent in its header
     std::string origin;      // sent as Origin when not empty
     std::string caCertPath;  // trusted for https
+    std::string sourceAddress;  // the local address to connect from, when not the default
 
 private:
     std::unique_ptr<httplib::Client> Connect();
@@ -54,7 +58,7 @@ private:
 // "bob-pw").
 class NotesServiceFixture {
 public:
-    NotesServiceFixture();
+    explicit NotesServiceFixture(notes::ServerOptions options = {});
     ~NotesServiceFixture();
 
     std::string base() const { return "http://127.0.0.1:" + std::to_string(server_->port()); }

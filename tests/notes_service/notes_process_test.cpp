@@ -98,10 +98,13 @@ TEST(NotesProgram, AKillDuringAStreamOfSavesLosesNoAnsweredSave) {
     for (int w = 0; w < kWriters; ++w) {
         writers.emplace_back([&, w] {
             NotesClient writer = alice;
+            std::int64_t revision = 1;
             for (int version = 1;; ++version) {
                 auto res = writer.Send("PUT", "/notes/" + std::to_string(ids[w]) + "/save",
-                                       {{"title", "v"}, {"content", std::to_string(version) + ":" + padding}});
+                                       {{"title", "v"}, {"content", std::to_string(version) + ":" + padding},
+                                        {"base_revision", revision}});
                 if (!res || res->status != 200) return;
+                revision = json::parse(res->body).at("revision").get<std::int64_t>();
                 answered[w] = version;
             }
         });

@@ -105,19 +105,19 @@ if within 10 has_line "$exchanges" '^POST /cfapi/login 2'; then
 else
   fail "the login was accepted ($(line_in "$exchanges" '^POST /cfapi/login'))"
 fi
-if within 10 has_line "$exchanges" '^GET /cfapi/me 200 cookie=yes .*wendy'; then
-  pass "the window sent its cookie and the service named the user"
+if within 10 has_line "$exchanges" '^GET /cfapi/me 200 cookie=yes secret=yes .*wendy'; then
+  pass "the window sent its cookie and secret and the service named the user"
 else
-  fail "the window sent its cookie and the service named the user"
+  fail "the window sent its cookie and secret and the service named the user"
 fi
 import -window root "$shots/logged-in.png" 2>/dev/null
 
-# Second run: the page finds the user by the kept cookie alone.
+# Second run: the page finds the user by the kept cookie and the secret kept in its storage.
 stop_app
 asked="$(me_answers)"
 start_app 2
 within 30 has_window || { fail "the window opened again"; report; }
-if within 20 me_after "$asked" && sleep 0.5 && tail -n +"$((asked + 1))" "$exchanges" | grep -q '^GET /cfapi/me 200 cookie=yes .*wendy'; then
+if within 20 me_after "$asked" && sleep 0.5 && tail -n +"$((asked + 1))" "$exchanges" | grep -q '^GET /cfapi/me 200 cookie=yes secret=yes .*wendy'; then
   pass "after a restart the window is still logged in"
 else
   fail "after a restart the window is still logged in"

@@ -2,7 +2,8 @@
 """Sits between the window and the notes service and records every exchange, so a test can see what the
 window sent (its cookie above all) and what came back.
   notes_recorder.py SERVICE_ORIGIN LOG_FILE    prints "listening PORT" once it is ready
-Each exchange is one line: METHOD PATH STATUS cookie=yes|no BODY (the reply, cut at 200 characters)."""
+Each exchange is one line: METHOD PATH STATUS cookie=yes|no secret=yes|no BODY (the reply, cut at 200
+characters); secret tells whether the session's secret header came along."""
 import http.client
 import sys
 import urllib.parse
@@ -29,8 +30,9 @@ class Forward(BaseHTTPRequestHandler):
         self.end_headers()
         self.wfile.write(data)
         cookie = "yes" if self.headers.get("Cookie") else "no"
+        secret = "yes" if self.headers.get("X-Notes-Secret") else "no"
         text = data.decode("utf-8", "replace").replace("\n", " ")[:200]
-        log.write(f"{self.command} {self.path} {reply.status} cookie={cookie} {text}\n")
+        log.write(f"{self.command} {self.path} {reply.status} cookie={cookie} secret={secret} {text}\n")
 
     do_GET = do_POST = do_PUT = do_DELETE = do_OPTIONS = forward
 

@@ -1,4 +1,6 @@
-// The notes service's JSON API. Every request carries the service's cookies, so the login travels as one.
+// The notes service's JSON API. Every request carries the service's cookies and the session's secret:
+// cookies do not tell ports apart, so a page on another local port would send the cookie too, but only
+// this page's origin holds the secret (kept in its own storage, which is per origin, port included).
 
 export interface CloudNote {
   id: number | string;
@@ -6,6 +8,7 @@ export interface CloudNote {
   type: string;
   parent_id: number | string | null;
   updated_at: string;
+  revision?: number;
   hasDraft?: boolean;
   [key: string]: unknown;
 }
@@ -24,6 +27,44 @@ export function setNotesServiceAddress(address: string): void {
   if (address) serviceAddress = address.replace(/\/+$/, '');
 }
 
+const SECRET_HEADER = 'X-Notes-Secret';
+let secretInMemory: string | null = null;
+
+const secretKey = () => `penvara.notes.secret ${serviceAddress}`;
+
+function sessionSecret(): string | null {
+  try {
+    return localStorage.getItem(secretKey()) ?? secretInMemory;
+  } catch {
+    return secretInMemory;
+  }
+}
+
+/** Keeps (or with null forgets) the secret the service gave this page's session at login. */
+export function setSessionSecret(secret: string | null): void {
+  secretInMemory = secret;
+  try {
+    if (secret) localStorage.setItem(secretKey(), secret);
+    else localStorage.removeItem(secretKey());
+  } catch {
+    // No storage (a private window): the secret lasts as long as the page.
+  }
+}
+
+/** A refusal of the service: its status, and its reply (a conflict's reply names the current revision). */
+export class ServiceError extends Error {
+  constructor(
+    message: string,
+    readonly status: number,
+    readonly reply: unknown,
+  ) {
+    super(message);
+  }
+}
+
+/** The status the service answers when a user's notes would pass their quota. */
+const QUOTA_REACHED = 507;
+
 export interface RequestOptions {
   method?: string;
   body?: string;
@@ -39,18 +80,28 @@ function parseReply(text: string): unknown {
   }
 }
 
+function secretHeader(): Record<string, string> {
+  const secret = sessionSecret();
+  return secret ? { [SECRET_HEADER]: secret } : {};
+}
+
 export async function apiRequest(path: string, options: RequestOptions = {}): Promise<unknown> {
   const response = await fetch(`${serviceAddress}/cfapi${path}`, {
     method: options.method ?? 'GET',
     body: options.body,
     credentials: 'include',
-    headers: { 'Content-Type': 'application/json', ...options.headers },
+    headers: { 'Content-Type': 'application/json', ...secretHeader(), ...options.headers },
   });
   const reply = parseReply(await response.text());
   if (!response.ok) {
-    const message =
+    const text =
       reply && typeof reply === 'object' && 'error' in reply ? String((reply as { error: unknown }).error) : '';
-    throw new Error(message || `HTTP ${response.status}`);
+    const message = text || `HTTP ${response.status}`;
+    throw new ServiceError(
+      response.status === QUOTA_REACHED ? `云端空间已满（${message}）` : message,
+      response.status,
+      reply,
+    );
   }
   return reply;
 }
@@ -70,11 +121,21 @@ export interface Captcha {
 export const getCaptcha = () => api.get('/captcha') as Promise<Captcha>;
 
 export async function login(username: string, password: string, captchaToken: string, captchaCode: string) {
-  await api.post('/login', { username, password, captcha_token: captchaToken, captcha_code: captchaCode });
+  const reply = (await api.post('/login', {
+    username,
+    password,
+    captcha_token: captchaToken,
+    captcha_code: captchaCode,
+  })) as { secret?: string } | null;
+  setSessionSecret(reply?.secret ?? null);
 }
 
 export async function logout(): Promise<void> {
-  await api.post('/logout', {});
+  try {
+    await api.post('/logout', {});
+  } finally {
+    setSessionSecret(null);
+  }
 }
 
 /** The logged-in user, or null on an empty reply; a failure is passed on (callers decide what it means). */
@@ -92,13 +153,23 @@ export async function createNote(title: string, type = 'note', parentId: NoteId 
   return reply.id;
 }
 
-export async function getNoteContent(id: NoteId): Promise<string> {
-  const reply = (await api.get(`/notes/${id}/content`)) as { content?: string } | null;
-  return reply?.content ?? '';
+/** A note's stored text and the revision it belongs to: a save names the revision its text was based on. */
+export interface NoteText {
+  content: string;
+  revision: number;
 }
 
-export async function saveNote(id: NoteId, title: string, content: string): Promise<void> {
-  await api.put(`/notes/${id}/save`, { title, content });
+export async function getNoteContent(id: NoteId): Promise<NoteText> {
+  const reply = (await api.get(`/notes/${id}/content`)) as Partial<NoteText> | null;
+  return { content: reply?.content ?? '', revision: reply?.revision ?? 0 };
+}
+
+/** Saves on top of `baseRevision`; the new revision. A newer save from elsewhere is a ServiceError 409. */
+export async function saveNote(id: NoteId, title: string, content: string, baseRevision: number): Promise<number> {
+  const reply = (await api.put(`/notes/${id}/save`, { title, content, base_revision: baseRevision })) as {
+    revision?: number;
+  } | null;
+  return reply?.revision ?? 0;
 }
 
 export async function renameNote(id: NoteId, title: string): Promise<void> {

@@ -5,6 +5,13 @@ let service: StandIn;
 let replies: StandIn['replies'] = {};
 let asked: string[] = [];
 let address = '';
+// The page's storage, which outlives a page life; Node has none.
+const storage = new Map<string, string>();
+vi.stubGlobal('localStorage', {
+  getItem: (key: string) => storage.get(key) ?? null,
+  setItem: (key: string, value: string) => storage.set(key, value),
+  removeItem: (key: string) => storage.delete(key),
+});
 
 beforeAll(async () => {
   service = await startStandIn();
@@ -23,6 +30,8 @@ async function freshClient() {
 beforeEach(() => {
   replies = service.replies = {};
   asked = service.asked = [];
+  service.received = [];
+  storage.clear();
 });
 
 describe('apiRequest', () => {
@@ -31,10 +40,11 @@ describe('apiRequest', () => {
     [500, '', 'HTTP 500'],
     [404, '"not an object"', 'HTTP 404'],
     [400, '{"message":"no error key"}', 'HTTP 400'],
+    [507, '{"error":"quota reached: at most 3 notes"}', '云端空间已满（quota reached: at most 3 notes）'],
   ])('a %d reply %j fails with %j', async (status, body, message) => {
     const { apiRequest } = await freshClient();
     replies['GET /cfapi/x'] = { status, body };
-    await expect(apiRequest('/x')).rejects.toThrow(new Error(message));
+    await expect(apiRequest('/x')).rejects.toMatchObject({ message, status });
   });
 
   it('returns parsed JSON, null for an empty reply and the text for one that is not JSON', async () => {
@@ -57,6 +67,27 @@ describe('login state', () => {
     expect(a).toEqual(b);
     expect(cloudUser.get()?.username).toBe('ann');
     expect(asked).toEqual(['GET /cfapi/me']);
+  });
+
+  it('sends the secret the login gave with every request until the logout', async () => {
+    const { login, getMe } = await freshClient();
+    replies['POST /cfapi/login'] = { status: 200, body: '{"username":"ann","secret":"s3cret"}' };
+    replies['GET /cfapi/me'] = { status: 200, body: '{"username":"ann"}' };
+    replies['POST /cfapi/logout'] = { status: 200, body: '{}' };
+    await login('ann', 'pw', 'token', '12345');
+    await getMe();
+    // A new page life of the same origin still holds it.
+    const again = await freshClient();
+    await again.getMe();
+    await again.logout();
+    await again.getMe();
+    expect(service.received.map((r) => [r.line, r.secret])).toEqual([
+      ['POST /cfapi/login', null],
+      ['GET /cfapi/me', 's3cret'],
+      ['GET /cfapi/me', 's3cret'],
+      ['POST /cfapi/logout', 's3cret'],
+      ['GET /cfapi/me', null],
+    ]);
   });
 
   it('counts a failed or empty "/me" as nobody, and knows nobody after a logout', async () => {
@@ -110,7 +141,7 @@ describe('note operations', () => {
   it('loads the decoded text of a note without a draft', async () => {
     const { loadCloudNote, encodeNoteContent } = { ...(await freshClient()), ...(await import('./content_codec')) };
     const stored = await encodeNoteContent('正文 text');
-    replies['GET /cfapi/notes/7/content'] = { status: 200, body: JSON.stringify({ content: stored }) };
+    replies['GET /cfapi/notes/7/content'] = { status: 200, body: JSON.stringify({ content: stored, revision: 4 }) };
     replies['GET /cfapi/notes/8/content'] = { status: 200, body: '{}' };
     expect(await loadCloudNote(7)).toBe('正文 text');
     expect(await loadCloudNote(8)).toBe('');

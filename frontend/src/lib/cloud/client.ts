@@ -1,13 +1,25 @@
 // The cloud notes the page knows of and the logged-in user, and every operation on them. Drafts come
-// first: a note with a draft opens from it, even when the service holds a newer text.
+// first: a note with a draft opens from it, even when the service holds a newer text. Each note's text
+// is saved on top of the revision it was opened at (drafts remember theirs), so a save that would drop
+// another device's lines is refused by the service and comes back as a SaveConflict.
 import { store } from '../stores/store';
 import * as service from './api';
-import type { CloudNote, CloudUser, NoteId } from './api';
+import { ServiceError, type CloudNote, type CloudUser, type NoteId } from './api';
 import { decodeNoteContent, encodeNoteContent } from './content_codec';
 import { draftKey, draftStore } from './draft_store';
 
 export const cloudNotes = store<CloudNote[]>([]);
 export const cloudUser = store<CloudUser | null>(null);
+
+/** The service holds a newer revision of the note than the one the text was based on. */
+export class SaveConflict extends Error {
+  constructor(readonly revision: number) {
+    super('云端笔记已在别处修改');
+  }
+}
+
+/** The revision each open note's text is based on; 0 (unknown) makes the next save a conflict. */
+const baseRevisions = new Map<NoteId, number>();
 
 let loginKnown = false;
 let restoring: Promise<CloudUser | null> | null = null;
@@ -38,26 +50,61 @@ export async function reloadCloudNotes(): Promise<void> {
   cloudNotes.set(marked);
 }
 
+/** The service's text of the note, which becomes the base of its next save. */
+export async function fetchCloudNote(id: NoteId): Promise<string> {
+  const stored = await service.getNoteContent(id);
+  baseRevisions.set(id, stored.revision);
+  return decodeNoteContent(stored.content);
+}
+
 export async function loadCloudNote(id: NoteId): Promise<string> {
   try {
     const draft = await draftStore().getData(draftKey(id));
-    if (draft?.value) return draft.value;
+    if (draft?.value) {
+      baseRevisions.set(id, draft.revision ?? 0);
+      return draft.value;
+    }
   } catch {
     // no draft store: the service's text
   }
-  return decodeNoteContent(await service.getNoteContent(id));
+  return fetchCloudNote(id);
 }
 
-export async function saveCloudNote(id: NoteId, title: string, text: string): Promise<void> {
+/** Saves the text on top of `baseRevision` (by default the one it was opened at). */
+export async function saveCloudNote(
+  id: NoteId,
+  title: string,
+  text: string,
+  baseRevision = baseRevisions.get(id) ?? 0,
+): Promise<void> {
   const savedAt = new Date().toISOString();
-  await service.saveNote(id, title, await encodeNoteContent(text));
-  await draftStore().deleteData({ key: draftKey(id) });
-  changeNote(id, { title, updated_at: savedAt, hasDraft: false });
+  let revision: number;
+  try {
+    revision = await service.saveNote(id, title, await encodeNoteContent(text), baseRevision);
+  } catch (error) {
+    if (error instanceof ServiceError && error.status === 409) {
+      throw new SaveConflict(Number((error.reply as { revision?: unknown } | null)?.revision ?? 0));
+    }
+    throw error;
+  }
+  baseRevisions.set(id, revision);
+  await dropCloudDraft(id);
+  changeNote(id, { title, updated_at: savedAt, revision });
+}
+
+/** Forgets the note's draft, once its text is saved or replaced by the service's. */
+export async function dropCloudDraft(id: NoteId): Promise<void> {
+  try {
+    await draftStore().deleteData({ key: draftKey(id) });
+  } catch {
+    // No draft store, so no draft either.
+  }
+  changeNote(id, { hasDraft: false });
 }
 
 export async function saveCloudDraft(id: NoteId, text: string): Promise<void> {
   try {
-    await draftStore().putData({ key: draftKey(id), value: text });
+    await draftStore().putData({ key: draftKey(id), value: text, revision: baseRevisions.get(id) ?? 0 });
     changeNote(id, { hasDraft: true });
   } catch {
     // A lost draft costs at most the edits since the last one; the tab still holds them.

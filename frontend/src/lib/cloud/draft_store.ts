@@ -2,6 +2,8 @@
 export interface DraftRecord {
   key: string;
   value: string;
+  /** The revision of the note the draft's text was based on. */
+  revision?: number;
 }
 
 function done<T>(request: IDBRequest<T>): Promise<T> {

@@ -8,7 +8,7 @@ import { formatCrossReferences } from '../references/labels';
 import { openTabs, p2tServiceState, uiSettings, type TabRecord } from '../stores/app_state';
 import { recognizeOrStart } from '../recognition/recognition';
 import { refreshServiceStatus } from '../recognition/service_status';
-import { onTabMoved, setTabContent } from '../stores/tabs';
+import { markTabSaved, onTabMoved, setTabContent } from '../stores/tabs';
 import { toastSuccess } from '../stores/toasts';
 import { keepCloudDrafts } from './cloud_drafts';
 import { followReveals, revealPending } from './reveal';
@@ -193,7 +193,12 @@ export class EditorSession implements EditorHost, TextEditorOwner {
   async save(): Promise<void> {
     this.editor?.flushReport();
     const tab = this.tab();
-    if (tab) await saveDocument(tab, this.text);
+    const replaced = tab ? await saveDocument(tab, this.text) : undefined;
+    // The service's text took the place of ours (a cloud conflict): the editor shows it, unmodified.
+    if (replaced !== undefined && this.editor?.rewrite(() => replaced)) {
+      this.editor.flushReport();
+      markTabSaved(this.path);
+    }
   }
 
   togglePreview(): void {

@@ -37,7 +37,7 @@ async function closeAsking(path: string): Promise<boolean> {
     if (answer !== SAVE && answer !== DISCARD) return false;
     if (answer === SAVE) {
       try {
-        await storeTab(tab, tab.content);
+        if ((await storeTab(tab, tab.content)).kind === 'kept') return false;
       } catch (error) {
         toastFailure(error, '保存失败');
         return false;

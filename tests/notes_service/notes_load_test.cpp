@@ -1,0 +1,145 @@
+// The service against clients that send more, or slower, than a request needs: raw connections on
+// loopback, some from a second loopback address so that the per-address cap can be told apart.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "notes_fixture.hpp"
+
+namespace penvara::testing {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+class RawConnection {
+public:
+    RawConnection(int port, const char* from) {
+        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        inet_pton(AF_INET, from, &local.sin_addr);
+        sockaddr_in remote{};
+        remote.sin_family = AF_INET;
+        remote.sin_port = htons(static_cast<uint16_t>(port));
+        inet_pton(AF_INET, "127.0.0.1", &remote.sin_addr);
+        if (bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+            connect(fd_, reinterpret_cast<sockaddr*>(&remote), sizeof remote) != 0)
+            throw std::runtime_error("cannot connect from " + std::string(from));
+    }
+    ~RawConnection() { close(fd_); }
+
+    // False once the other side has gone.
+    bool Send(const std::string& bytes) {
+        return send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+    }
+
+    // What arrives before the connection closes or `wait` passes; `closed` tells which.
+    std::string Read(milliseconds wait, bool& closed) {
+        std::string got;
+        closed = false;
+        const auto until = Clock::now() + wait;
+        for (;;) {
+            const auto left = std::chrono::duration_cast<milliseconds>(until - Clock::now()).count();
+            pollfd p{fd_, POLLIN, 0};
+            if (left <= 0 || poll(&p, 1, static_cast<int>(left)) <= 0) return got;
+            char buf[4096];
+            const ssize_t n = recv(fd_, buf, sizeof buf, 0);
+            if (n <= 0) {
+                closed = true;
+                return got;
+            }
+            got.append(buf, static_cast<size_t>(n));
+        }
+    }
+
+private:
+    int fd_ = -1;
+};
+
+int PortOf(const NotesServiceFixture& service) { return std::stoi(service.base().substr(service.base().rfind(':') + 1)); }
+
+// A request head alone is answered with a refusal and a closed connection, without the service
+// waiting for a body it would not use.
+TEST(NotesLoad, BodiesAreRefusedUnreadWhereTheRouteTakesNone) {
+    NotesServiceFixture service;
+    const std::vector<std::string> heads = {
+        "GET /cfapi/notes HTTP/1.1\r\nHost: s\r\nContent-Length: 16777216\r\n\r\n",
+        "GET /cfapi/captcha HTTP/1.1\r\nHost: s\r\nTransfer-Encoding: chunked\r\n\r\n",
+        "DELETE /cfapi/notes/1 HTTP/1.1\r\nHost: s\r\nContent-Type: application/json\r\nContent-Length: 100\r\n\r\n",
+        "GET /cfapi/nothing HTTP/1.1\r\nHost: s\r\nContent-Length: 1000000\r\n\r\n",
+        "PUT /cfapi/notes/1/title HTTP/1.1\r\nHost: s\r\nContent-Type: application/json\r\nContent-Length: 1000000\r\n\r\n",
+    };
+    for (const std::string& head : heads) {
+        RawConnection c(PortOf(service), "127.0.0.1");
+        ASSERT_TRUE(c.Send(head));
+        bool closed = false;
+        const std::string reply = c.Read(milliseconds(2000), closed);
+        EXPECT_TRUE(reply.starts_with("HTTP/1.1 413 ")) << head << reply;
+        EXPECT_TRUE(closed) << head;
+    }
+}
+
+TEST(NotesLoad, SlowOrCrowdingClientsDoNotSilenceTheService) {
+    notes::ServerOptions options;
+    options.limits = {4, milliseconds(1000), 64u << 10};
+    NotesServiceFixture service(options);
+    const int port = PortOf(service);
+    std::vector<std::unique_ptr<RawConnection>> slow;
+    for (int i = 0; i < 4; ++i) {
+        slow.push_back(std::make_unique<RawConnection>(port, "127.0.0.2"));
+        ASSERT_TRUE(slow.back()->Send("GET /cfapi/captcha HTTP/1.1\r\nHost: s\r\n"));
+    }
+    // One more from the same address is turned away at once; another address is served as usual.
+    RawConnection extra(port, "127.0.0.2");
+    bool closed = false;
+    EXPECT_EQ(extra.Read(milliseconds(3000), closed), "");
+    EXPECT_TRUE(closed);
+    const auto asked = Clock::now();
+    auto res = service.Client().Get("/captcha");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    EXPECT_LT(Clock::now() - asked, milliseconds(2000));
+
+    // A head that trickles in, never quiet for long, still ends at the request's deadline.
+    const auto start = Clock::now();
+    closed = false;
+    while (!closed && Clock::now() - start < milliseconds(4000)) {
+        slow[0]->Send("x");
+        slow[0]->Read(milliseconds(100), closed);
+    }
+    EXPECT_TRUE(closed);
+    EXPECT_LT(Clock::now() - start, milliseconds(2000));
+}
+
+TEST(NotesLoad, RequestHeadsAreBounded) {
+    NotesServiceFixture service;
+    auto head = [](size_t fillerLines) {
+        std::string h = "GET /cfapi/captcha HTTP/1.1\r\nHost: s\r\n";
+        for (size_t i = 0; i < fillerLines; ++i) h += "X-Filler: " + std::string(1000, 'a') + "\r\n";
+        return h + "\r\n";
+    };
+    RawConnection modest(PortOf(service), "127.0.0.1");
+    ASSERT_TRUE(modest.Send(head(8)));
+    bool closed = false;
+    EXPECT_TRUE(modest.Read(milliseconds(2000), closed).starts_with("HTTP/1.1 200 "));
+
+    RawConnection huge(PortOf(service), "127.0.0.1");
+    huge.Send(head(200));  // may fail part way: the service closes once the bound is passed
+    const std::string reply = huge.Read(milliseconds(2000), closed);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(reply.find("HTTP/1.1 200"), std::string::npos) << reply.substr(0, 100);
+    EXPECT_EQ(reply.find("HTTP/1.1", 1), std::string::npos) << "the rest was read as further requests";
+}
+
+}  // namespace
+}  // namespace penvara::testing
