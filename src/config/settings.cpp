@@ -1,8 +1,5 @@
 #include "config/settings.hpp"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <mutex>
 #include <optional>
 #include <strings.h>
@@ -12,6 +9,7 @@
 #include "common/json_reader.hpp"
 #include "common/json_text.hpp"
 #include "common/strict_json.hpp"
+#include "config/private_files.hpp"
 #include "platform/files.hpp"
 #include "platform/paths.hpp"
 
@@ -20,10 +18,9 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-// Creates the folder only when it is known not to exist; a failure surfaces at the first write into it.
+// The folder's path, made private on the way; a failure surfaces at the first write into it.
 std::string EnsureFolder(const std::string& path) {
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0 && errno == ENOENT) (void)platform::MakeDirs(path, 0755);
+    EnsurePrivateFolder(path);
     return path;
 }
 
@@ -102,7 +99,7 @@ Result<PenvaraConfig> LoadPenvaraConfig() {
 Error SavePenvaraConfig(const PenvaraConfig& cfg) {
     auto path = getPenvaraConfigPath();
     if (!path.ok()) return path.error;
-    return platform::ReplaceFileContents(path.value, EncodeConfig(cfg));
+    return WritePrivateFile(path.value, EncodeConfig(cfg));
 }
 
 Error UpdatePenvaraConfig(const std::function<void(PenvaraConfig&)>& change) {

@@ -15,6 +15,7 @@
 
 #include <httplib.h>
 
+#include "common/image_reply_headers.hpp"
 #include "filemanager/file_entry.hpp"
 #include "filemanager/images_index.hpp"
 #include "platform/files.hpp"
@@ -174,7 +175,9 @@ Error ImageServer::startOnce(Logger& log) {
     platform::ConfigureLoopbackServer(server);
     server.set_write_timeout(kTimeoutSeconds);
     server.set_keep_alive_max_count(kKeepAliveRequests);
-    server.set_default_headers({{"Access-Control-Allow-Origin", "*"}});
+    httplib::Headers headers{{"Access-Control-Allow-Origin", "*"}};
+    for (const HeaderField& field : kImageReplyHeaders) headers.emplace(field.name, field.value);
+    server.set_default_headers(std::move(headers));
 
     errno = 0;
     int port = port_;

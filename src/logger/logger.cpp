@@ -44,7 +44,7 @@ void Logger::Startup(Context ctx) {
 void Logger::setupLogFile() {
     const std::string folder = config::GetLogDir().value;  // empty when home is unknown: the working folder
     const std::string path = platform::JoinPath(folder, "penvara_" + platform::NowLocal("%Y-%m-%d") + ".txt");
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     {
         std::lock_guard lock(mu_);
         logFile_ = fd;

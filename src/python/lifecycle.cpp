@@ -8,6 +8,7 @@
 
 #include "platform/paths.hpp"
 #include "platform/process.hpp"
+#include "platform/socket_owner.hpp"
 #include "python/module_names.hpp"
 #include "python/python_manager.hpp"
 #include "python/runtime_paths.hpp"
@@ -40,6 +41,13 @@ bool IsRecognitionServer(std::int64_t pid) {
     return false;
 }
 
+// Whether the recorded server is ours to use: a process of this user that itself listens on the port.
+// Anything else there (another user's server, a stale record) gets nothing, not even a probe.
+bool IsOwnServer(const P2TState& state) {
+    return state.Port > 0 && state.Port < 65536 &&
+           platform::ProcessListensOn(static_cast<pid_t>(state.PID), static_cast<int>(state.Port));
+}
+
 }  // namespace
 
 // One started server process: its output buffer and the two one-entry queues its tasks fill.
@@ -58,7 +66,7 @@ P2TStatus PythonManager::GetP2TStatus() {
     if (p2tStatus_.Status.empty() || p2tStatus_.Status == "Stopped") {
         auto state = loadP2TState();
         if (state && state->Status == "Running") {
-            if (isPortListening(state->Port)) {
+            if (IsOwnServer(*state)) {
                 p2tStatus_ = {"Running", state->Port};
             } else {
                 clearP2TState();
@@ -72,13 +80,8 @@ Result<P2TStatus> PythonManager::StartP2T(const std::string& version, std::int64
     std::unique_lock lock(p2tMu_);
     if (IsActive(p2tStatus_.Status)) return {p2tStatus_, kAlreadyRunning};
     if (p2tCmd_ && isProcessAlive(p2tCmd_->pid)) return {p2tStatus_, kAlreadyRunning};
-    if (port > 0 && isP2TReady(port)) {
-        p2tStatus_ = {"Running", port};
-        saveP2TState("Running", port, 0);
-        return p2tStatus_;
-    }
     if (auto state = loadP2TState()) {
-        if (state->Port > 0 && isP2TReady(state->Port)) {
+        if (IsOwnServer(*state) && isP2TReady(state->Port)) {
             p2tStatus_ = {"Running", state->Port};
             return p2tStatus_;
         }
@@ -116,11 +119,9 @@ Result<P2TStatus> PythonManager::launch(const std::string& version, std::int64_t
     std::string program = platform::JoinPath(dir.value, "bin/p2t");
     // Loopback only: the server has no login, so it must not be offered to the network.
     std::vector<std::string> args{"serve", "-l", "en,ch_sim", "-H", "127.0.0.1", "-p", std::to_string(port.value)};
-    if (isP2TReady(port.value)) return becomeRunning(port.value, nullptr, false);
 
     std::set<std::string> installed;
     for (int attempt = 0; attempt < 10; ++attempt) {
-        if (isP2TReady(port.value)) return becomeRunning(port.value, nullptr, false);
         auto server = spawnServer(program, args);
         if (!server.ok()) {
             logger_.Error("Failed to start P2T: " + server.error.text);
@@ -206,7 +207,9 @@ std::optional<Result<P2TStatus>> PythonManager::awaitReady(const std::string& ve
         }
         if (now >= nextTick) {
             lock.unlock();
-            if (isP2TReady(port)) return becomeRunning(port, server, true);
+            // Our process must hold the port: another party may have taken it before our server bound it.
+            if (platform::ProcessListensOn(server->pid, static_cast<int>(port)) && isP2TReady(port))
+                return becomeRunning(port, server, true);
             lock.lock();
             nextTick = Clock::now() + timings_.tick;
         }
@@ -217,9 +220,9 @@ Result<P2TStatus> PythonManager::becomeRunning(std::int64_t port, std::shared_pt
     std::lock_guard lock(p2tMu_);
     p2tCmd_ = server;
     p2tStatus_ = {"Running", port};
-    saveP2TState("Running", port, server ? server->pid : 0);
+    saveP2TState("Running", port, server->pid);
     if (logStarted) logger_.Info("P2T started on port " + std::to_string(port));
-    if (server) watchExit(server);
+    watchExit(server);
     return p2tStatus_;
 }
 
@@ -267,9 +270,20 @@ Error PythonManager::StopP2T() {
     return {};
 }
 
+std::int64_t PythonManager::serverPid() {
+    {
+        std::lock_guard lock(p2tMu_);
+        if (p2tCmd_) return p2tCmd_->pid;
+    }
+    auto state = loadP2TState();
+    return state ? state->PID : 0;
+}
+
 Result<std::string> PythonManager::ProxyP2TRequest(const std::string& image) {
     P2TStatus status = GetP2TStatus();
-    if (status.Status != "Running") return Result<std::string>::failure("P2T service not running");
+    // Checked again for every image: the server may have ended since, and its port be another's now.
+    if (status.Status != "Running" || !IsOwnServer({status.Status, status.Port, serverPid()}))
+        return Result<std::string>::failure("P2T service not running");
     std::string_view payload(image);
     if (size_t comma = payload.find(','); comma != std::string_view::npos) payload.remove_prefix(comma + 1);
     auto reply = sendMultipartRequest("http://127.0.0.1:" + std::to_string(status.Port) + "/pix2text", payload, kRequestLimit);

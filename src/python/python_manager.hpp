@@ -61,6 +61,8 @@ private:
     void updateP2TStatus(const std::string& status, std::int64_t port);
     void updateLocked(const std::string& status, std::int64_t port);
     void watchExit(std::shared_ptr<ServerProcess> server);
+    // The process that should hold the server's port: the one this object started, else the recorded one.
+    std::int64_t serverPid();
 
     Context ctx_ = nullptr;
     Logger& logger_;

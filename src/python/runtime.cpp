@@ -46,7 +46,6 @@ Result<std::string> WriteScript(const std::string& source) {
     std::string path = dir.ok() ? platform::JoinPath(dir.value, name) : name;
     int fd = mkstemps(path.data(), 3);
     if (fd < 0) return Result<std::string>::failure("create script: " + platform::SystemErrorText(errno));
-    fchmod(fd, 0644);
     size_t written = 0;
     while (written < source.size()) {
         ssize_t n = write(fd, source.data() + written, source.size() - written);

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/process.hpp"
+#include "platform/socket_owner.hpp"
 #include "python/server_http.hpp"
 
 namespace penvara {
@@ -81,7 +82,7 @@ bool isP2TReady(std::int64_t port) {
 
 Result<std::int64_t> findAvailablePort(std::int64_t start) {
     for (std::int64_t port = start > 0 ? start : 1; port < 65535; ++port) {
-        if (ConnectLocalhost(port, 1s)) continue;
+        if (platform::PortHasListener(static_cast<int>(port))) continue;  // found without knocking
         if (CanListenOnAll(port)) return port;
     }
     return Result<std::int64_t>::failure("no port available");

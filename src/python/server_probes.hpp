@@ -11,7 +11,7 @@ namespace penvara {
 bool isPortListening(std::int64_t port);
 // The server at the port answers GET / within 800 ms with its welcome message.
 bool isP2TReady(std::int64_t port);
-// The first port from `start` up (65534 the last) where nothing answers and a listener can be opened.
+// The first port from `start` up (65534 the last) where nothing listens and a listener can be opened.
 Result<std::int64_t> findAvailablePort(std::int64_t start);
 bool isProcessAlive(std::int64_t pid);
 

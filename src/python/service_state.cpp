@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "config/private_files.hpp"
 #include "config/settings.hpp"
 #include "platform/files.hpp"
 #include "platform/paths.hpp"
@@ -21,7 +22,7 @@ void saveP2TState(const std::string& status, std::int64_t port, std::int64_t pid
     auto path = StatePath();
     if (!path) return;
     nlohmann::ordered_json doc{{"status", status}, {"port", port}, {"pid", pid}};
-    platform::ReplaceFileContents(*path, doc.dump());
+    config::WritePrivateFile(*path, doc.dump());
 }
 
 std::optional<P2TState> loadP2TState() {

@@ -3,27 +3,27 @@
 // the page (relative images of the preview, gallery thumbnails). A page served from the program's origin
 // cannot load file: addresses, so both front doors answer this route from the one decision below. Only
 // regular files with an image extension are served, so the route cannot be used to read anything else.
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "common/image_reply_headers.hpp"
+
 namespace penvara::shell {
 
 inline constexpr std::string_view kLocalFileRoute = "/api/local-file";
 
-// Response headers for every served image. An SVG opened as a document of the page's origin would
-// otherwise run its script with the page's authority; with these it runs nothing, loads nothing, and
-// no browser second-guesses the type.
-struct HeaderField {
-    const char* name;
-    const char* value;
+// Response headers for every served image: the shared image headers, and no keeping without asking,
+// since the file at a path may change at any time.
+using penvara::HeaderField;
+inline constexpr std::array<HeaderField, 3> kLocalFileHeaders = {
+    kImageReplyHeaders[0],
+    kImageReplyHeaders[1],
+    HeaderField{"Cache-Control", "no-cache"},
 };
-inline constexpr HeaderField kLocalFileHeaders[] = {
-    {"Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'"},
-    {"X-Content-Type-Options", "nosniff"},
-    {"Cache-Control", "no-cache"},
-};
+static_assert(std::size(kImageReplyHeaders) == 2, "every shared image header belongs in the list above");
 
 // An image file opened for reading; the descriptor is closed with the holder.
 class LocalFile {

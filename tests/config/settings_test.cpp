@@ -12,6 +12,7 @@ namespace penvara::config {
 namespace {
 
 using testing::ReadText;
+using testing::TempDir;
 using testing::TempHome;
 using testing::WriteText;
 
@@ -74,7 +75,7 @@ TEST(Settings, WritesTheExactFileFormat) {
               "}");
     struct stat st {};
     ASSERT_EQ(stat(SettingsFile(home).c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(LoadPenvaraConfig().value, (PenvaraConfig{"C:\\notes\\<a>&b\u2028é", 16, true, false, 300, true}));
 }
 
@@ -96,6 +97,50 @@ TEST(Settings, OverlappingUpdatesLoseNoChange) {
     }
     for (auto& t : writers) t.join();
     EXPECT_EQ(LoadPenvaraConfig().value.FontSize, 200);
+}
+
+unsigned ModeOf(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+}
+
+TEST(PrivateFiles, NewFoldersAndFilesAreTheOwnersOnly) {
+    TempHome home;
+    ASSERT_TRUE(SavePenvaraConfig(DefaultConfig()).ok());
+    ASSERT_TRUE(GetLogDir().ok());
+    EXPECT_EQ(ModeOf(home / ".tolvex"), 0700u);
+    EXPECT_EQ(ModeOf(home / ".tolvex/logs"), 0700u);
+    EXPECT_EQ(ModeOf(SettingsFile(home)), 0600u);
+}
+
+// A folder left open to others by an earlier version is closed at its first use, with its files; what
+// a link in it names is not touched, and the owner keeps the right to run what was runnable.
+TEST(PrivateFiles, FoldersOthersCouldEnterAreTightenedWithTheirFiles) {
+    TempHome home;
+    TempDir elsewhere;
+    const std::string folder = home / ".tolvex";
+    std::filesystem::create_directories(folder + "/logs");
+    WriteText(SettingsFile(home), "{}");
+    WriteText(folder + "/p2t_state.json", "{}");
+    WriteText(folder + "/logs/penvara_2020-01-01.txt", "old");
+    WriteText(folder + "/tool", "#!/bin/sh\n");
+    WriteText(elsewhere / "shared.txt", "not ours to change");
+    std::filesystem::create_symlink(elsewhere / "shared.txt", folder + "/link");
+    for (const auto& [path, mode] : std::vector<std::pair<std::string, unsigned>>{
+             {folder, 0755}, {folder + "/logs", 0775}, {SettingsFile(home), 0644}, {folder + "/p2t_state.json", 0666},
+             {folder + "/logs/penvara_2020-01-01.txt", 0644}, {folder + "/tool", 0755}, {elsewhere / "shared.txt", 0644}})
+        ASSERT_EQ(chmod(path.c_str(), mode), 0) << path;
+
+    LoadPenvaraConfig();
+    ASSERT_TRUE(GetLogDir().ok());
+    EXPECT_EQ(ModeOf(folder), 0700u);
+    EXPECT_EQ(ModeOf(folder + "/logs"), 0700u);
+    EXPECT_EQ(ModeOf(SettingsFile(home)), 0600u);
+    EXPECT_EQ(ModeOf(folder + "/p2t_state.json"), 0600u);
+    EXPECT_EQ(ModeOf(folder + "/logs/penvara_2020-01-01.txt"), 0600u);
+    EXPECT_EQ(ModeOf(folder + "/tool"), 0700u);
+    EXPECT_EQ(ModeOf(elsewhere / "shared.txt"), 0644u);
 }
 
 }  // namespace

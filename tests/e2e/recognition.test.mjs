@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { createInterface } from 'node:readline';
 import { join } from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { after, before, describe, test } from './runner.mjs';
 import { ROOT, bridgeCall, launchBrowser, startServer, stopServer, tempDir } from './support.mjs';
 import { editorPage, editorText, openEditor, toolbarButton } from './editor_page.mjs';
 import { assertClean, gradientPng, shot, toast, writeTree } from './workspace_page.mjs';

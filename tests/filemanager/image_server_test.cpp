@@ -125,6 +125,31 @@ TEST_F(ImageServerTest, GivesNothingButPlainFilesOfTheImageFolder) {
     }
 }
 
+// A stored SVG opened as a page (a link in a note) must not run as a document of this origin; nor may
+// any other reply, served or refused, be read as one.
+TEST_F(ImageServerTest, EveryReplyForbidsScriptsAndSniffing) {
+    Put("imgs/drawing.svg", R"(<svg xmlns="http://www.w3.org/2000/svg"><script>fetch("/x")</script></svg>)");
+    const std::string p = std::to_string(port);
+    struct Case {
+        std::string target, method, host;
+        int status;
+    } cases[] = {
+        {"/drawing.svg", "GET", "localhost:" + p, 200},
+        {"/missing.svg", "GET", "localhost:" + p, 404},
+        {"/drawing.svg", "POST", "localhost:" + p, 405},
+        {"/drawing.svg", "GET", "evil.example:" + p, 403},
+    };
+    for (const auto& c : cases) {
+        RawResponse res = Get(port, c.target, c.method, c.host);
+        res.head += "\r\n";  // every field line ends alike
+        EXPECT_EQ(res.status, c.status) << c.target;
+        EXPECT_NE(res.head.find("\r\nContent-Security-Policy: default-src 'none'; style-src 'unsafe-inline'; sandbox\r\n"),
+                  std::string::npos) << c.target << " " << c.method << "\n" << res.head;
+        EXPECT_NE(res.head.find("\r\nX-Content-Type-Options: nosniff\r\n"), std::string::npos) << c.target << " " << c.method;
+    }
+    EXPECT_NE(Get(port, "/drawing.svg").head.find("Content-Type: image/svg+xml"), std::string::npos);
+}
+
 TEST_F(ImageServerTest, RefusesOtherHostsAndMethods) {
     const std::string p = std::to_string(port);
     for (const std::string& host : std::vector<std::string>{"evil.example:" + p, "localhost", "127.0.0.1", "localhost:1", "[::1]:" + p}) {

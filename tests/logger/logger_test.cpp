@@ -51,7 +51,7 @@ TEST(Logger, WritesStampedLinesWithLevelsAndRawBlocks) {
         << text;
     struct stat st {};
     ASSERT_EQ(stat(TodaysLog(home).c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 TEST(Logger, TakesOverTheProcessLogOutput) {

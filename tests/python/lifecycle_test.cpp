@@ -114,9 +114,10 @@ TEST_F(Lifecycle, FirstStartMakesTheEnvironmentInstallsTheServerAndRunsIt) {
     EXPECT_FALSE(State());
 }
 
+// The port is found busy from the kernel's tables: whatever listens there is not even connected to.
 TEST_F(Lifecycle, ABusyPortMovesTheServerToTheNextFreeOne) {
     auto port = FreePort();
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
     int one = 1;
     setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     sockaddr_in addr{};
@@ -126,6 +127,9 @@ TEST_F(Lifecycle, ABusyPortMovesTheServerToTheNextFreeOne) {
     ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
     listen(fd, 4);
     auto started = python_->StartP2T(kVersion, port);
+    const int reached = accept(fd, nullptr, nullptr);
+    EXPECT_LT(reached, 0) << "something connected to the busy port";
+    if (reached >= 0) close(reached);
     close(fd);
     ASSERT_EQ(started.error.text, "");
     EXPECT_EQ(started.value.Status, "Running");
@@ -134,6 +138,17 @@ TEST_F(Lifecycle, ABusyPortMovesTheServerToTheNextFreeOne) {
     EXPECT_EQ(python_->StopP2T().text, "");
     EXPECT_FALSE(State());
     EXPECT_TRUE(testing::WaitFor([&] { return !platform::ProcessExists(pid); }, 5));
+}
+
+// A server that answers like ours on the port asked for, but that no record names ours, is not taken
+// over: a start runs its own elsewhere.
+TEST_F(Lifecycle, AnUnrecordedServerOnThePortIsNotTakenOver) {
+    testing::StandinServer other;
+    auto started = python_->StartP2T(kVersion, other.port());
+    ASSERT_EQ(started.error.text, "") << LogText();
+    EXPECT_EQ(started.value.Status, "Running");
+    EXPECT_NE(started.value.Port, other.port());
+    EXPECT_NE((*State())["pid"].get<pid_t>(), other.pid());
 }
 
 TEST_F(Lifecycle, AMissingModuleIsInstalledAndTheServerStartedAgain) {

@@ -3,11 +3,17 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
+
+#include <stdexcept>
 
 #include "filemanager/base64.hpp"
 #include "platform/process.hpp"
+#include "platform/socket_owner.hpp"
 #include "python/python_manager.hpp"
 #include "python/server_probes.hpp"
 #include "python/standin.hpp"
@@ -21,40 +27,102 @@ std::string StatePath(const TempHome& home) { return home / ".tolvex/p2t_state.j
 
 void WriteState(const TempHome& home, const std::string& json) { testing::WriteText(StatePath(home), json); }
 
-TEST(ServiceStatus, AdoptsARecordedServerOnlyWhileItsPortListens) {
+std::string StateOf(std::int64_t port, std::int64_t pid, const std::string& status = "Running") {
+    return R"({"status":")" + status + R"(","port":)" + std::to_string(port) + R"(,"pid":)" + std::to_string(pid) + "}";
+}
+
+TEST(ServiceStatus, AdoptsARecordedServerOfOursOnlyWhileItListens) {
     TempHome home;
     Logger log;
     testing::StandinServer server;
     {
         PythonManager python(log);
-        WriteState(home, R"({"status":"Running","port":)" + std::to_string(server.port()) + R"(,"pid":0})");
+        WriteState(home, StateOf(server.port(), server.pid()));
         auto status = python.GetP2TStatus();
         EXPECT_EQ(status.Status, "Running");
         EXPECT_EQ(status.Port, server.port());
-        // Taken over without a process id: stopping ends nothing.
-        EXPECT_EQ(python.StopP2T().text, "");
-        EXPECT_TRUE(isP2TReady(server.port()));
-        EXPECT_FALSE(std::filesystem::exists(StatePath(home)));
-        EXPECT_EQ(python.GetP2TStatus().Status, "Stopped");
     }
     PythonManager python(log);
     auto nothing = findAvailablePort(server.port() + 1).value;
-    WriteState(home, R"({"status":"Running","port":)" + std::to_string(nothing) + R"(,"pid":0})");
+    WriteState(home, StateOf(nothing, server.pid()));
     EXPECT_EQ(python.GetP2TStatus().Status, "Stopped");
     EXPECT_FALSE(std::filesystem::exists(StatePath(home)));
 }
 
-TEST(ServiceStatus, AStartFindsAServerThatAlreadyAnswers) {
+// A listener on loopback that never accepts: whatever connects to it stays in its queue.
+class QuietListener {
+public:
+    QuietListener() {
+        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof addr;
+        if (bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd_, 8) != 0 ||
+            getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &length) != 0)
+            throw std::runtime_error("cannot listen");
+        port_ = ntohs(addr.sin_port);
+    }
+    ~QuietListener() { close(fd_); }
+    std::int64_t port() const { return port_; }
+    // Whether anything connected since the start.
+    bool Reached() const {
+        int peer = accept(fd_, nullptr, nullptr);
+        if (peer >= 0) close(peer);
+        return peer >= 0;
+    }
+
+private:
+    int fd_ = -1;
+    std::int64_t port_ = 0;
+};
+
+// Another party's server on the recorded port (here: the test's own listener, which no recorded process
+// holds) is neither adopted nor sent an image, nor even probed.
+TEST(ServiceStatus, AServerTheRecordedProcessDoesNotHoldIsNeverContacted) {
+    TempHome home;
+    Logger log;
+    QuietListener foreign;
+    testing::StandinServer elsewhere;  // a recognition server of ours, on another port
+    testing::BackgroundProcess idle("sh", {"-c", "echo up; exec sleep 60"});
+    for (std::int64_t pid : {std::int64_t{0}, std::int64_t{idle.pid()}, std::int64_t{elsewhere.pid()}, std::int64_t{999999999}}) {
+        PythonManager python(log);
+        WriteState(home, StateOf(foreign.port(), pid));
+        EXPECT_EQ(python.GetP2TStatus().Status, "Stopped") << pid;
+        WriteState(home, StateOf(foreign.port(), pid));
+        EXPECT_EQ(python.ProxyP2TRequest(EncodeBase64(testing::PngOfSize(100))).error.text, "P2T service not running") << pid;
+        EXPECT_FALSE(foreign.Reached()) << pid;
+    }
+}
+
+// Run as root, the test can give a server another user: recorded, listening and answering, it is still
+// not ours.
+TEST(ServiceStatus, AServerOfAnotherUserIsNotAdopted) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to start a process as another user";
+    TempHome home;
+    Logger log;
+    auto port = findAvailablePort(23000 + getpid() % 20000).value;
+    testing::BackgroundProcess other("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", "/usr/bin/python3", "-c",
+                                                 "import socket; s = socket.socket(); s.bind(('127.0.0.1', " +
+                                                     std::to_string(port) + ")); s.listen(); print('up', flush=True); "
+                                                     "import time; time.sleep(60)"});
+    ASSERT_EQ(other.firstLine(), "up");
+    ASSERT_TRUE(platform::PortHasListener(static_cast<int>(port)));
+    PythonManager python(log);
+    WriteState(home, StateOf(port, other.pid()));
+    EXPECT_EQ(python.GetP2TStatus().Status, "Stopped");
+}
+
+TEST(ServiceStatus, AStartTakesOverTheRecordedServerOfOurs) {
     TempHome home;
     Logger log;
     testing::StandinServer server;
     PythonManager python(log);
-    auto started = python.StartP2T("3.13.7", server.port());
+    WriteState(home, StateOf(server.port(), server.pid()));
+    auto started = python.StartP2T("3.13.7", server.port() + 1);
     EXPECT_EQ(started.error.text, "");
     EXPECT_EQ(started.value.Status, "Running");
     EXPECT_EQ(started.value.Port, server.port());
-    EXPECT_EQ(nlohmann::json::parse(testing::ReadText(StatePath(home))),
-              nlohmann::json::parse(R"({"status":"Running","port":)" + std::to_string(server.port()) + R"(,"pid":0})"));
     auto again = python.StartP2T("3.13.7", server.port());
     EXPECT_EQ(again.error.text, "p2t is already running or starting");
     EXPECT_EQ(again.value.Status, "Running");
@@ -64,7 +132,7 @@ TEST(ServiceStop, AStaleProcessIdOfAnotherProgramIsLeftAlone) {
     TempHome home;
     Logger log;
     testing::BackgroundProcess other("sh", {"-c", "echo up; exec sleep 60"});
-    WriteState(home, R"({"status":"Running","port":1,"pid":)" + std::to_string(other.pid()) + "}");
+    WriteState(home, StateOf(1, other.pid()));
     PythonManager python(log);
     EXPECT_EQ(python.StopP2T().text, "");
     EXPECT_TRUE(platform::ProcessExists(other.pid()));
@@ -78,8 +146,7 @@ TEST(ServiceStop, ARecordedRecognitionServerIsEndedWithItsGroup) {
     TempHome home;
     Logger log;
     testing::StandinServer server;
-    WriteState(home, R"({"status":"Running","port":)" + std::to_string(server.port()) + R"(,"pid":)" +
-                         std::to_string(server.pid()) + "}");
+    WriteState(home, StateOf(server.port(), server.pid()));
     PythonManager python(log);
     EXPECT_EQ(python.StopP2T().text, "");
     EXPECT_TRUE(testing::WaitFor([&] { return !isPortListening(server.port()); }, 5));
@@ -88,7 +155,7 @@ TEST(ServiceStop, ARecordedRecognitionServerIsEndedWithItsGroup) {
 class Proxy : public ::testing::Test {
 protected:
     void adopt() {
-        WriteState(home_, R"({"status":"Running","port":)" + std::to_string(server_.port()) + R"(,"pid":0})");
+        WriteState(home_, StateOf(server_.port(), server_.pid()));
     }
     nlohmann::json send(const std::string& image) {
         auto reply = python_.ProxyP2TRequest(image);
@@ -137,7 +204,7 @@ TEST_F(Proxy, PassesAnErrorReplyOnAndRefusesBadBase64) {
 
 TEST_F(Proxy, MakesNoConnectionWhileTheServiceIsStopped) {
     // A start under way records its port but is not running: nothing may be sent there.
-    WriteState(home_, R"({"status":"Preparing","port":)" + std::to_string(server_.port()) + R"(,"pid":0})");
+    WriteState(home_, StateOf(server_.port(), server_.pid(), "Preparing"));
     auto reply = python_.ProxyP2TRequest(EncodeBase64(testing::PngOfSize(100)));
     EXPECT_EQ(reply.error.text, "P2T service not running");
     EXPECT_EQ(python_.GetP2TStatus().Status, "Stopped");
