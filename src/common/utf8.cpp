@@ -21,23 +21,47 @@ std::size_t DecodeUtf8(std::string_view text, std::size_t i, char32_t& cp) {
     return len;
 }
 
+namespace {
+
+constexpr std::uint64_t kHigh = 0x8080808080808080ULL, kOnes = 0x0101010101010101ULL;
+
+// True when all eight bytes are ASCII and none is NUL (a NUL byte borrows and sets its high bit).
+inline bool PlainAscii8(const char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    return ((w | (w - kOnes)) & kHigh) == 0;
+}
+
+inline bool Continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+}  // namespace
+
+// Written out rather than built on DecodeUtf8: it runs over every byte of every searched file.
 bool IsUtf8Text(std::string_view text) {
-    constexpr std::uint64_t kHigh = 0x8080808080808080ULL, kOnes = 0x0101010101010101ULL;
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
     std::size_t i = 0;
-    while (i < text.size()) {
-        // Most notes are mostly ASCII: eight bytes at a time while no byte is high or zero.
-        if (i + 8 <= text.size()) {
-            std::uint64_t w;
-            std::memcpy(&w, text.data() + i, 8);
-            if (((w | (w - kOnes)) & kHigh) == 0) {
-                i += 8;
-                continue;
-            }
+    while (i < n) {
+        while (i + 8 <= n && PlainAscii8(text.data() + i)) i += 8;
+        if (i == n) break;
+        const unsigned char c = s[i];
+        if (c < 0x80) {
+            if (c == 0) return false;
+            ++i;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            if (i + 1 >= n || !Continuation(s[i + 1])) return false;
+            i += 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            if (i + 2 >= n || !Continuation(s[i + 1]) || !Continuation(s[i + 2])) return false;
+            if ((c == 0xE0 && s[i + 1] < 0xA0) || (c == 0xED && s[i + 1] >= 0xA0)) return false;  // overlong, surrogate
+            i += 3;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            if (i + 3 >= n || !Continuation(s[i + 1]) || !Continuation(s[i + 2]) || !Continuation(s[i + 3])) return false;
+            if ((c == 0xF0 && s[i + 1] < 0x90) || (c == 0xF4 && s[i + 1] >= 0x90)) return false;  // overlong, too large
+            i += 4;
+        } else {
+            return false;
         }
-        char32_t cp;
-        std::size_t len = DecodeUtf8(text, i, cp);
-        if (len == 0 || cp == 0) return false;
-        i += len;
     }
     return true;
 }
