@@ -1,12 +1,12 @@
 // The image gallery in the real page against `penvara --serve`: the list with its thumbnails, texts and
 // colours, search and sorting, rescanning, copying a link, deleting one image and cleaning up, each with
 // its questions and notifications; and the local-file route that the page loads images through, with the
-// image session cookie that browser mode asks for.
+// image session (cookie and key) that browser mode asks for.
 import assert from 'node:assert/strict';
 import { existsSync, symlinkSync } from 'node:fs';
 import { join } from 'node:path';
 import { execFileSync } from 'node:child_process';
-import { after, before, describe, test } from 'node:test';
+import { after, before, describe, test } from './runner.mjs';
 import { launchBrowser, rawRequest, startServer } from './support.mjs';
 import { answerNext, assertClean, gradientPng, openWorkspacePage, shot, styleOf, toast, writeTree } from './workspace_page.mjs';
 
@@ -99,7 +99,9 @@ describe('gallery', () => {
       [C, 40, 40],
     ]);
     const src = await thumbs.first().getAttribute('src');
-    assert.equal(src, `/api/local-file?path=${encodeURIComponent(join(server.workspace, 'imgs', A))}`);
+    // With the image session's key, which browser mode's addresses carry.
+    assert.equal(src.replace(/&key=[0-9a-f]{64}$/, ''), `/api/local-file?path=${encodeURIComponent(join(server.workspace, 'imgs', A))}`);
+    assert.match(src, /&key=[0-9a-f]{64}$/);
     assert.deepEqual(await loadedImages(thumbs), [true, true, true]);
 
     // The delete button shows only while the pointer is over its item.
@@ -228,35 +230,52 @@ describe('local-file route', () => {
   });
   after(() => server?.stop());
 
-  const route = (path) => `/api/local-file?path=${encodeURIComponent(path)}`;
-  const get = (path, headers = {}) => rawRequest(server, { method: 'GET', path: route(path), headers });
+  const route = (path, key) => `/api/local-file?path=${encodeURIComponent(path)}${key ? `&key=${key}` : ''}`;
+  const get = (path, headers = {}, key = undefined, to = server) =>
+    rawRequest(to, { method: 'GET', path: route(path, key), headers });
 
-  async function sessionCookie() {
-    const reply = await rawRequest(server, { path: '/api/session', headers: { 'X-Penvara-Token': server.token } });
-    assert.equal(reply.status, 204);
-    return reply.headers['set-cookie'][0];
+  /** The session of a server: its cookie (name=value) and its key. */
+  async function session(of = server) {
+    const reply = await rawRequest(of, { path: '/api/session', headers: { 'X-Penvara-Token': of.token } });
+    assert.equal(reply.status, 200);
+    return { setCookie: reply.headers['set-cookie'][0], pair: reply.headers['set-cookie'][0].split(';')[0], key: JSON.parse(reply.body).key };
   }
 
-  test('the token buys an HttpOnly, SameSite=Strict cookie for the route, and nothing without it', async () => {
+  test('the token buys an HttpOnly, SameSite=Strict cookie and a key, which open the route only together', async () => {
     assert.equal((await rawRequest(server, { path: '/api/session' })).status, 403);
-    const cookie = await sessionCookie();
-    assert.match(cookie, new RegExp(`^penvara_images_${server.port}=[0-9a-f]{64}; Path=/api/local-file; HttpOnly; SameSite=Strict$`));
-    assert.ok(!cookie.includes(server.token), 'the cookie does not carry the token');
-    const pair = cookie.split(';')[0];
+    const { setCookie, pair, key } = await session();
+    assert.match(setCookie, new RegExp(`^penvara_images_${server.port}=[0-9a-f]{64}; Path=/api/local-file; HttpOnly; SameSite=Strict$`));
+    assert.match(key, /^[0-9a-f]{64}$/);
+    assert.ok(!setCookie.includes(server.token) && key !== server.token, 'neither carries the token');
+    assert.ok(!setCookie.includes(key), 'the cookie does not carry the key');
 
     const image = join(files, 'pics/a b.png');
-    assert.equal((await get(image)).status, 403);
-    assert.equal((await get(image, { Cookie: pair.replace(/=(.)/, (_, c) => (c === '0' ? '=1' : '=0')) })).status, 403);
-    assert.equal((await get(image, { Cookie: `other=1; ${pair}`, Host: 'attacker.example' })).status, 403);
-    const served = await get(image, { Cookie: `other=1; ${pair}` });
-    assert.equal(served.status, 200);
-    assert.equal(served.headers['content-type'], 'image/png');
-    assert.equal(served.headers['content-security-policy'], "default-src 'none'; style-src 'unsafe-inline'");
-    assert.equal(served.headers['x-content-type-options'], 'nosniff');
+    const flipped = (text) => text.replace(/[0-9a-f]$/, (c) => (c === '0' ? '1' : '0'));
+    for (const [what, headers, given] of [
+      ['nothing', {}, undefined],
+      ['the cookie alone, as any local port receives it', { Cookie: pair }, undefined],
+      ['the key alone', {}, key],
+      ['a wrong cookie', { Cookie: flipped(pair) }, key],
+      ['a wrong key', { Cookie: pair }, flipped(key)],
+      ['another host', { Cookie: pair, Host: 'attacker.example' }, key],
+      ['a page of another local port', { Cookie: pair, 'Sec-Fetch-Site': 'same-site' }, key],
+      ['another site', { Cookie: pair, 'Sec-Fetch-Site': 'cross-site' }, key],
+      ['an address typed in', { Cookie: pair, 'Sec-Fetch-Site': 'none' }, key],
+    ]) {
+      assert.equal((await get(image, headers, given)).status, 403, what);
+    }
+    for (const headers of [{ Cookie: `other=1; ${pair}` }, { Cookie: pair, 'Sec-Fetch-Site': 'same-origin' }]) {
+      const served = await get(image, headers, key);
+      assert.equal(served.status, 200);
+      assert.equal(served.headers['content-type'], 'image/png');
+      assert.equal(served.headers['content-security-policy'], "default-src 'none'; style-src 'unsafe-inline'; sandbox");
+      assert.equal(served.headers['x-content-type-options'], 'nosniff');
+    }
     assert.equal((await get(image, { 'X-Penvara-Token': server.token })).status, 200);
 
-    // The cookie opens the route and nothing else.
+    // The session opens the route and nothing else.
     const call = await rawRequest(server, {
+      path: `/api/call?key=${key}`,
       headers: { Cookie: pair, 'Content-Type': 'application/json' },
       body: { method: 'system.System.WriteFile', args: [join(server.workspace, 'x'), 'x'] },
     });
@@ -264,26 +283,46 @@ describe('local-file route', () => {
     assert.equal(existsSync(join(server.workspace, 'x')), false);
   });
 
+  test("one server's session opens nothing on a server of another port", async () => {
+    const other = await startServer();
+    try {
+      const ours = await session();
+      const theirs = await session(other);
+      assert.notEqual(ours.key, theirs.key);
+      const image = join(files, 'pics/a b.png');
+      assert.equal((await get(image, { Cookie: ours.pair }, ours.key, other)).status, 403);
+      assert.equal((await get(image, { Cookie: theirs.pair }, theirs.key, other)).status, 200);
+    } finally {
+      await other.stop();
+    }
+  });
+
   test('serves only regular image files', async () => {
-    const pair = (await sessionCookie()).split(';')[0];
-    const svg = await get(join(files, 'pic.svg'), { Cookie: pair });
+    const { pair, key } = await session();
+    const svg = await get(join(files, 'pic.svg'), { Cookie: pair }, key);
     assert.equal(svg.headers['content-type'], 'image/svg+xml');
     for (const path of ['notes.md', 'disguised.png', 'pipe.png', 'missing.png', 'pics']) {
-      assert.equal((await get(join(files, path), { Cookie: pair })).status, 404, path);
+      assert.equal((await get(join(files, path), { Cookie: pair }, key)).status, 404, path);
     }
-    assert.equal((await get('pics/a b.png', { Cookie: pair })).status, 404);
-    assert.equal((await get(`${join(files, 'notes.md')}\0.png`, { Cookie: pair })).status, 404);
+    assert.equal((await get('pics/a b.png', { Cookie: pair }, key)).status, 404);
+    assert.equal((await get(`${join(files, 'notes.md')}\0.png`, { Cookie: pair }, key)).status, 404);
   });
 
   test('an <img> of the page loads a file anywhere on disk through the route', async () => {
     const page = await openWorkspacePage(browser, server);
-    const loaded = await page.evaluate(async (src) => {
-      const img = new Image();
-      img.src = src;
-      document.body.append(img);
-      return img.decode().then(() => [img.naturalWidth, img.naturalHeight], (e) => String(e));
-    }, route(join(files, 'pics/a b.png')));
-    assert.deepEqual(loaded, [12, 8]);
+    // The page's own session: its key as the page received it, its cookie in the browser.
+    const key = await page.evaluate(async (token) => {
+      const reply = await fetch('api/session', { method: 'POST', headers: { 'X-Penvara-Token': token } });
+      return (await reply.json()).key;
+    }, server.token);
+    const load = (src) =>
+      page.evaluate(async (address) => {
+        const img = new Image();
+        img.src = address;
+        document.body.append(img);
+        return img.decode().then(() => [img.naturalWidth, img.naturalHeight], (e) => String(e));
+      }, src);
+    assert.deepEqual(await load(route(join(files, 'pics/a b.png'), key)), [12, 8]);
     assert.equal(await page.evaluate(() => document.cookie), '', 'the session cookie is out of the script\'s reach');
     assertClean(page);
     await page.close();

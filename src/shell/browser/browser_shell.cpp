@@ -20,10 +20,10 @@
 #include "platform/paths.hpp"
 #include "shell/assets.hpp"
 #include "shell/browser/event_stream.hpp"
+#include "shell/browser/image_session.hpp"
 #include "shell/browser/local_file_route.hpp"
 #include "shell/browser/page_dialogs.hpp"
 #include "shell/browser/same_secret.hpp"
-#include "shell/browser/session_cookie.hpp"
 #include "shell/front_door.hpp"
 #include "shell/local_file.hpp"
 
@@ -145,9 +145,12 @@ private:
         return SameSecret(given, token_);
     }
 
-    // The local-file route also admits the image session's cookie: an <img> cannot send the token.
+    // The local-file route also admits the image session: an <img> cannot send the token. Only for the
+    // page's own requests where the browser tells: a page on another port of this host is "same-site".
     bool InImageSession(const httplib::Request& req) const {
-        return req.path == kLocalFileRoute && session_.CarriedBy(req.get_header_value("Cookie"));
+        if (req.path != kLocalFileRoute) return false;
+        if (req.has_header("Sec-Fetch-Site") && req.get_header_value("Sec-Fetch-Site") != "same-origin") return false;
+        return session_.CarriedBy(req.get_header_value("Cookie"), req.get_param_value("key"));
     }
 
     void RouteImages() {
@@ -157,7 +160,7 @@ private:
                 return platform::ReplyThenClose(res, 413, body.error.text + "\n", "text/plain; charset=utf-8");
             res.set_header("Set-Cookie", session_.SetCookieValue());
             res.set_header("Cache-Control", "no-store");
-            res.status = 204;
+            res.set_content(bridge::Json{{"key", session_.Key()}}.dump(), "application/json");
         });
         server_.Get(std::string(kLocalFileRoute), ServeLocalFile);
     }
@@ -242,7 +245,7 @@ private:
 
     int port_;
     std::string token_;
-    SessionCookie session_;
+    ImageSession session_;
     bridge::Dispatcher& dispatcher_;
     httplib::Server server_;
     EventStream events_;

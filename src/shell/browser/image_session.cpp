@@ -1,4 +1,4 @@
-#include "shell/browser/session_cookie.hpp"
+#include "shell/browser/image_session.hpp"
 
 #include <openssl/evp.h>
 
@@ -26,14 +26,17 @@ std::string_view Trim(std::string_view text) {
 
 }  // namespace
 
-SessionCookie::SessionCookie(int port, const std::string& token)
-    : name_("penvara_images_" + std::to_string(port)), value_(HexSha256("penvara image session\n" + token)) {}
+ImageSession::ImageSession(int port, const std::string& token)
+    : name_("penvara_images_" + std::to_string(port)),
+      value_(HexSha256("penvara image session\n" + token)),
+      key_(HexSha256("penvara image key\n" + token)) {}
 
-std::string SessionCookie::SetCookieValue() const {
+std::string ImageSession::SetCookieValue() const {
     return name_ + "=" + value_ + "; Path=" + std::string(kLocalFileRoute) + "; HttpOnly; SameSite=Strict";
 }
 
-bool SessionCookie::CarriedBy(const std::string& cookieHeader) const {
+bool ImageSession::CarriedBy(const std::string& cookieHeader, std::string_view key) const {
+    if (!SameSecret(key, key_)) return false;
     std::string_view rest = cookieHeader;
     while (!rest.empty()) {
         const auto end = rest.find(';');

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, test } from 'vitest';
 import { workspacePath } from '../stores/app_state';
-import { localFileUrl, pageImageUrl } from './addresses';
+import { localFileUrl, pageImageUrl, setLocalFileKey } from './addresses';
 
 const route = (path: string) => `/api/local-file?path=${encodeURIComponent(path)}`;
 
@@ -57,5 +57,15 @@ describe('pageImageUrl', () => {
 
   test('the route keeps every character of the path', () => {
     expect(localFileUrl('/a b/c&d=e#f?.png')).toBe('/api/local-file?path=%2Fa%20b%2Fc%26d%3De%23f%3F.png');
+  });
+
+  test("browser mode's image key rides along once the session gave it", () => {
+    setLocalFileKey('k+1');
+    try {
+      expect(localFileUrl('/a.png')).toBe('/api/local-file?path=%2Fa.png&key=k%2B1');
+      expect(pageImageUrl('file:///a.png', '/w')).toBe('/api/local-file?path=%2Fa.png&key=k%2B1');
+    } finally {
+      setLocalFileKey('');
+    }
   });
 });

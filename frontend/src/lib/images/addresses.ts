@@ -10,9 +10,17 @@ export const LOCAL_FILE_ROUTE = '/api/local-file';
 
 const IMAGE_SERVER_HOSTS = new Set(['localhost:10751', '127.0.0.1:10751']);
 
+let sessionKey = '';
+
+/** Browser mode's image key, which every address of the route carries from now on. */
+export function setLocalFileKey(key: string): void {
+  sessionKey = key;
+}
+
 /** The local-file route's address of a file, by its absolute path. */
 export function localFileUrl(path: string): string {
-  return `${LOCAL_FILE_ROUTE}?path=${encodeURIComponent(path)}`;
+  const key = sessionKey ? `&key=${encodeURIComponent(sessionKey)}` : '';
+  return `${LOCAL_FILE_ROUTE}?path=${encodeURIComponent(path)}${key}`;
 }
 
 /** The path of an address's path part: decoded, and with "." and ".." taken away as a file server would. */
