@@ -111,7 +111,7 @@ test('Ctrl+S and Ctrl+P act with Caps Lock on; with Shift they do not', async ()
   // With Caps Lock on the letter arrives in upper case without Shift.
   await page.evaluate(() => {
     window.seenKeys = [];
-    window.addEventListener('keydown', (e) => e.ctrlKey && window.seenKeys.push([e.key, e.shiftKey]));
+    window.addEventListener('keydown', (e) => e.key.length === 1 && window.seenKeys.push([e.key, e.shiftKey]));
   });
   await page.keyboard.press('Control+Shift+S');
   await page.keyboard.press('Control+S');
@@ -119,8 +119,10 @@ test('Ctrl+S and Ctrl+P act with Caps Lock on; with Shift they do not', async ()
   assert.deepEqual(await page.evaluate(() => window.seenKeys), [['S', true], ['S', false]]);
   assert.equal(fileText('caps.md'), 'caps\nx');
   assert.equal(await page.locator('.toast.success', { hasText: '已保存' }).count(), 1);
+  // The preview setting outlives the page, so Ctrl+P is checked by the change it makes.
+  const previewWasOn = (await page.locator('.preview-pane-box').count()) > 0;
   await page.keyboard.press('Control+P');
-  await page.locator('.preview-pane-box').waitFor();
+  await page.locator('.preview-pane-box').waitFor({ state: previewWasOn ? 'detached' : 'visible' });
   assertClean(page);
   await page.close();
 });

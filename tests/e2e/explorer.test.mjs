@@ -342,23 +342,27 @@ describe('entry actions', () => {
     await page.close();
   });
 
-  test('delete asks with the entry name in quotes', { timeout: 30_000 }, async () => {
+  test('delete asks with the entry name in quotes and moves it to the trash', { timeout: 30_000 }, async () => {
     const page = await openWorkspacePage(browser, server);
     const doomed = join(ws(), 'doomed.md');
     let asked = answerNext(page, null);
     await chooseInMenu(page, doomed, '删除');
-    assert.deepEqual(await asked, { type: 'confirm', message: '确定删除 "doomed.md" 吗?', defaultValue: '' });
+    assert.deepEqual(await asked, { type: 'confirm', message: '确定将 "doomed.md" 移到回收站吗?', defaultValue: '' });
     assert.ok(existsSync(doomed));
 
-    for (const path of [doomed, join(ws(), 'trash')]) {
+    const questions = { 'doomed.md': '确定将 "doomed.md" 移到回收站吗?', trash: '确定将文件夹 "trash" 及其中的所有内容移到回收站吗?' };
+    for (const [name, question] of Object.entries(questions)) {
+      const path = join(ws(), name);
       asked = answerNext(page, '');
       await chooseInMenu(page, path, '删除');
-      await asked;
+      assert.equal((await asked).message, question);
       await row(page, path).waitFor({ state: 'detached' });
       assert.ok(!existsSync(path), path);
+      assert.ok(existsSync(join(server.home, '.local/share/Trash/files', name)), name);
+      assert.ok(existsSync(join(server.home, '.local/share/Trash/info', `${name}.trashinfo`)), name);
     }
     // Notifications stack up from 30 px above the bottom and 20 px from the right, the newest on top.
-    const notes = page.locator('.toast.success', { hasText: '已删除' });
+    const notes = page.locator('.toast.success', { hasText: '已移到回收站' });
     assert.equal(await notes.count(), 2);
     await notes.evaluateAll((all) => Promise.all(all.flatMap((n) => n.getAnimations().map((a) => a.finished))));
     const [older, newer] = [await notes.nth(0).boundingBox(), await notes.nth(1).boundingBox()];
