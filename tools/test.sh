@@ -4,15 +4,18 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 tools/setup.sh --with-tests || exit 1
+setup_seconds=$SECONDS
 
 passed=0
 failed=0
+times=()
 suite() {
-  local name=$1
+  local name=$1 start=$SECONDS outcome=passed
   shift
   echo
   echo "=== $name"
-  if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "=== $name FAILED"; fi
+  if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); outcome=FAILED; echo "=== $name FAILED"; fi
+  times+=("$(printf '%6ds  %-7s %s' $((SECONDS - start)) "$outcome" "$name")")
 }
 
 suite "C++ tests" ctest --test-dir build -j"$(nproc)" --output-on-failure
@@ -26,5 +29,7 @@ suite "window document links" tests/window/document_links.sh
 suite "release" tests/release/run.sh
 
 echo
+echo "=== times (set-up and build: ${setup_seconds}s)"
+printf '%s\n' "${times[@]}"
 echo "suites: $passed passed, $failed failed"
 ((failed == 0))

@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, readFileSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { after, before, describe, test } from './runner.mjs';
 import { launchBrowser, startServer, stopServer } from './support.mjs';
 import { counts, editorPage, openEditor, toolbarButton, until } from './editor_page.mjs';
 import { ACCENT, assertClean, row, shot, styleOf, toast, writeTree } from './workspace_page.mjs';

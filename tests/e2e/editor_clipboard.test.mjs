@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { readdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { after, before, describe, test } from './runner.mjs';
 import { launchBrowser, startServer, stopServer } from './support.mjs';
 import { editorPage, editorText, openEditor, toolbarButton } from './editor_page.mjs';
 import { assertClean, gradientPng, row, shot, toast, writeTree } from './workspace_page.mjs';

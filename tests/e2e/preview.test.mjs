@@ -1,7 +1,7 @@
 // The preview and outline in Chromium against `penvara --serve`: typeset mathematics and numbered headings
 // with the preview's look, the outline's jump and fold, and scroll synchronisation both ways.
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
+import { after, before, describe, test } from './runner.mjs';
 import { launchBrowser, startServer, stopServer } from './support.mjs';
 import { editorPage } from './editor_page.mjs';
 import { onPage, openWithPanes, outline, preview, settled } from './preview_page.mjs';

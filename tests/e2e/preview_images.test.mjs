@@ -1,7 +1,7 @@
 // Images and links in the preview, in Chromium against `penvara --serve`: a relative image framed,
 // selected and copied with Ctrl+C, the enlarged view, and link clicks that never navigate the page.
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
+import { after, before, describe, test } from './runner.mjs';
 import { launchBrowser, startServer, stopServer } from './support.mjs';
 import { editorPage } from './editor_page.mjs';
 import { onPage, openWithPanes, preview, settled } from './preview_page.mjs';

@@ -22,6 +22,15 @@ export PENVARA_E2E_SHOTS="${PENVARA_E2E_SHOTS:-$(mktemp -d "${TMPDIR:-/tmp}/penv
 
 if [[ $# -gt 0 ]]; then files=("$@"); else files=("$here"/*.test.mjs); fi
 
+# A test that takes its functions from node:test itself runs without the runner's time limits; refuse it.
+unbounded="$(grep -l "from 'node:test'\|from \"node:test\"\|require('node:test')" "${files[@]}")"
+if [[ -n "$unbounded" ]]; then
+  echo "run.sh: these tests import node:test directly; import test, before and after from ./runner.mjs:" >&2
+  echo "$unbounded" >&2
+  echo "0 passed, 1 failed"
+  exit 1
+fi
+
 tap="$(mktemp "${TMPDIR:-/tmp}/penvara-e2e-tap-XXXXXX")"
 trap 'rm -f "$tap"' EXIT
 
