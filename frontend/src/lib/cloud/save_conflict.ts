@@ -28,7 +28,7 @@ async function saveAsNewNote(id: NoteId, title: string, text: string): Promise<s
   const parent = cloudNotes.get().find((n) => n.id === id)?.parent_id ?? null;
   const copyTitle = `${title}（本机）`;
   const copy = await createCloudNote(copyTitle, 'note', parent);
-  await saveCloudNote(copy, copyTitle, text, 1);
+  await saveCloudNote(copy, copyTitle, text);
   return copyTitle;
 }
 
