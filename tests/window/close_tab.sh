@@ -11,10 +11,7 @@ bin="${PENVARA_BIN:-$root/build/penvara}"
 shots="${PENVARA_WINDOW_SHOTS:-$(mktemp -d "${TMPDIR:-/tmp}/penvara-window-shots-XXXXXX")}"
 mkdir -p "$shots"
 
-passed=0
-failed=0
-pass() { passed=$((passed + 1)); echo "ok     $1"; }
-fail() { failed=$((failed + 1)); echo "FAILED $1"; }
+source "$root/tests/window/window_lib.sh"
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/penvara-close-tab-XXXXXX")"
 home="$work/home"
@@ -30,12 +27,6 @@ finish() {
 }
 trap finish EXIT
 
-within() {
-  local limit=$1
-  shift
-  for _ in $(seq $((limit * 10))); do "$@" && return 0; sleep 0.1; done
-  return 1
-}
 report() {
   [[ $failed -gt 0 ]] && { echo "--- program output"; cat "$work/app.out"; }
   echo "screenshots: $shots"
@@ -51,21 +42,14 @@ check() {
 
 [[ -x "$bin" ]] || { fail "$bin exists; build it first"; report; }
 
-exec {display_fd}> "$work/display"
-Xvfb -displayfd "$display_fd" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-exec {display_fd}>&-
-within 5 test -s "$work/display" || { fail "Xvfb started"; report; }
-export DISPLAY=":$(head -1 "$work/display")"
+start_xvfb || { fail "Xvfb started"; report; }
 
 env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME -u XDG_STATE_HOME \
   HOME="$home" "$bin" "$note" >"$work/app.out" 2>&1 &
 app_pid=$!
 
-window() { xdotool search --onlyvisible --name '^Penvara$' 2>/dev/null | head -1; }
-has_window() { [[ -n "$(window)" ]]; }
 within 30 has_window || { fail "the window opened"; report; }
-wid="$(window)"
+wid="$(window_id)"
 eval "$(xdotool getwindowgeometry --shell "$wid")"
 # A point of the status bar (the accent colour, darkened under a question's backdrop) and one at the
 # right end of the tab bar (present only while a tab is open).
@@ -111,7 +95,7 @@ check "Save closed the tab" within 10 no_tab_bar
 
 # Nothing is unsaved now: the window closes without its own question.
 python3 "$root/tests/window/close_window.py" "$wid"
-ended() { ! kill -0 "$app_pid" 2>/dev/null || [[ "$(cut -d' ' -f3 "/proc/$app_pid/stat" 2>/dev/null)" == Z ]]; }
+ended() { ! alive "$app_pid"; }
 check "the window closed without asking" within 10 ended
 wait "$app_pid" 2>/dev/null
 app_pid=""

@@ -60,13 +60,14 @@ if ! start_xvfb; then
   exit 1
 fi
 
-# A recognition server left from an earlier run, recorded but not marked running: the panel's start
-# button finds it answering and takes it over.
+# A recognition server left from an earlier run, recorded with its process (ours, holding the port) but
+# not marked running: the panel's start button finds it answering and takes it over. It has a process
+# group of its own, as the program gives the servers it starts, since stopping it ends that group.
 p2t_port="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
-"$root/tests/python/standin/p2t" serve -H 127.0.0.1 -p "$p2t_port" >/dev/null 2>&1 &
+setsid "$root/tests/python/standin/p2t" serve -H 127.0.0.1 -p "$p2t_port" >/dev/null 2>&1 &
 standin_pid=$!
 mkdir -p "$home/.tolvex"
-printf '{"status":"Preparing","port":%s,"pid":0}' "$p2t_port" >"$home/.tolvex/p2t_state.json"
+printf '{"status":"Preparing","port":%s,"pid":%s}' "$p2t_port" "$standin_pid" >"$home/.tolvex/p2t_state.json"
 
 env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME -u XDG_STATE_HOME \
   HOME="$home" PENVARA_TRACE=1 "$bin" "$workspace" >"$work/stdout" 2>"$work/stderr" &
@@ -211,10 +212,9 @@ else
   for pid in $lingering; do kill -KILL "$pid" 2>/dev/null; done
 fi
 
-# The shut-down hook stopped the recognition service: a server taken over without a process id is left
-# running, but the program forgets it.
-if [[ ! -e "$home/.tolvex/p2t_state.json" ]]; then
-  pass "closing the window stopped the recognition service (no state file left)"
+# The shut-down hook stopped the recognition service it took over and forgot it.
+if [[ ! -e "$home/.tolvex/p2t_state.json" ]] && within 10 bash -c "! kill -0 $standin_pid 2>/dev/null"; then
+  pass "closing the window stopped the recognition service (no state file left, its process ended)"
 else
   fail "closing the window stopped the recognition service ($(cat "$home/.tolvex/p2t_state.json"))"
 fi
