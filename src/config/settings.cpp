@@ -9,7 +9,7 @@
 #include "common/json_reader.hpp"
 #include "common/json_text.hpp"
 #include "common/strict_json.hpp"
-#include "config/private_files.hpp"
+#include "platform/private_files.hpp"
 #include "platform/files.hpp"
 #include "platform/paths.hpp"
 
@@ -20,7 +20,7 @@ using json = nlohmann::ordered_json;
 
 // The folder's path, made private on the way; a failure surfaces at the first write into it.
 std::string EnsureFolder(const std::string& path) {
-    EnsurePrivateFolder(path);
+    (void)platform::MakePrivateFolder(path);
     return path;
 }
 
@@ -99,7 +99,7 @@ Result<PenvaraConfig> LoadPenvaraConfig() {
 Error SavePenvaraConfig(const PenvaraConfig& cfg) {
     auto path = getPenvaraConfigPath();
     if (!path.ok()) return path.error;
-    return WritePrivateFile(path.value, EncodeConfig(cfg));
+    return platform::WritePrivateFile(path.value, EncodeConfig(cfg));
 }
 
 Error UpdatePenvaraConfig(const std::function<void(PenvaraConfig&)>& change) {

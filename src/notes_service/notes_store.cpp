@@ -1,12 +1,7 @@
 #include "notes_service/notes_store.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "platform/files.hpp"
+#include "platform/private_files.hpp"
 
 namespace penvara::notes {
 namespace {
@@ -61,34 +56,14 @@ void Upgrade(Database& db) {
         db.Exec("ALTER TABLE notes ADD COLUMN revision INTEGER NOT NULL DEFAULT 1");
 }
 
-// The database and the journal files SQLite makes beside it (they take the database's mode) are the
-// owner's alone, whatever the umask made of them before.
-Error MakePrivate(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    struct stat st {};
-    int err = 0;
-    if (fd < 0 || fstat(fd, &st) != 0) err = errno;
-    else if (!S_ISREG(st.st_mode)) err = EINVAL;
-    else if (fchmod(fd, 0600) != 0) err = errno;
-    if (fd >= 0) close(fd);
-    if (err) return "open database " + path + ": " + platform::SystemErrorText(err);
-    for (const char* suffix : {"-wal", "-shm"}) {
-        const std::string journal = path + suffix;
-        const int j = open(journal.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        if (j < 0) continue;
-        if (fstat(j, &st) == 0 && S_ISREG(st.st_mode)) fchmod(j, 0600);
-        close(j);
-    }
-    return {};
-}
-
 Refusal NotFound() { return {404, kNoteNotFound}; }
 
 }  // namespace
 
 Result<std::unique_ptr<NotesStore>> NotesStore::Open(const std::string& path, Quota quota) {
     using R = Result<std::unique_ptr<NotesStore>>;
-    if (Error e = MakePrivate(path)) return R::failure(e);
+    // The journal files SQLite makes beside the database take its mode.
+    if (Error e = platform::MakePrivateDatabaseFile(path)) return R::failure(e);
     auto db = Database::Open(path);
     if (!db.ok()) return R::failure(db.error);
     try {

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "config/private_files.hpp"
+#include "platform/private_files.hpp"
 #include "config/settings.hpp"
 #include "platform/files.hpp"
 #include "platform/paths.hpp"
@@ -22,7 +22,7 @@ void saveP2TState(const std::string& status, std::int64_t port, std::int64_t pid
     auto path = StatePath();
     if (!path) return;
     nlohmann::ordered_json doc{{"status", status}, {"port", port}, {"pid", pid}};
-    config::WritePrivateFile(*path, doc.dump());
+    platform::WritePrivateFile(*path, doc.dump());
 }
 
 std::optional<P2TState> loadP2TState() {

@@ -16,7 +16,7 @@
 #include "shell/window/local_file_scheme.hpp"
 #include "shell/window/main_thread.hpp"
 #include "shell/window/page_rules.hpp"
-#include "shell/window/private_storage.hpp"
+#include "platform/private_files.hpp"
 
 namespace penvara::shell {
 namespace {
@@ -158,9 +158,9 @@ WebKitWebContext* MakeWebContext() {
     std::string dataDir = platform::JoinPath(xdgData ? xdgData : platform::JoinPath(home, ".local/share"), "penvara");
     std::string cacheDir = platform::JoinPath(xdgCache ? xdgCache : platform::JoinPath(home, ".cache"), "penvara");
     std::string cookies = platform::JoinPath(dataDir, "cookies.sqlite");
-    LogIfFailed(MakePrivateFolder(dataDir));
-    LogIfFailed(MakePrivateFolder(cacheDir));
-    LogIfFailed(MakePrivateDatabaseFile(cookies));
+    LogIfFailed(platform::MakePrivateFolder(dataDir));
+    LogIfFailed(platform::MakePrivateFolder(cacheDir));
+    LogIfFailed(platform::MakePrivateDatabaseFile(cookies));
     WebKitWebsiteDataManager* data = webkit_website_data_manager_new("base-data-directory", dataDir.c_str(),
                                                                      "base-cache-directory", cacheDir.c_str(), nullptr);
     WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
