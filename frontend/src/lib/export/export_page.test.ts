@@ -2,15 +2,12 @@
 import { describe, expect, it } from 'vitest';
 import { buildExportPage, CONTENT_POLICY, PAGE_IDS } from './export_page';
 import { PAGE_SCRIPT, PAGE_SCRIPT_SHA256 } from './page_script';
+import { scriptDigest } from './script_digest.mjs';
 
 const parse = (page: string) => new DOMParser().parseFromString(page, 'text/html');
 const standalone = (body: string) => `<!DOCTYPE html><html><head><title>t</title></head><body>${body}</body></html>`;
 const contents = (doc: Document) => [...doc.querySelectorAll('#toc .toc-item')].map((e) => [e.className, e.querySelector('a')?.getAttribute('href'), e.textContent]);
 
-async function scriptDigest(): Promise<string> {
-  const digest = await globalThis.crypto.subtle.digest('SHA-256', new TextEncoder().encode(PAGE_SCRIPT));
-  return `sha256-${btoa(String.fromCharCode(...new Uint8Array(digest)))}`;
-}
 
 describe('buildExportPage', () => {
   it('numbers h1–h3 in order, counting an early h2 from 0', () => {
@@ -61,7 +58,7 @@ describe('buildExportPage', () => {
     const doc = parse(buildExportPage(standalone('<script>alert(1)</script><p>x</p>'), 'n'));
     const policy = doc.querySelector('meta[http-equiv="Content-Security-Policy"]')!.getAttribute('content')!;
     expect(policy).toBe(CONTENT_POLICY);
-    expect(await scriptDigest()).toBe(PAGE_SCRIPT_SHA256);
+    expect(scriptDigest(PAGE_SCRIPT)).toBe(PAGE_SCRIPT_SHA256);
     const directives = Object.fromEntries(policy.split('; ').map((d) => [d.split(' ')[0], d.split(' ').slice(1)]));
     expect(directives['default-src']).toEqual(["'none'"]);
     expect(directives['form-action']).toEqual(["'none'"]);
