@@ -40,7 +40,8 @@ for file in bin/penvara bin/penvara-notes share/applications/app.penvara.Penvara
   share/icons/hicolor/scalable/apps/app.penvara.Penvara.svg share/metainfo/app.penvara.Penvara.metainfo.xml; do
   [[ -e "$prefix/$file" ]] || fail "$prefix/$file is missing after the installation"
 done
-grep -qx "Exec=$prefix/bin/penvara %f" "$prefix/share/applications/app.penvara.Penvara.desktop" \
+# The path is quoted by the desktop entry's rules; this one needs no escapes inside the quotes.
+grep -qxF "Exec=\"$prefix/bin/penvara\" %f" "$prefix/share/applications/app.penvara.Penvara.desktop" \
   || fail "the desktop entry does not start the installed program"
 desktop-file-validate "$prefix/share/applications/app.penvara.Penvara.desktop"
 appstreamcli validate --no-net "$prefix/share/metainfo/app.penvara.Penvara.metainfo.xml" >/dev/null
