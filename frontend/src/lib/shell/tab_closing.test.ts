@@ -10,9 +10,9 @@ import { closeTabs, tabsToClose, type CloseScope } from './tab_closing';
 
 const paths = () => openTabs.get().map((t) => t.path);
 
-function open(spec: string, active: string) {
+function open(tabs: string, active: string) {
   // "A* B C*": a star marks a modified tab.
-  for (const word of spec.split(' ')) {
+  for (const word of tabs.split(' ')) {
     const path = word.replace('*', '');
     openTab(path, path, `disk ${path}`, '.md');
     if (word.endsWith('*')) setTabContent(path, `edited ${path}`);
