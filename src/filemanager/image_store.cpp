@@ -2,23 +2,20 @@
 // for the gallery, and the server that hands the images to the page.
 #include "filemanager/image_store.hpp"
 
-#include <openssl/evp.h>
-
-#include <memory>
-
 #include "filemanager/base64.hpp"
 #include "filemanager/file_manager.hpp"
 #include "filemanager/images_index.hpp"
 #include "platform/files.hpp"
-#include "common/hex.hpp"
 #include "platform/paths.hpp"
+#include "platform/sha256.hpp"
 
 namespace penvara {
 
 namespace {
 
-std::string NameFromDigest(const unsigned char* digest, std::string_view extension) {
-    std::string name = HexLower(digest, 8);
+// The first 16 hex digits (8 bytes) of the digest name the image.
+std::string NameFromDigest(platform::Sha256& sha, std::string_view extension) {
+    std::string name = sha.HexDigest().substr(0, 16);
     if (extension.empty() || extension.front() != '.') name += '.';
     return name + LowerText(extension);
 }
@@ -33,27 +30,22 @@ struct DecodedImage {
 
 DecodedImage DecodeHashAndWrite(std::string_view data, std::string_view extension, platform::PendingFile& file) {
     DecodedImage out;
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> sha(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-    EVP_DigestInit_ex(sha.get(), EVP_sha256(), nullptr);
+    platform::Sha256 sha;
     out.decodeError = DecodeBase64Into(data, [&](std::string_view block) {
-        EVP_DigestUpdate(sha.get(), block.data(), block.size());
+        sha.Update(block);
         file.Write(block);
         out.bytes += static_cast<std::int64_t>(block.size());
     });
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_DigestFinal_ex(sha.get(), digest, &length);
-    out.name = NameFromDigest(digest, extension);
+    out.name = NameFromDigest(sha, extension);
     return out;
 }
 
 }  // namespace
 
 std::string StoredImageName(std::string_view bytes, std::string_view extension) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
-    return NameFromDigest(digest, extension);
+    platform::Sha256 sha;
+    sha.Update(bytes);
+    return NameFromDigest(sha, extension);
 }
 
 Error CheckImageExtension(std::string_view extension) {
