@@ -7,7 +7,7 @@
 #include <iterator>
 #include <random>
 
-#include "filemanager/base64.hpp"
+#include "common/base64.hpp"
 
 namespace penvara::bench {
 namespace {

@@ -20,7 +20,7 @@
 
 #include "bench_data.hpp"
 #include "config/settings.hpp"
-#include "filemanager/base64.hpp"
+#include "common/base64.hpp"
 #include "filemanager/file_manager.hpp"
 #include "filemanager/image_store.hpp"
 #include "platform/process.hpp"

@@ -30,17 +30,17 @@ if(PENVARA_CONVERTER_ARCHIVE_URL)
     message(FATAL_ERROR "PENVARA_CONVERTER_ARCHIVE_URL needs PENVARA_CONVERTER_ARCHIVE_SHA256 (hexadecimal)")
   endif()
   string(TOLOWER "${PENVARA_CONVERTER_ARCHIVE_SHA256}" PENVARA_CONVERTER_ARCHIVE_SHA256)
-  configure_file(src/app/build_config_converter.cpp.in ${CONVERTER_SOURCE_CPP} @ONLY)
+  configure_file(src/build_info/build_config_converter.cpp.in ${CONVERTER_SOURCE_CPP} @ONLY)
 else()
   add_custom_command(
     OUTPUT ${CONVERTER_ARCHIVE} ${CONVERTER_SOURCE_CPP}
     COMMAND ${CMAKE_COMMAND} -DPANDOC=${PANDOC_EXECUTABLE} -DFILTER=$<TARGET_FILE:pandoc-crossref>
       -DDATA_DIR=${CMAKE_SOURCE_DIR}/src/soft/archive -DSTYLE=${CONVERTER_STYLE}
-      -DARCHIVE=${CONVERTER_ARCHIVE} -DTEMPLATE=${CMAKE_SOURCE_DIR}/src/app/build_config_converter.cpp.in
+      -DARCHIVE=${CONVERTER_ARCHIVE} -DTEMPLATE=${CMAKE_SOURCE_DIR}/src/build_info/build_config_converter.cpp.in
       -DOUTPUT=${CONVERTER_SOURCE_CPP} -P ${CMAKE_SOURCE_DIR}/cmake/make_converter_archive.cmake
     DEPENDS pandoc-crossref ${PANDOC_EXECUTABLE} ${CONVERTER_STYLE} ${CMAKE_SOURCE_DIR}/cmake/make_converter_archive.cmake
       ${CMAKE_SOURCE_DIR}/src/soft/archive/ref.bib ${CMAKE_SOURCE_DIR}/src/soft/archive/default.yaml
-      ${CMAKE_SOURCE_DIR}/src/app/build_config_converter.cpp.in
+      ${CMAKE_SOURCE_DIR}/src/build_info/build_config_converter.cpp.in
     COMMENT "Making the converter archive"
     VERBATIM)
 endif()

@@ -4,7 +4,7 @@
 
 #include "platform/files.hpp"
 #include "platform/paths.hpp"
-#include "app/version.hpp"
+#include "build_info/build_config.hpp"
 #include "shell/web_address.hpp"
 
 namespace penvara {

@@ -7,7 +7,7 @@
 
 #include "app/app.hpp"
 #include "app/command_line.hpp"
-#include "app/version.hpp"
+#include "build_info/build_config.hpp"
 #include "filemanager/workspace.hpp"
 
 namespace penvara {

@@ -4,7 +4,7 @@
 #include <chrono>
 
 #include "logger/logger.hpp"
-#include "shell/shell.hpp"
+#include "host/shell.hpp"
 #include "system/system.hpp"
 
 namespace penvara {

@@ -16,7 +16,7 @@
 #include "filemanager/image_server.hpp"
 #include "filemanager/text_search.hpp"
 #include "logger/logger.hpp"
-#include "shell/shell.hpp"
+#include "host/shell.hpp"
 
 namespace penvara {
 

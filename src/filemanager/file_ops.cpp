@@ -1,6 +1,6 @@
 // Plain file operations for the page: reading and writing, creating, renaming, copying and deleting,
 // metadata, showing an item on the desktop, the view settings and the file dialogs.
-#include "filemanager/base64.hpp"
+#include "common/base64.hpp"
 #include "filemanager/file_manager.hpp"
 #include "platform/files.hpp"
 #include "platform/paths.hpp"

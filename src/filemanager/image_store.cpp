@@ -2,7 +2,7 @@
 // for the gallery, and the server that hands the images to the page.
 #include "filemanager/image_store.hpp"
 
-#include "filemanager/base64.hpp"
+#include "common/base64.hpp"
 #include "filemanager/file_manager.hpp"
 #include "filemanager/images_index.hpp"
 #include "platform/files.hpp"

@@ -14,7 +14,7 @@
 #include "common/result.hpp"
 #include "logger/logger.hpp"
 #include "python/service_state.hpp"
-#include "shell/shell.hpp"
+#include "host/shell.hpp"
 
 namespace penvara {
 

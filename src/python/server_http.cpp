@@ -5,7 +5,7 @@
 #include <cstring>
 #include <memory>
 
-#include "filemanager/base64.hpp"
+#include "common/base64.hpp"
 
 namespace penvara {
 namespace {

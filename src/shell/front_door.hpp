@@ -7,7 +7,7 @@
 
 #include "bridge/dispatcher.hpp"
 #include "common/result.hpp"
-#include "shell/shell.hpp"
+#include "host/shell.hpp"
 
 namespace penvara::shell {
 

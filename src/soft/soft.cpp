@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "app/version.hpp"
+#include "build_info/build_config.hpp"
 #include "config/settings.hpp"
 #include "platform/files.hpp"
 #include "platform/paths.hpp"

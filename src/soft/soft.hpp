@@ -6,7 +6,7 @@
 
 #include "common/result.hpp"
 #include "logger/logger.hpp"
-#include "shell/shell.hpp"
+#include "host/shell.hpp"
 
 namespace penvara {
 

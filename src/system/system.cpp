@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include "app/version.hpp"
+#include "build_info/build_config.hpp"
 #include "platform/files.hpp"
 #include "platform/paths.hpp"
 #include "platform/process.hpp"

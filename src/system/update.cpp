@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
-#include "app/version.hpp"
+#include "build_info/build_config.hpp"
 #include "common/json_reader.hpp"
 #include "platform/files.hpp"
 #include "platform/http_get.hpp"

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "filemanager/base64.hpp"
+#include "common/base64.hpp"
 
 #include "filemanager/fixture.hpp"
 #include "filemanager/images_index.hpp"

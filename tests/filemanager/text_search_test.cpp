@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "filemanager/fixture.hpp"
-#include "shell/shell.hpp"
+#include "host/shell.hpp"
 
 namespace penvara::testing {
 namespace {

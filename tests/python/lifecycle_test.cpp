@@ -13,7 +13,7 @@
 #include <memory>
 #include <thread>
 
-#include "filemanager/base64.hpp"
+#include "common/base64.hpp"
 #include "platform/process.hpp"
 #include "python/python_manager.hpp"
 #include "python/server_probes.hpp"

@@ -11,7 +11,7 @@
 
 #include <stdexcept>
 
-#include "filemanager/base64.hpp"
+#include "common/base64.hpp"
 #include "platform/process.hpp"
 #include "platform/socket_owner.hpp"
 #include "python/python_manager.hpp"

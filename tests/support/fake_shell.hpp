@@ -5,7 +5,7 @@
 #include <mutex>
 #include <vector>
 
-#include "shell/shell.hpp"
+#include "host/shell.hpp"
 
 namespace penvara::testing {
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
-#include "app/version.hpp"
+#include "build_info/build_config.hpp"
 #include "support/temp_home.hpp"
 
 namespace penvara {

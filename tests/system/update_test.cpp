@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "app/update_prompt.hpp"
-#include "app/version.hpp"
+#include "build_info/build_config.hpp"
 #include "common/hex.hpp"
 #include "platform/delayed_task.hpp"
 #include "platform/planted_names.hpp"

@@ -2,7 +2,7 @@
 // The native dialogs of the window; call on the main thread only.
 #include <gtk/gtk.h>
 
-#include "shell/shell.hpp"
+#include "host/shell.hpp"
 
 namespace penvara::shell {
 

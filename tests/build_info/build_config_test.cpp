@@ -1,4 +1,4 @@
-#include "app/version.hpp"
+#include "build_info/build_config.hpp"
 
 #include <gtest/gtest.h>
 

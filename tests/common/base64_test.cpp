@@ -1,4 +1,4 @@
-#include "filemanager/base64.hpp"
+#include "common/base64.hpp"
 
 #include <random>
 
