@@ -6,14 +6,18 @@ set(PAGE_DIR ${CMAKE_SOURCE_DIR}/frontend)
 set(BINDINGS_DIR ${PAGE_DIR}/src/lib/bindings)
 
 add_executable(penvara-bindgen tools/bindgen.cpp)
-target_link_libraries(penvara-bindgen PRIVATE penvara_core)
+target_link_libraries(penvara-bindgen PRIVATE penvara_app)
 
 add_executable(penvara-embed tools/embed.cpp)
 
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/page)
+# The generator rewrites a module only when its text changes, and the page depends on the modules, not on
+# the generator: a relinked generator (a new signing key, say) does not rebuild the page.
 set(BINDINGS_STAMP ${CMAKE_BINARY_DIR}/page/bindings.stamp)
+set(BINDING_MODULES ${BINDINGS_DIR}/filemanager.ts ${BINDINGS_DIR}/main.ts ${BINDINGS_DIR}/python.ts
+  ${BINDINGS_DIR}/soft.ts)
 add_custom_command(
-  OUTPUT ${BINDINGS_STAMP}
+  OUTPUT ${BINDINGS_STAMP} ${BINDING_MODULES}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${BINDINGS_DIR}
   COMMAND penvara-bindgen ${BINDINGS_DIR}
   COMMAND ${CMAKE_COMMAND} -E touch ${BINDINGS_STAMP}
@@ -39,19 +43,22 @@ list(FILTER PAGE_SOURCES EXCLUDE REGEX "\\.test\\.ts$|/src/lib/bindings/")
 set(NOTES_URL_FILE ${CMAKE_BINARY_DIR}/page/notes-url.txt)
 file(CONFIGURE OUTPUT ${NOTES_URL_FILE} CONTENT "${PENVARA_NOTES_URL}\n")
 
+# Each build folder builds its own page, so two folders never overwrite each other's.
+set(PAGE_OUT ${CMAKE_BINARY_DIR}/page/dist)
 set(PAGE_STAMP ${CMAKE_BINARY_DIR}/page/dist.stamp)
 add_custom_command(
   OUTPUT ${PAGE_STAMP}
-  COMMAND ${CMAKE_COMMAND} -E env PENVARA_NOTES_URL=${PENVARA_NOTES_URL} ${NPM} run --silent build
+  COMMAND ${CMAKE_COMMAND} -E env PENVARA_NOTES_URL=${PENVARA_NOTES_URL} PENVARA_PAGE_OUT=${PAGE_OUT}
+    ${NPM} run --silent build
   COMMAND ${CMAKE_COMMAND} -E touch ${PAGE_STAMP}
   WORKING_DIRECTORY ${PAGE_DIR}
-  DEPENDS ${NPM_STAMP} ${BINDINGS_STAMP} ${PAGE_SOURCES}
+  DEPENDS ${NPM_STAMP} ${BINDING_MODULES} ${PAGE_SOURCES}
     ${PAGE_DIR}/index.html ${PAGE_DIR}/vite.config.ts ${PAGE_DIR}/tsconfig.json ${NOTES_URL_FILE}
   COMMENT "Building the page")
 
 set(PENVARA_EMBEDDED_PAGE ${CMAKE_BINARY_DIR}/generated/embedded_page.cpp)
 add_custom_command(
   OUTPUT ${PENVARA_EMBEDDED_PAGE}
-  COMMAND penvara-embed ${PAGE_DIR}/dist ${PENVARA_EMBEDDED_PAGE}
+  COMMAND penvara-embed ${PAGE_OUT} ${PENVARA_EMBEDDED_PAGE}
   DEPENDS penvara-embed ${PAGE_STAMP}
   COMMENT "Laying the page into the executable")

@@ -13,7 +13,8 @@ export default defineConfig({
   plugins: [svelte(), notesPolicy],
   base: './',
   build: {
-    outDir: 'dist',
+    // The build folder names its own output (PENVARA_PAGE_OUT), so build folders never share one.
+    outDir: process.env.PENVARA_PAGE_OUT || 'dist',
     emptyOutDir: true,
     // The page is laid into the executable: no inline scripts (the page's policy forbids them) and no
     // source maps in the binary.

@@ -3,7 +3,7 @@
 # and the real window under a virtual display.
 set -uo pipefail
 cd "$(dirname "$0")/.."
-tools/setup.sh --with-tests || exit 1
+tools/setup.sh --sanitize=address,undefined build-asan || exit 1
 setup_seconds=$SECONDS
 
 passed=0
@@ -19,6 +19,7 @@ suite() {
 }
 
 suite "C++ tests" ctest --test-dir build -j"$(nproc)" --output-on-failure
+suite "C++ tests under ASan+UBSan" ctest --test-dir build-asan -j"$(nproc)" --output-on-failure
 suite "page tests" bash -c 'cd frontend && npx --no-install vitest run'
 suite "page type check" bash -c 'cd frontend && npx --no-install svelte-check --tsconfig ./tsconfig.json --fail-on-warnings'
 suite "end-to-end tests" tests/e2e/run.sh

@@ -7,9 +7,9 @@
 namespace penvara {
 
 std::string currentVersion = kBuiltInVersion;
-std::string updateFeedUrl = PENVARA_DEFAULT_UPDATE_URL;
-std::string updatePublicKey = PENVARA_UPDATE_PUBLIC_KEY;
-std::string notesServiceUrl = PENVARA_DEFAULT_NOTES_URL;
+std::string updateFeedUrl = kDefaultUpdateUrl;
+std::string updatePublicKey = kUpdatePublicKey;
+std::string notesServiceUrl = kDefaultNotesUrl;
 
 void ApplyBuildConfig(const std::string& document) {
     auto doc = nlohmann::json::parse(document, nullptr, /*allow_exceptions=*/false);

@@ -17,8 +17,18 @@ extern std::string currentVersion;
 extern std::string updateFeedUrl;
 // The Ed25519 public key (64 hexadecimal digits) that signs the installers of the update feed.
 extern std::string updatePublicKey;
+
+// The build's settings, generated at build time.
+extern const char* const kBuildConfigDocument;
+extern const char* const kDefaultUpdateUrl;
+extern const char* const kUpdatePublicKey;
+extern const char* const kDefaultNotesUrl;
+// Where pip installs the recognition server from unless the environment names another index.
+extern const char* const kDefaultPackageIndex;
 // A release build takes its update feed over https only.
-inline constexpr bool kReleaseBuild = PENVARA_RELEASE_BUILD;
+extern const bool kReleaseBuild;
+// The largest update installer the program downloads unless the feed's settings lower it.
+extern const long long kMaxInstallerMiB;
 
 // Where the first export downloads the converter archive from, and its SHA-256 digest (build settings,
 // generated at build time).

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "build_info/build_config.hpp"
 #include "platform/paths.hpp"
 
 namespace penvara {
@@ -38,7 +39,7 @@ Result<std::string> getDefaultInstallDir(const std::string& version) {
 
 std::string packageIndexUrl() {
     const char* override = std::getenv("PENVARA_PACKAGE_INDEX");
-    return override && *override ? override : PENVARA_DEFAULT_PACKAGE_INDEX;
+    return override && *override ? override : kDefaultPackageIndex;
 }
 
 }  // namespace penvara

@@ -92,7 +92,7 @@ Result<std::string> ReadManifest(const std::string& text) {
 
 }  // namespace
 
-std::int64_t BuiltInInstallerCap() { return std::int64_t{PENVARA_MAX_INSTALLER_MIB} << 20; }
+std::int64_t BuiltInInstallerCap() { return std::int64_t{kMaxInstallerMiB} << 20; }
 
 // Fetches a small file of the feed; a reply outside 200-299 is a failure, not a body to use.
 Result<std::string> System::fetchSmall(const std::string& url, std::int64_t maxBytes) {

@@ -64,11 +64,29 @@ TEST(CommandLine, AnUnusableFolderStopsTheProgramWithStatusTwo) {
     };
     for (const Case& c : {Case{missing, "path does not exist: stat " + missing + ": no such file or directory"},
                           Case{"/dev/null", "path is not a directory"}}) {
-        auto run = platform::RunCaptured(PENVARA_EXE, {"--serve", "--port", "1", c.folder});
-        EXPECT_EQ(run.error.text, "exit status 2");
-        EXPECT_EQ(run.value, "penvara: cannot open folder " + c.folder + ": " + c.message + "\n");
+        // Browser mode checks it itself; window mode hands the arguments to the window's program, which
+        // checks them before it opens a display.
+        for (const std::vector<std::string>& mode : {std::vector<std::string>{"--serve", "--port", "1"}, {}}) {
+            auto args = mode;
+            args.push_back(c.folder);
+            auto run = platform::RunCaptured(PENVARA_EXE, args);
+            EXPECT_EQ(run.error.text, "exit status 2") << mode.size();
+            EXPECT_EQ(run.value, "penvara: cannot open folder " + c.folder + ": " + c.message + "\n") << mode.size();
+        }
     }
     EXPECT_FALSE(std::filesystem::exists(home / ".tolvex/penvara.json"));
+}
+
+TEST(CommandLine, WindowModeWithoutTheWindowProgramFailsAndSaysWhere) {
+    testing::TempDir dir;
+    const std::string alone = dir / "bin/penvara";
+    std::filesystem::create_directories(dir / "bin");
+    std::filesystem::copy_file(PENVARA_EXE, alone);
+    std::filesystem::permissions(alone, std::filesystem::perms::owner_exec, std::filesystem::perm_options::add);
+    auto run = platform::RunCaptured(alone, {});
+    EXPECT_EQ(run.error.text, "exit status 1");
+    EXPECT_EQ(run.value, "Error: cannot start the window (" + (dir / "bin/penvara-window") + ": No such file or directory, " +
+                             (dir / "libexec/penvara/penvara-window") + ": No such file or directory)\n");
 }
 
 TEST(CommandLine, AFileOpensInItsFolderAndAFolderIsTheWorkspace) {

@@ -14,7 +14,7 @@ struct VersionCase {
 };
 
 TEST(BuildConfig, DecodesOrKeepsTheBuiltInValues) {
-    const std::string builtInFeed = PENVARA_DEFAULT_UPDATE_URL;
+    const std::string builtInFeed = kDefaultUpdateUrl;
     for (const VersionCase& c : std::vector<VersionCase>{
              {R"({"name":"x","info":{"productVersion":"0.2.0","updateUrl":"https://feed.example"}})", "0.2.0",
               "https://feed.example"},
@@ -33,14 +33,14 @@ TEST(BuildConfig, DecodesOrKeepsTheBuiltInValues) {
 }
 
 TEST(BuildConfig, NotesServiceAddressComesFromTheBuildUnlessTheRunOverridesIt) {
-    notesServiceUrl = PENVARA_DEFAULT_NOTES_URL;
+    notesServiceUrl = kDefaultNotesUrl;
     ApplyBuildConfig(R"({"info":{"notesUrl":"https://notes.example"}})");
     unsetenv("PENVARA_NOTES_URL");
     EXPECT_EQ(NotesServiceUrl(), "https://notes.example");
     setenv("PENVARA_NOTES_URL", "http://127.0.0.1:4711", 1);
     EXPECT_EQ(NotesServiceUrl(), "http://127.0.0.1:4711");
     unsetenv("PENVARA_NOTES_URL");
-    notesServiceUrl = PENVARA_DEFAULT_NOTES_URL;
+    notesServiceUrl = kDefaultNotesUrl;
 }
 
 }  // namespace

@@ -36,7 +36,8 @@ mkdir -p "$home"
 start=$(now)
 HOME="$home" sh "$installer" --silent
 echo "installer: $(stat -c %s "$installer") bytes, installed in $(elapsed "$start" "$(now)") s"
-for file in bin/penvara bin/penvara-notes share/applications/app.penvara.Penvara.desktop \
+for file in bin/penvara bin/penvara-notes lib/penvara/libexec/penvara/penvara-window \
+  share/applications/app.penvara.Penvara.desktop \
   share/icons/hicolor/scalable/apps/app.penvara.Penvara.svg share/metainfo/app.penvara.Penvara.metainfo.xml; do
   [[ -e "$prefix/$file" ]] || fail "$prefix/$file is missing after the installation"
 done
@@ -61,6 +62,8 @@ call() {
 for _ in $(seq 200); do reply=$(call) && break; sleep 0.05; done
 [[ "${reply:-}" == "{\"result\":\"$(cat "$work/dist/version.txt")\"}" ]] || fail "the installed program answered: ${reply:-nothing}"
 echo "start-up to the first answered call: $(elapsed "$start" "$(now)") s"
+# Browser mode is a server: the window's toolkit and web engine stay out of its process.
+! grep -qE 'libgtk|libwebkit' "/proc/$server/maps" || fail "browser mode loaded the window's libraries"
 
 # Again over the running installation, with a link planted where a file is written: the link is replaced,
 # the file it points to is left alone, and the running program keeps answering.
