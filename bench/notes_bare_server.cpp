@@ -38,10 +38,13 @@ int main(int argc, char** argv) {
     });
     server.Put(R"(/cfapi/notes/(\d+)/save)", [&](const httplib::Request& req, httplib::Response& res) {
         json body = json::parse(req.body);
-        auto refusal = notes.Save(user, std::atoll(req.matches[1].str().c_str()), body.at("title").get<std::string>(),
-                                  body.at("content").get<std::string>(), penvara::notes::NowIso());
-        res.status = refusal.ok() ? 200 : refusal.status;
-        res.set_content(refusal.ok() ? R"({"ok":true})" : json{{"error", refusal.text}}.dump(), "application/json");
+        auto saved = notes.Save(user, std::atoll(req.matches[1].str().c_str()), body.at("base_revision").get<std::int64_t>(),
+                                body.at("title").get<std::string>(), body.at("content").get<std::string>(),
+                                penvara::notes::NowIso());
+        res.status = saved.refusal.ok() ? 200 : saved.refusal.status;
+        res.set_content(saved.refusal.ok() ? json{{"ok", true}, {"revision", saved.value}}.dump()
+                                           : json{{"error", saved.refusal.text}}.dump(),
+                        "application/json");
     });
     return server.listen("127.0.0.1", std::atoi(argv[2])) ? 0 : 1;
 }

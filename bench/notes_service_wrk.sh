@@ -6,6 +6,7 @@
 # Needs wrk, sqlite3, curl and python3. Both servers run on the same fresh database; wrk measures one at a
 # time.
 set -eu
+here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:?usage: notes_service_wrk.sh BUILD_FOLDER [SECONDS] [ROUNDS]}" && pwd)
 seconds=${2:-10}
 rounds=${3:-2}
@@ -53,31 +54,34 @@ service=$(sed -n 's/.*serving at \(http:[^ ]*\)\/cfapi.*/\1/p' "$scratch/service
 # Log in as the page does; the picture code is read from the database.
 token=$(curl -sf "$service/cfapi/captcha" | python3 -c 'import json, sys; print(json.load(sys.stdin)["token"])')
 code=$(sqlite3 "$db" "SELECT code FROM picture_codes WHERE token = '$token'")
-cookie=$(curl -sf -D - -o /dev/null -H 'Content-Type: application/json' \
+curl -sf -D "$scratch/login.head" -o "$scratch/login.json" -H 'Content-Type: application/json' \
     -d "{\"username\":\"bench\",\"password\":\"bench-password\",\"captcha_token\":\"$token\",\"captcha_code\":\"$code\"}" \
-    "$service/cfapi/login" | sed -n 's/^Set-Cookie: \([^;]*\);.*/\1/p')
-[ -n "$cookie" ] || { echo "login failed" >&2; exit 1; }
+    "$service/cfapi/login" >/dev/null
+cookie=$(sed -n 's/^Set-Cookie: \([^;]*\);.*/\1/p' "$scratch/login.head")
+secret=$(python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["secret"])' "$scratch/login.json")
+[ -n "$cookie" ] && [ -n "$secret" ] || { echo "login failed" >&2; exit 1; }
 
-python3 - "$scratch/save.json" <<'PY'
+python3 - "$scratch/content.json" <<'PY'
 import json, random, string, sys
 random.seed(1)
 content = "".join(random.choice(string.ascii_letters + string.digits + "!#$%&()*+,./:;<=>?@[]^_`{|}~") for _ in range(100 * 1024))
-open(sys.argv[1], "w").write(json.dumps({"title": "bench", "content": content}))
+open(sys.argv[1], "w").write(json.dumps(content))
 PY
-cat > "$scratch/save.lua" <<LUA
-local f = io.open("$scratch/save.json", "rb")
-wrk.body = f:read("*a")
-f:close()
-wrk.method = "PUT"
-wrk.headers["Content-Type"] = "application/json"
-wrk.headers["Cookie"] = "$cookie"
-LUA
+
+# Each run of saves gets 16 fresh notes at revision 1, which bench/notes_save.lua saves in turn, every
+# save on top of the revision the one before made.
+save_notes() {
+    sqlite3 "$db" "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 16)
+      INSERT INTO notes (user_id, type, title, created_at, updated_at)
+      SELECT 1, 'note', 'save ' || i, '2024-05-01T08:30:00.000Z', '2024-05-01T08:30:00.000Z' FROM n RETURNING id" \
+        | while read -r id; do echo "$id $cookie $secret"; done > "$scratch/notes.txt"
+}
 
 measure() {  # NAME URL [wrk options...]
     name=$1
     url=$2
     shift 2
-    out=$(wrk -t2 -c8 -d"${seconds}s" --latency "$@" "$url")
+    out=$(wrk -t2 -c8 -d"${seconds}s" --latency "$url" "$@")
     rps=$(echo "$out" | sed -n 's/^Requests\/sec: *\([0-9.]*\).*/\1/p')
     p99=$(echo "$out" | sed -n 's/^ *99% *\([0-9.]*[a-z]*\).*/\1/p')
     errors=$(echo "$out" | sed -n 's/^ *Non-2xx or 3xx responses: *\([0-9]*\).*/\1/p')
@@ -100,9 +104,13 @@ echo "| run | requests/s | p99 | non-2xx |"
 echo "|---|---|---|---|"
 round=1
 while [ "$round" -le "$rounds" ]; do
-    measure "penvara-notes: list of 1,000 notes" "$service/cfapi/notes" -H "Cookie: $cookie"
+    measure "penvara-notes: list of 1,000 notes" "$service/cfapi/notes" -H "Cookie: $cookie" -H "X-Notes-Secret: $secret"
     measure "bare handler: list of 1,000 notes" "$bare/cfapi/notes"
-    measure "penvara-notes: save of a 100 KB note" "$service/cfapi/notes/1/save" -s "$scratch/save.lua"
-    measure "bare handler: save of a 100 KB note" "$bare/cfapi/notes/1/save" -s "$scratch/save.lua"
+    save_notes
+    measure "penvara-notes: save of a 100 KB note" "$service" -s "$here/notes_save.lua" -- "$scratch/content.json" \
+        "$scratch/notes.txt" 2
+    save_notes
+    measure "bare handler: save of a 100 KB note" "$bare" -s "$here/notes_save.lua" -- "$scratch/content.json" \
+        "$scratch/notes.txt" 2
     round=$((round + 1))
 done

@@ -5,15 +5,19 @@
 namespace penvara::notes {
 
 const char* const kNotesUsage =
-    "Usage: penvara-notes [--listen HOST:PORT] [--database FILE] [--tls-cert FILE --tls-key FILE]\n"
-    "                     [--allow-origin ORIGIN]... [--quota-bytes N] [--quota-notes N]\n"
-    "       penvara-notes adduser NAME [--database FILE]\n"
+    "Usage: penvara-notes [--listen HOST:PORT] [--database DB] [--tls-cert FILE --tls-key FILE]\n"
+    "                     [--allow-origin ORIGIN]... [--trusted-proxy ADDRESS]... [--quota-bytes N]\n"
+    "                     [--quota-notes N]\n"
+    "       penvara-notes adduser NAME [--database DB]\n"
     "  --listen HOST:PORT  address to serve on (default 127.0.0.1:10752; port 0 picks a free one)\n"
-    "  --database FILE     the SQLite database (default $XDG_DATA_HOME/penvara/notes.sqlite3)\n"
+    "  --database DB       a SQLite file (default $XDG_DATA_HOME/penvara/notes.sqlite3), or a PostgreSQL\n"
+    "                      database: postgresql://USER@HOST/NAME or \"host=... dbname=...\"\n"
     "  --tls-cert FILE     serve HTTPS with this certificate (PEM) ...\n"
     "  --tls-key FILE      ... and this private key (PEM)\n"
     "  --allow-origin ORIGIN  a page allowed to call the service, exactly (repeatable; default penvara://app,\n"
     "                      http://127.0.0.1:10750 and http://localhost:10750)\n"
+    "  --trusted-proxy ADDRESS  a proxy in front of the service: for requests from this address the client\n"
+    "                      is the last address in X-Forwarded-For (repeatable; default: no header is believed)\n"
     "  --quota-bytes N     most bytes of notes each user may store (default 268435456)\n"
     "  --quota-notes N     most notes and folders each user may have (default 10000)\n"
     "  adduser NAME        add an account; the password is read from the terminal or standard input\n";
@@ -52,6 +56,7 @@ Result<NotesCommand> ParseNotesCommandLine(const std::vector<std::string>& args)
     NotesCommand cmd;
     bool listenGiven = false;
     bool originGiven = false;
+    bool serveOnly = false;  // options that mean nothing to adduser
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (arg == "-h" || arg == "--help") {
@@ -65,7 +70,7 @@ Result<NotesCommand> ParseNotesCommandLine(const std::vector<std::string>& args)
             continue;
         }
         const bool takesValue = arg == "--listen" || arg == "--database" || arg == "--tls-cert" || arg == "--tls-key" ||
-                                arg == "--allow-origin" || arg == "--quota-bytes" || arg == "--quota-notes";
+                                arg == "--allow-origin" || arg == "--trusted-proxy" || arg == "--quota-bytes" || arg == "--quota-notes";
         if (!takesValue) return R::failure("unknown argument \"" + arg + "\"");
         if (i + 1 >= args.size()) return R::failure("option " + arg + " needs a value");
         const std::string& value = args[++i];
@@ -79,6 +84,9 @@ Result<NotesCommand> ParseNotesCommandLine(const std::vector<std::string>& args)
             if (!originGiven) cmd.options.allowedOrigins.clear();
             originGiven = true;
             cmd.options.allowedOrigins.push_back(value);
+        } else if (arg == "--trusted-proxy") {
+            cmd.options.trustedProxies.push_back(value);
+            serveOnly = true;
         } else if (arg == "--quota-bytes") {
             if (Error e = ParseCount(arg, value, cmd.options.quota.bytes)) return R::failure(e);
         } else if (arg == "--quota-notes") {
@@ -91,7 +99,7 @@ Result<NotesCommand> ParseNotesCommandLine(const std::vector<std::string>& args)
     }
     if (cmd.options.tlsCert.empty() != cmd.options.tlsKey.empty())
         return R::failure("options --tls-cert and --tls-key go together");
-    if (cmd.kind == NotesCommand::Kind::AddUser && (listenGiven || originGiven || !cmd.options.tlsCert.empty()))
+    if (cmd.kind == NotesCommand::Kind::AddUser && (listenGiven || originGiven || serveOnly || !cmd.options.tlsCert.empty()))
         return R::failure("adduser takes only --database");
     return cmd;
 }

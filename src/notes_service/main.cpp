@@ -1,6 +1,5 @@
 // penvara-notes: the notes service the editor's cloud pane talks to.
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <iostream>
@@ -9,8 +8,8 @@
 #include "notes_service/add_user.hpp"
 #include "notes_service/command_line.hpp"
 #include "notes_service/notes_server.hpp"
-#include "platform/files.hpp"
 #include "platform/paths.hpp"
+#include "platform/private_files.hpp"
 
 namespace {
 
@@ -29,9 +28,7 @@ Result<std::string> DefaultDatabase() {
         dataHome = platform::JoinPath(home.value, ".local/share");
     }
     const std::string folder = platform::JoinPath(dataHome, "penvara");
-    if (Error e = platform::MakeDirs(folder, 0700)) return Result<std::string>::failure(e);
-    if (chmod(folder.c_str(), 0700) != 0)
-        return Result<std::string>::failure("chmod " + folder + ": " + platform::SystemErrorText(errno));
+    if (Error e = platform::MakePrivateFolder(folder)) return Result<std::string>::failure(e);
     return platform::JoinPath(folder, "notes.sqlite3");
 }
 

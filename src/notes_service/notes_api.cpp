@@ -1,5 +1,6 @@
 #include "notes_service/notes_api.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <memory>
@@ -285,12 +286,31 @@ void NotesApi::Mount(httplib::Server& server) {
     });
 }
 
+bool NotesApi::FromTrustedProxy(const httplib::Request& req) const {
+    return std::find(proxies_.begin(), proxies_.end(), req.remote_addr) != proxies_.end();
+}
+
+bool NotesApi::OverTls(const httplib::Request& req) const {
+    return tls_ || (FromTrustedProxy(req) && req.get_header_value("X-Forwarded-Proto") == "https");
+}
+
+std::string NotesApi::ClientAddress(const httplib::Request& req) const {
+    if (!FromTrustedProxy(req)) return req.remote_addr;
+    // The proxy appends the address it was called from; what comes before it the client may have written.
+    const std::string forwarded = req.get_header_value("X-Forwarded-For");
+    std::string last = forwarded.substr(forwarded.rfind(',') + 1);
+    last.erase(0, last.find_first_not_of(' '));
+    last.erase(last.find_last_not_of(' ') + 1);
+    return last.empty() ? req.remote_addr : last;
+}
+
 void NotesApi::Captcha(Call& call) {
-    if (int wait = pictureRate_.Take(call.req.remote_addr, RequestRate::Clock::now()); wait > 0)
+    if (int wait = pictureRate_.Take(ClientAddress(call.req), RequestRate::Clock::now()); wait > 0)
         return ReplyWait(call.res, 429, "too many picture codes", wait);
     PictureCode pc = MakePictureCode();
     const std::string token = RandomToken();
-    store_.PutPictureCode(token, pc.code, NowSeconds() + kPictureCodeSeconds);
+    const std::int64_t now = NowSeconds();
+    store_.PutPictureCode(token, pc.code, now + kPictureCodeSeconds, now);
     ReplyJson(call.res, 200, {{"token", token}, {"svg", pc.svg}});
 }
 
@@ -313,7 +333,7 @@ void NotesApi::Login(Call& call) {
 
     // The attempt counts as failed from here on, before anything is checked, so attempts sent at once
     // cannot all pass the slow-down while the first of them is still being checked.
-    const std::string& address = call.req.remote_addr;
+    const std::string address = ClientAddress(call.req);
     if (int wait = throttle_.Reserve(address, *username, LoginThrottle::Clock::now()); wait > 0)
         return ReplyWait(call.res, 429, "too many failed logins", wait);
     auto code = store_.TakePictureCode(*token, NowSeconds());
@@ -334,8 +354,9 @@ void NotesApi::Login(Call& call) {
     throttle_.Succeeded(address, *username);
     const std::string session = RandomToken();
     const std::string secret = RandomToken();
-    store_.PutSession(TokenDigest(session), TokenDigest(secret), account->id, NowSeconds() + kSessionDays * 24 * 3600);
-    call.res.set_header("Set-Cookie", SessionCookie(session, tls_, OriginOf(call.req)));
+    const std::int64_t now = NowSeconds();
+    store_.PutSession(TokenDigest(session), TokenDigest(secret), account->id, now + kSessionDays * 24 * 3600, now);
+    call.res.set_header("Set-Cookie", SessionCookie(session, OverTls(call.req), OriginOf(call.req)));
     ReplyJson(call.res, 200, {{"username", account->username}, {"secret", secret}});
 }
 
@@ -345,7 +366,7 @@ void NotesApi::Logout(Call& call) {
     const std::string secret = call.req.get_header_value(kSecretHeader);
     if (token && !secret.empty() && store_.SessionUser(TokenDigest(*token), TokenDigest(secret), NowSeconds()))
         store_.EndSession(TokenDigest(*token));
-    call.res.set_header("Set-Cookie", ExpiredSessionCookie(tls_, OriginOf(call.req)));
+    call.res.set_header("Set-Cookie", ExpiredSessionCookie(OverTls(call.req), OriginOf(call.req)));
     ReplyOk(call.res);
 }
 

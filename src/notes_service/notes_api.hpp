@@ -28,8 +28,12 @@ inline constexpr int kPictureCodeSeconds = 300;
 
 class NotesApi {
 public:
-    NotesApi(NotesStore& store, bool tls, std::vector<std::string> allowedOrigins)
-        : store_(store), tls_(tls), origins_(std::move(allowedOrigins)) {}
+    // `trustedProxies`: the addresses of proxies whose X-Forwarded-For names the client and whose
+    // X-Forwarded-Proto says whether the browser used TLS; from anyone else both are ignored, since a
+    // client could write anything in them.
+    NotesApi(NotesStore& store, bool tls, std::vector<std::string> allowedOrigins,
+             std::vector<std::string> trustedProxies = {})
+        : store_(store), tls_(tls), origins_(std::move(allowedOrigins)), proxies_(std::move(trustedProxies)) {}
     // Registers the routes and the origin rules. The API must outlive the server.
     void Mount(httplib::Server& server);
 
@@ -40,6 +44,11 @@ public:
 private:
     struct Call;
 
+    bool FromTrustedProxy(const httplib::Request& req) const;
+    // The address that logins and picture codes are counted under.
+    std::string ClientAddress(const httplib::Request& req) const;
+    // Whether the browser reached the service over TLS: served so here, or a trusted proxy says so.
+    bool OverTls(const httplib::Request& req) const;
     void Captcha(Call& call);
     // Whether the password matches, or nothing when too many checks are running to start one more.
     std::optional<bool> CheckPassword(const std::string& hash, const std::string& password);
@@ -57,8 +66,10 @@ private:
     NotesStore& store_;
     const bool tls_;
     const std::vector<std::string> origins_;
-    LoginThrottle throttle_;
-    // Picture codes cost a synced write each: ten at once, then one every three seconds per address.
+    const std::vector<std::string> proxies_;
+    LoginThrottle throttle_{store_};
+    // Picture codes cost a synced write each: ten at once, then one every three seconds per address (and
+    // per instance: a budget that only bounds the work of this process need not be shared).
     RequestRate pictureRate_{10, std::chrono::seconds(3)};
     // Each check takes tens of megabytes of memory for a tenth of a second.
     std::counting_semaphore<> hashing_{4};

@@ -28,7 +28,7 @@ Result<std::unique_ptr<NotesServer>> NotesServer::Start(const ServerOptions& opt
     }
     platform::ConfigureLoopbackServer(*s->http_);
     s->http_->set_keep_alive_max_count(kKeepAliveRequests);
-    s->api_ = std::make_unique<NotesApi>(*s->store_, tls, options.allowedOrigins);
+    s->api_ = std::make_unique<NotesApi>(*s->store_, tls, options.allowedOrigins, options.trustedProxies);
     s->api_->Mount(*s->http_);
 
     const std::string address = options.host + ":" + std::to_string(options.port);

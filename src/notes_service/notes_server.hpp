@@ -1,5 +1,5 @@
 #pragma once
-// The notes service as a running HTTP or HTTPS server over one database file.
+// The notes service as a running HTTP or HTTPS server over one database.
 #include <memory>
 #include <cstdint>
 #include <string>
@@ -21,10 +21,11 @@ inline constexpr int kDefaultPort = 10752;
 struct ServerOptions {
     std::string host = kDefaultHost;
     int port = kDefaultPort;  // 0: any free port
-    std::string database;
+    std::string database;  // a SQLite file's path or a PostgreSQL address
     std::string tlsCert;  // both or neither
     std::string tlsKey;
     std::vector<std::string> allowedOrigins = DefaultOrigins();
+    std::vector<std::string> trustedProxies;  // whose X-Forwarded-For is believed
     Quota quota;
     platform::ConnectionLimits limits;  // plain HTTP only: TLS connections are served by the library
 };

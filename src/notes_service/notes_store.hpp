@@ -1,12 +1,14 @@
 #pragma once
-// Everything the notes service keeps, in one SQLite file: accounts, sessions, picture codes, and each
-// user's notes and folders. Changes go through one connection, each as one transaction; reads go through
-// a second one, so that a session check or a listing never waits for another user's save to reach the
-// disk (WAL lets a reader see the last commit while a writer works). Operations on notes refuse with the
-// HTTP status and the error text the client is shown.
+// Everything the notes service keeps, in one SQLite file or one PostgreSQL database: accounts, sessions,
+// picture codes, failed logins, and each user's notes and folders. Nothing lives only in an instance, so
+// any number of instances can share one PostgreSQL database. Each change is one transaction. On SQLite
+// changes go through one connection and reads through others, so that a session check or a listing
+// never waits for another user's save to reach the disk (WAL lets a reader see the last commit while a
+// writer works); on PostgreSQL all go through a pool, and a change to a user's notes locks the user's
+// row first. Operations on notes refuse with the HTTP status and the error text the client is shown.
 #include <cstdint>
+#include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -65,24 +67,43 @@ struct NoteText {
     std::int64_t revision = 0;
 };
 
+// The failed logins counted under one key (an address or a user name), the last at `lastMs`.
+struct FailedLogins {
+    int failures = 0;
+    std::int64_t lastMs = 0;
+};
+
 class NotesStore {
 public:
-    // Creates the file, and its journal files, readable by the owner alone.
-    static Result<std::unique_ptr<NotesStore>> Open(const std::string& path, Quota quota = {});
+    // A PostgreSQL address (see IsPostgresAddress), or the path of a SQLite file, which is created with
+    // its journal files readable by the owner alone (and its folder, when missing, private). The schema
+    // is brought up to date first.
+    static Result<std::unique_ptr<NotesStore>> Open(const std::string& address, Quota quota = {});
 
     // Accounts.
     Error AddUser(std::string_view username, std::string_view passwordHash);
     std::optional<Account> FindUser(std::string_view username);
 
     // Picture codes: kept until used once or expired. Take removes the code whatever it is compared with.
-    void PutPictureCode(std::string_view token, std::string_view code, std::int64_t expiresAt);
+    void PutPictureCode(std::string_view token, std::string_view code, std::int64_t expiresAt, std::int64_t now);
     std::optional<std::string> TakePictureCode(std::string_view token, std::int64_t now);
 
     // Sessions, keyed by the digest of their token; the digest of their secret must match as well.
     void PutSession(std::string_view digest, std::string_view secretDigest, std::int64_t userId,
-                    std::int64_t expiresAt);
+                    std::int64_t expiresAt, std::int64_t now);
     std::optional<Account> SessionUser(std::string_view digest, std::string_view secretDigest, std::int64_t now);
     void EndSession(std::string_view digest);
+
+    // Failed logins, counted per key. Reserve works under a lock every instance honours: it forgets the
+    // keys last failed before `forgetBeforeMs`, asks `wait` for each key's count, and when none has to
+    // wait, counts one more failure for each at `nowMs`. The most seconds any key must wait.
+    int ReserveLogin(const std::vector<std::string>& keys, std::int64_t nowMs, std::int64_t forgetBeforeMs,
+                     const std::function<int(const FailedLogins&)>& wait);
+    // The attempt failed at `nowMs`: the wait starts again from there.
+    void LoginFailed(const std::vector<std::string>& keys, std::int64_t nowMs);
+    // The attempt could not be checked: its count is given back.
+    void LoginWithdrawn(const std::vector<std::string>& keys);
+    void ForgetLogins(const std::vector<std::string>& keys);
 
     // Notes and folders of one user; `nowIso` is the time stamp a change records. Each save of a note's
     // text makes a new revision; a save based on an older one is refused with 409 (value: the current).
@@ -97,17 +118,12 @@ public:
     Refusal Move(std::int64_t userId, std::int64_t id, std::optional<std::int64_t> parentId);
 
 private:
-    NotesStore(std::unique_ptr<Database> db, std::unique_ptr<Database> reader, Quota quota)
-        : quota_(quota), db_(std::move(db)), reader_(std::move(reader)) {}
-    std::int64_t BytesUsed(std::int64_t userId, std::int64_t except);
-    std::optional<std::string> TypeOf(std::int64_t userId, std::int64_t id);
-    Refusal CheckParent(std::int64_t userId, std::optional<std::int64_t> parentId);
+    NotesStore(std::shared_ptr<ConnectionPool> writers, std::shared_ptr<ConnectionPool> readers, Quota quota)
+        : quota_(quota), writers_(std::move(writers)), readers_(std::move(readers)) {}
 
     const Quota quota_;
-    std::mutex mu_;
-    std::unique_ptr<Database> db_;
-    std::mutex readMu_;
-    std::unique_ptr<Database> reader_;
+    std::shared_ptr<ConnectionPool> writers_;
+    std::shared_ptr<ConnectionPool> readers_;
 };
 
 }  // namespace penvara::notes

@@ -33,12 +33,14 @@ TEST(NotesCommandLine, ReadsServeAndAddUserForms) {
     EXPECT_EQ(plain.value.options.allowedOrigins,
               (std::vector<std::string>{"penvara://app", "http://127.0.0.1:10750", "http://localhost:10750"}));
     auto set = ParseNotesCommandLine({"--allow-origin", "http://127.0.0.1:4000", "--allow-origin", "https://notes.example",
-                                      "--quota-bytes", "1000", "--quota-notes", "7"});
+                                      "--quota-bytes", "1000", "--quota-notes", "7", "--trusted-proxy", "127.0.0.1",
+                                      "--trusted-proxy", "::1"});
     ASSERT_TRUE(set.ok()) << set.error.text;
     EXPECT_EQ(set.value.options.allowedOrigins,
               (std::vector<std::string>{"http://127.0.0.1:4000", "https://notes.example"}));
     EXPECT_EQ(set.value.options.quota.bytes, 1000);
     EXPECT_EQ(set.value.options.quota.notes, 7);
+    EXPECT_EQ(set.value.options.trustedProxies, (std::vector<std::string>{"127.0.0.1", "::1"}));
 }
 
 TEST(NotesCommandLine, RefusesWhatItCannotUse) {
@@ -54,6 +56,7 @@ TEST(NotesCommandLine, RefusesWhatItCannotUse) {
         {{"--tls-cert", "c.pem"}, "options --tls-cert and --tls-key go together"},
         {{"--port", "1"}, "unknown argument \"--port\""},
         {{"adduser", "a", "--listen", "127.0.0.1:1"}, "adduser takes only --database"},
+        {{"adduser", "a", "--trusted-proxy", "127.0.0.1"}, "adduser takes only --database"},
         {{"--database", "n.db", "adduser", "a"}, "unknown argument \"adduser\""},
         {{"--allow-origin", "http://127.0.0.1:*"},
          "invalid origin \"http://127.0.0.1:*\": expected SCHEME://HOST[:PORT], without a path or wildcard"},

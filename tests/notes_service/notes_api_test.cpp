@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <regex>
 #include <string>
 #include <thread>
@@ -28,13 +29,26 @@ json Entry(const json& list, std::int64_t id) {
     return nullptr;
 }
 
-class NotesApiTest : public ::testing::Test {
+// Every exchange behaves the same on both stores.
+class NotesApiTest : public ::testing::TestWithParam<Store> {
 protected:
-    NotesServiceFixture service;
-};
+    void SetUp() override {
+        SKIP_WITHOUT(GetParam());
+        Start({});
+    }
+    void Start(ServerOptions options) {
+        service_.reset();
+        service_.emplace(std::move(options), GetParam());
+    }
+    NotesServiceFixture& service() { return *service_; }
 
-TEST_F(NotesApiTest, LoginGivesAHttpOnlySessionCookieStoredOnlyAsADigest) {
-    NotesClient alice = service.Client();
+private:
+    std::optional<NotesServiceFixture> service_;
+};
+INSTANTIATE_TEST_SUITE_P(Stores, NotesApiTest, ::testing::Values(Store::Sqlite, Store::Postgres), StoreName);
+
+TEST_P(NotesApiTest, LoginGivesAHttpOnlySessionCookieStoredOnlyAsADigest) {
+    NotesClient alice = service().Client();
     auto res = alice.Login("alice", "alice-pw");
     ASSERT_TRUE(res);
     ASSERT_EQ(res->status, 200) << res->body;
@@ -53,16 +67,16 @@ TEST_F(NotesApiTest, LoginGivesAHttpOnlySessionCookieStoredOnlyAsADigest) {
     EXPECT_EQ(alice.secret.size(), 64u);
     EXPECT_NE(alice.secret, token);
     for (const std::string& secret : {token, alice.secret}) {
-        EXPECT_EQ(QueryText(service.database(), "SELECT count(*) FROM sessions WHERE token_digest = '" + secret +
+        EXPECT_EQ(QueryText(service().database(), "SELECT count(*) FROM sessions WHERE token_digest = '" + secret +
                                                     "' OR secret_digest = '" + secret + "'"),
                   "0");
     }
-    EXPECT_EQ(QueryText(service.database(), "SELECT count(*) FROM sessions"), "1");
+    EXPECT_EQ(QueryText(service().database(), "SELECT count(*) FROM sessions"), "1");
 }
 
 // Cookies ignore ports: a page on another local port sends the cookie too, but has no secret.
-TEST_F(NotesApiTest, TheCookieAloneIsNoSession) {
-    NotesClient alice = service.LoggedIn("alice");
+TEST_P(NotesApiTest, TheCookieAloneIsNoSession) {
+    NotesClient alice = service().LoggedIn("alice");
     const auto id = alice.Create("mine");
     NotesClient cookieOnly = alice;
     cookieOnly.secret.clear();
@@ -77,10 +91,10 @@ TEST_F(NotesApiTest, TheCookieAloneIsNoSession) {
     EXPECT_EQ(alice.List().size(), 1u);  // the logouts without the secret ended nothing
 }
 
-TEST_F(NotesApiTest, DataChangesOnlyAsJson) {
-    NotesClient alice = service.LoggedIn("alice");
+TEST_P(NotesApiTest, DataChangesOnlyAsJson) {
+    NotesClient alice = service().LoggedIn("alice");
     const auto id = std::to_string(alice.Create("mine"));
-    httplib::Client raw(service.base());
+    httplib::Client raw(service().base());
     httplib::Headers session = {{"Cookie", alice.cookie}, {kSecretHeader, alice.secret}};
     struct Case {
         const char* method;
@@ -111,7 +125,7 @@ TEST_F(NotesApiTest, DataChangesOnlyAsJson) {
     EXPECT_EQ(raw.Post("/cfapi/notes", session, R"({"title": "ok"})", "Application/JSON; charset=utf-8")->status, 201);
 }
 
-TEST_F(NotesApiTest, CookieSameSiteFitsTheCallingPage) {
+TEST_P(NotesApiTest, CookieSameSiteFitsTheCallingPage) {
     struct Case {
         const char* origin;
         const char* sameSite;
@@ -119,7 +133,7 @@ TEST_F(NotesApiTest, CookieSameSiteFitsTheCallingPage) {
     // The window's page is cross-site to the service and its web view refuses Secure over plain HTTP.
     for (Case c : {Case{"penvara://app", "; SameSite=None"}, Case{"http://127.0.0.1:10750", "; SameSite=Lax"},
                    Case{"", "; SameSite=Lax"}}) {
-        NotesClient client = service.Client();
+        NotesClient client = service().Client();
         client.origin = c.origin;
         auto res = client.Login("alice", "alice-pw");
         ASSERT_EQ(res->status, 200);
@@ -129,8 +143,8 @@ TEST_F(NotesApiTest, CookieSameSiteFitsTheCallingPage) {
     }
 }
 
-TEST_F(NotesApiTest, WrongExpiredReusedOrUnknownPictureCodesAreRefused) {
-    NotesClient client = service.Client();
+TEST_P(NotesApiTest, WrongExpiredReusedOrUnknownPictureCodesAreRefused) {
+    NotesClient client = service().Client();
     auto attempt = [&](const std::string& token, const std::string& code) {
         return client.Send("POST", "/login",
                            {{"username", "alice"}, {"password", "alice-pw"}, {"captcha_token", token},
@@ -150,7 +164,7 @@ TEST_F(NotesApiTest, WrongExpiredReusedOrUnknownPictureCodesAreRefused) {
     expectRefused(attempt(token, code), "right code after a wrong try: the picture was used up");
 
     auto [expiring, expiringCode] = client.Picture();
-    ExecSql(service.database(), "UPDATE picture_codes SET expires_at = 0 WHERE token = '" + expiring + "'");
+    ExecSql(service().database(), "UPDATE picture_codes SET expires_at = 0 WHERE token = '" + expiring + "'");
     expectRefused(attempt(expiring, expiringCode), "expired code");
 
     auto [used, usedCode] = client.Picture();
@@ -161,8 +175,8 @@ TEST_F(NotesApiTest, WrongExpiredReusedOrUnknownPictureCodesAreRefused) {
     expectRefused(attempt(token, ""), "empty code");
 }
 
-TEST_F(NotesApiTest, WrongPasswordAndUnknownUserGetTheSameRefusal) {
-    NotesClient client = service.Client();
+TEST_P(NotesApiTest, WrongPasswordAndUnknownUserGetTheSameRefusal) {
+    NotesClient client = service().Client();
     for (auto [user, password] : {std::pair{"alice", "bob-pw"}, std::pair{"nobody", "alice-pw"}}) {
         auto res = client.Login(user, password);
         EXPECT_EQ(res->status, 401) << user;
@@ -174,8 +188,8 @@ TEST_F(NotesApiTest, WrongPasswordAndUnknownUserGetTheSameRefusal) {
     EXPECT_EQ(ErrorOf(missing), "username, password, captcha_token and captcha_code are required");
 }
 
-TEST_F(NotesApiTest, RepeatedFailedLoginsFromOneAddressAreSlowedDown) {
-    NotesClient client = service.Client();
+TEST_P(NotesApiTest, RepeatedFailedLoginsFromOneAddressAreSlowedDown) {
+    NotesClient client = service().Client();
     for (int i = 0; i < 5; ++i) ASSERT_EQ(client.Login("alice", "guess")->status, 401);
     // Even the right password waits now.
     auto res = client.Login("alice", "alice-pw");
@@ -184,8 +198,8 @@ TEST_F(NotesApiTest, RepeatedFailedLoginsFromOneAddressAreSlowedDown) {
     EXPECT_GE(res->get_header_value<uint64_t>("Retry-After"), 1u);
 }
 
-TEST_F(NotesApiTest, LogoutEndsTheSessionOnTheServer) {
-    NotesClient alice = service.LoggedIn("alice");
+TEST_P(NotesApiTest, LogoutEndsTheSessionOnTheServer) {
+    NotesClient alice = service().LoggedIn("alice");
     NotesClient copy = alice;  // a stolen copy of the cookie must die with the logout too
     auto out = alice.Send("POST", "/logout", json::object());
     ASSERT_EQ(out->status, 200);
@@ -193,23 +207,23 @@ TEST_F(NotesApiTest, LogoutEndsTheSessionOnTheServer) {
     auto me = copy.Get("/me");
     EXPECT_EQ(me->status, 401);
     EXPECT_EQ(ErrorOf(me), kNotLoggedIn);
-    EXPECT_EQ(QueryText(service.database(), "SELECT count(*) FROM sessions"), "0");
+    EXPECT_EQ(QueryText(service().database(), "SELECT count(*) FROM sessions"), "0");
     // Logging out without a session is no failure: the client ignores it anyway.
-    EXPECT_EQ(service.Client().Send("POST", "/logout", json::object())->status, 200);
+    EXPECT_EQ(service().Client().Send("POST", "/logout", json::object())->status, 200);
 }
 
-TEST_F(NotesApiTest, ExpiredOrMadeUpSessionsAreRefused) {
-    NotesClient alice = service.LoggedIn("alice");
-    ExecSql(service.database(), "UPDATE sessions SET expires_at = 0");
+TEST_P(NotesApiTest, ExpiredOrMadeUpSessionsAreRefused) {
+    NotesClient alice = service().LoggedIn("alice");
+    ExecSql(service().database(), "UPDATE sessions SET expires_at = 0");
     EXPECT_EQ(alice.Get("/me")->status, 401);
     alice.cookie = "penvara_notes_session=" + std::string(64, 'a');
     EXPECT_EQ(alice.Get("/notes")->status, 401);
 }
 
-TEST_F(NotesApiTest, EveryNoteRouteNeedsALogin) {
-    NotesClient owner = service.LoggedIn("alice");
+TEST_P(NotesApiTest, EveryNoteRouteNeedsALogin) {
+    NotesClient owner = service().LoggedIn("alice");
     const auto id = std::to_string(owner.Create("mine"));
-    NotesClient anonymous = service.Client();
+    NotesClient anonymous = service().Client();
     struct Case {
         const char* method;
         std::string path;
@@ -234,8 +248,8 @@ TEST_F(NotesApiTest, EveryNoteRouteNeedsALogin) {
     EXPECT_EQ(owner.List().size(), 1u);
 }
 
-TEST_F(NotesApiTest, NotesAndFoldersLifeCycle) {
-    NotesClient alice = service.LoggedIn("alice");
+TEST_P(NotesApiTest, NotesAndFoldersLifeCycle) {
+    NotesClient alice = service().LoggedIn("alice");
     EXPECT_EQ(alice.List(), json::array());
 
     const auto folder = alice.Create("新建文件夹", "folder");
@@ -283,9 +297,9 @@ TEST_F(NotesApiTest, NotesAndFoldersLifeCycle) {
     EXPECT_GT(alice.Create("later"), untitled);
 }
 
-TEST_F(NotesApiTest, AnotherUsersNotesAreNotFound) {
-    NotesClient alice = service.LoggedIn("alice");
-    NotesClient bob = service.LoggedIn("bob");
+TEST_P(NotesApiTest, AnotherUsersNotesAreNotFound) {
+    NotesClient alice = service().LoggedIn("alice");
+    NotesClient bob = service().LoggedIn("bob");
     const auto bobsFolder = bob.Create("bob's", "folder");
     const auto bobsNote = bob.Create("secret", "note", bobsFolder);
     ASSERT_EQ(bob.Save(bobsNote, "s", "x")->status, 200);
@@ -320,8 +334,8 @@ TEST_F(NotesApiTest, AnotherUsersNotesAreNotFound) {
     EXPECT_EQ(json::parse(bob.Get(path + "/content")->body).at("content"), "x");
 }
 
-TEST_F(NotesApiTest, DeletingAFolderMovesItsEntriesToItsParent) {
-    NotesClient alice = service.LoggedIn("alice");
+TEST_P(NotesApiTest, DeletingAFolderMovesItsEntriesToItsParent) {
+    NotesClient alice = service().LoggedIn("alice");
     const auto outer = alice.Create("outer", "folder");
     const auto doomed = alice.Create("doomed", "folder", outer);
     const auto inner = alice.Create("inner", "folder", doomed);
@@ -341,8 +355,8 @@ TEST_F(NotesApiTest, DeletingAFolderMovesItsEntriesToItsParent) {
     EXPECT_TRUE(Entry(list, topChild).at("parent_id").is_null());
 }
 
-TEST_F(NotesApiTest, MovingAFolderIntoItselfOrItsDescendantIsRefused) {
-    NotesClient alice = service.LoggedIn("alice");
+TEST_P(NotesApiTest, MovingAFolderIntoItselfOrItsDescendantIsRefused) {
+    NotesClient alice = service().LoggedIn("alice");
     const auto a = alice.Create("a", "folder");
     const auto b = alice.Create("b", "folder", a);
     const auto c = alice.Create("c", "folder", b);
@@ -362,11 +376,11 @@ TEST_F(NotesApiTest, MovingAFolderIntoItselfOrItsDescendantIsRefused) {
     EXPECT_EQ(Entry(alice.List(), c).at("parent_id"), a);
 }
 
-TEST_F(NotesApiTest, MalformedRequestsAreRefusedWithClearErrors) {
-    NotesClient alice = service.LoggedIn("alice");
+TEST_P(NotesApiTest, MalformedRequestsAreRefusedWithClearErrors) {
+    NotesClient alice = service().LoggedIn("alice");
     const auto folder = alice.Create("f", "folder");
     const auto note = std::to_string(alice.Create("n"));
-    httplib::Client raw(service.base());
+    httplib::Client raw(service().base());
     const httplib::Headers cookie = {{"Cookie", alice.cookie}, {kSecretHeader, alice.secret}};
     auto rawPost = raw.Post("/cfapi/notes", cookie, "{\"title\": ", "application/json");
     EXPECT_EQ(rawPost->status, 400);
@@ -408,8 +422,8 @@ TEST_F(NotesApiTest, MalformedRequestsAreRefusedWithClearErrors) {
     EXPECT_EQ(alice.List().size(), 2u);
 }
 
-TEST_F(NotesApiTest, BodiesAreLimitedInSize) {
-    NotesClient alice = service.LoggedIn("alice");
+TEST_P(NotesApiTest, BodiesAreLimitedInSize) {
+    NotesClient alice = service().LoggedIn("alice");
     const auto id = alice.Create("n");
     const std::string path = "/notes/" + std::to_string(id) + "/save";
     const std::string big(1 << 20, 'x');
@@ -423,13 +437,13 @@ TEST_F(NotesApiTest, BodiesAreLimitedInSize) {
         EXPECT_EQ(huge->status, 413);
     }
     EXPECT_EQ(json::parse(alice.Get(path.substr(0, path.size() - 5) + "/content")->body).at("content"), big);
-    auto login = service.Client().Send("POST", "/login", {{"username", std::string(100000, 'a')}});
+    auto login = service().Client().Send("POST", "/login", {{"username", std::string(100000, 'a')}});
     EXPECT_EQ(login->status, 413);
     EXPECT_EQ(ErrorOf(login), "request too large");
 }
 
-TEST_F(NotesApiTest, CrossOriginCallsAreAllowedOnlyForThePagesOwnOrigins) {
-    NotesClient alice = service.LoggedIn("alice");
+TEST_P(NotesApiTest, CrossOriginCallsAreAllowedOnlyForThePagesOwnOrigins) {
+    NotesClient alice = service().LoggedIn("alice");
     for (const char* origin : {"penvara://app", "http://127.0.0.1:10750", "http://localhost:10750"}) {
         alice.origin = origin;
         auto res = alice.Get("/notes");
@@ -437,7 +451,7 @@ TEST_F(NotesApiTest, CrossOriginCallsAreAllowedOnlyForThePagesOwnOrigins) {
         EXPECT_EQ(res->get_header_value("Access-Control-Allow-Origin"), origin);
         EXPECT_EQ(res->get_header_value("Access-Control-Allow-Credentials"), "true");
 
-        httplib::Client raw(service.base());
+        httplib::Client raw(service().base());
         auto pre = raw.Options("/cfapi/notes/1/save", {{"Origin", origin}, {"Access-Control-Request-Method", "PUT"},
                                                         {"Access-Control-Request-Headers", "content-type"}});
         ASSERT_TRUE(pre);
@@ -460,13 +474,13 @@ TEST_F(NotesApiTest, CrossOriginCallsAreAllowedOnlyForThePagesOwnOrigins) {
     EXPECT_EQ(alice.List(), json::array());
 }
 
-TEST_F(NotesApiTest, PictureIsAnSvgImageThatDoesNotSpellTheCode) {
-    NotesClient client = service.Client();
+TEST_P(NotesApiTest, PictureIsAnSvgImageThatDoesNotSpellTheCode) {
+    NotesClient client = service().Client();
     auto res = client.Get("/captcha");
     ASSERT_EQ(res->status, 200);
     json reply = json::parse(res->body);
     const std::string svg = reply.at("svg");
-    const std::string code = PictureCodeFor(service.database(), reply.at("token"));
+    const std::string code = PictureCodeFor(service().database(), reply.at("token"));
     EXPECT_TRUE(std::regex_match(code, std::regex(R"(\d{5})"))) << code;
     EXPECT_TRUE(svg.starts_with("<svg xmlns=\"http://www.w3.org/2000/svg\"")) << svg.substr(0, 80);
     EXPECT_EQ(svg.find("<text"), std::string::npos);
@@ -475,11 +489,11 @@ TEST_F(NotesApiTest, PictureIsAnSvgImageThatDoesNotSpellTheCode) {
     EXPECT_NE(client.Picture().first, reply.at("token"));
 }
 
-TEST(NotesApiOrigins, TheSettingReplacesTheDefaults) {
+TEST_P(NotesApiTest, TheOriginSettingReplacesTheDefaults) {
     notes::ServerOptions options;
     options.allowedOrigins = {"http://127.0.0.1:4000"};
-    NotesServiceFixture service(options);
-    NotesClient alice = service.LoggedIn("alice");
+    Start(options);
+    NotesClient alice = service().LoggedIn("alice");
     alice.origin = "http://127.0.0.1:4000";
     EXPECT_EQ(alice.Get("/notes")->status, 200);
     for (const char* origin : {"http://127.0.0.1:10750", "penvara://app", "http://127.0.0.1:40000"}) {
@@ -488,9 +502,9 @@ TEST(NotesApiOrigins, TheSettingReplacesTheDefaults) {
     }
 }
 
-TEST_F(NotesApiTest, ASaveOnTopOfAnotherDevicesSaveIsAConflict) {
-    NotesClient laptop = service.LoggedIn("alice");
-    NotesClient phone = service.LoggedIn("alice");
+TEST_P(NotesApiTest, ASaveOnTopOfAnotherDevicesSaveIsAConflict) {
+    NotesClient laptop = service().LoggedIn("alice");
+    NotesClient phone = service().LoggedIn("alice");
     const auto id = laptop.Create("shared");
     const std::string path = "/notes/" + std::to_string(id);
     auto opened = json::parse(laptop.Get(path + "/content")->body);
@@ -513,11 +527,11 @@ TEST_F(NotesApiTest, ASaveOnTopOfAnotherDevicesSaveIsAConflict) {
     EXPECT_EQ(laptop.Send("PUT", path + "/save", {{"title", "t"}, {"content", "x"}, {"base_revision", 4}})->status, 409);
 }
 
-TEST(NotesApiQuota, NotesAndBytesPerUserAreBounded) {
+TEST_P(NotesApiTest, NotesAndBytesPerUserAreBounded) {
     notes::ServerOptions options;
     options.quota = {2000, 3};
-    NotesServiceFixture service(options);
-    NotesClient alice = service.LoggedIn("alice");
+    Start(options);
+    NotesClient alice = service().LoggedIn("alice");
     const auto first = alice.Create("a");
     const auto second = alice.Create("b", "folder");
     alice.Create("c");
@@ -533,22 +547,22 @@ TEST(NotesApiQuota, NotesAndBytesPerUserAreBounded) {
     EXPECT_EQ(json::parse(alice.Get("/notes/" + std::to_string(first) + "/content")->body).at("content"),
               std::string(1500, 'x'));
     // Another user's quota is their own, and deleting frees a place.
-    EXPECT_NO_THROW(service.LoggedIn("bob").Create("bob's"));
+    EXPECT_NO_THROW(service().LoggedIn("bob").Create("bob's"));
     ASSERT_EQ(alice.Send("DELETE", "/notes/" + std::to_string(second), nullptr)->status, 200);
     EXPECT_NO_THROW(alice.Create("d"));
 }
 
 // Forty attempts sent at once from one address: only the free ones reach the password check.
-TEST_F(NotesApiTest, LoginsSentAtOnceAreAllCountedBySlowDown) {
+TEST_P(NotesApiTest, LoginsSentAtOnceAreAllCountedBySlowDown) {
     constexpr int kAttempts = 40;
     for (int i = 0; i < kAttempts; ++i)
-        ExecSql(service.database(), "INSERT INTO picture_codes VALUES ('t" + std::to_string(i) + "', '12345', " +
+        ExecSql(service().database(), "INSERT INTO picture_codes VALUES ('t" + std::to_string(i) + "', '12345', " +
                                         std::to_string(std::numeric_limits<int32_t>::max()) + ")");
     std::vector<int> statuses(kAttempts);
     std::vector<std::thread> attempts;
     for (int i = 0; i < kAttempts; ++i) {
         attempts.emplace_back([&, i] {
-            NotesClient client = service.Client();
+            NotesClient client = service().Client();
             auto res = client.Send("POST", "/login", {{"username", "alice"}, {"password", "guess " + std::to_string(i)},
                                                       {"captcha_token", "t" + std::to_string(i)},
                                                       {"captcha_code", "12345"}});
@@ -561,29 +575,30 @@ TEST_F(NotesApiTest, LoginsSentAtOnceAreAllCountedBySlowDown) {
 }
 
 // The account is slowed down wherever the guesses come from.
-TEST_F(NotesApiTest, SlowDownHoldsPerAccountAcrossAddresses) {
-    NotesClient client = service.Client();
+TEST_P(NotesApiTest, SlowDownHoldsPerAccountAcrossAddresses) {
+    NotesClient client = service().Client();
     for (int i = 0; i < 5; ++i) ASSERT_EQ(client.Login("alice", "guess")->status, 401);
-    NotesClient elsewhere = service.Client();
+    NotesClient elsewhere = service().Client();
     elsewhere.sourceAddress = "127.0.0.2";
     EXPECT_EQ(elsewhere.Login("alice", "alice-pw")->status, 429);
     EXPECT_EQ(elsewhere.Login("bob", "bob-pw")->status, 200);
 }
 
-TEST_F(NotesApiTest, PictureCodesAreRationedPerAddress) {
-    NotesClient client = service.Client();
+TEST_P(NotesApiTest, PictureCodesAreRationedPerAddress) {
+    NotesClient client = service().Client();
     for (int i = 0; i < 10; ++i) ASSERT_EQ(client.Get("/captcha")->status, 200) << i;
     auto more = client.Get("/captcha");
     EXPECT_EQ(more->status, 429);
     EXPECT_TRUE(ErrorOf(more).starts_with("too many picture codes; try again in ")) << more->body;
     EXPECT_GE(more->get_header_value<uint64_t>("Retry-After"), 1u);
-    EXPECT_EQ(QueryText(service.database(), "SELECT count(*) FROM picture_codes"), "10");
-    NotesClient elsewhere = service.Client();
+    EXPECT_EQ(QueryText(service().database(), "SELECT count(*) FROM picture_codes"), "10");
+    NotesClient elsewhere = service().Client();
     elsewhere.sourceAddress = "127.0.0.2";
     EXPECT_EQ(elsewhere.Get("/captcha")->status, 200);
 }
 
-TEST_F(NotesApiTest, TheDatabaseAndItsJournalsAreTheOwnersAlone) {
+TEST(NotesSqliteFile, TheDatabaseAndItsJournalsAreTheOwnersAlone) {
+    NotesServiceFixture service;
     NotesClient alice = service.LoggedIn("alice");
     alice.Create("written");
     for (const char* suffix : {"", "-wal", "-shm"}) {
@@ -599,6 +614,33 @@ TEST_F(NotesApiTest, TheDatabaseAndItsJournalsAreTheOwnersAlone) {
         ASSERT_EQ(stat((service.database() + suffix).c_str(), &st), 0) << suffix;
         EXPECT_EQ(st.st_mode & 0777, 0600u) << suffix;
     }
+}
+
+// The forwarded headers count only for a request from a proxy the operator named: X-Forwarded-For's
+// last address, the one the proxy added (the guesser wrote the rest), and X-Forwarded-Proto's TLS.
+TEST(NotesForwardedHeaders, AreBelievedOnlyFromATrustedProxy) {
+    for (bool trusted : {false, true}) {
+        notes::ServerOptions options;
+        if (trusted) options.trustedProxies = {"127.0.0.1"};
+        NotesServiceFixture service(options);
+        NotesClient guesser = service.Client();
+        guesser.extra = {{"X-Forwarded-For", "10.0.0.2, 10.0.0.1"}};
+        for (int i = 0; i < 5; ++i) ASSERT_EQ(guesser.Login("name" + std::to_string(i), "guess")->status, 401);
+        NotesClient other = service.Client();
+        other.extra = {{"X-Forwarded-For", "10.0.0.2"}, {"X-Forwarded-Proto", "https"}};
+        auto login = other.Login("alice", "alice-pw");
+        ASSERT_EQ(login->status, trusted ? 200 : 429) << trusted;
+        if (trusted) {
+            EXPECT_NE(login->get_header_value("Set-Cookie").find("; Secure; SameSite=None"), std::string::npos);
+        }
+    }
+    // Nor does a client that names TLS itself get a cookie its browser would not send back over HTTP.
+    NotesServiceFixture service;
+    NotesClient client = service.Client();
+    client.extra = {{"X-Forwarded-Proto", "https"}};
+    auto login = client.Login("alice", "alice-pw");
+    ASSERT_EQ(login->status, 200);
+    EXPECT_EQ(login->get_header_value("Set-Cookie").find("Secure"), std::string::npos);
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <signal.h>
 #include <spawn.h>
-#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +12,8 @@
 #include <stdexcept>
 
 #include "notes_service/add_user.hpp"
+#include "notes_service/postgres_connection.hpp"
+#include "notes_service/sqlite_connection.hpp"
 #include "notes_service/web_access.hpp"
 
 extern char** environ;
@@ -23,33 +24,27 @@ using nlohmann::json;
 
 namespace {
 
-struct Connection {
-    explicit Connection(const std::string& path) {
-        if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) throw std::runtime_error("open " + path);
-        sqlite3_busy_timeout(db, 5000);
-    }
-    ~Connection() { sqlite3_close(db); }
-    sqlite3* db = nullptr;
-};
+std::unique_ptr<notes::Connection> Connect(const std::string& database) {
+    auto c = notes::IsPostgresAddress(database) ? notes::OpenPostgres(database) : notes::OpenSqlite(database);
+    if (!c.ok()) throw std::runtime_error(c.error.text);
+    return std::move(c.value);
+}
 
 }  // namespace
 
 std::string QueryText(const std::string& database, const std::string& sql) {
-    Connection c(database);
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(c.db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
-        throw std::runtime_error(sqlite3_errmsg(c.db));
-    std::string out;
-    if (sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_text(stmt, 0))
-        out = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-    sqlite3_finalize(stmt);
-    return out;
+    notes::Rows rows = Connect(database)->Run(sql);
+    return rows.empty() ? std::string() : rows[0].Text(0);
 }
 
-void ExecSql(const std::string& database, const std::string& sql) {
-    Connection c(database);
-    if (sqlite3_exec(c.db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
-        throw std::runtime_error(sqlite3_errmsg(c.db));
+void ExecSql(const std::string& database, const std::string& sql) { Connect(database)->Exec(sql); }
+
+std::string StoreName(const ::testing::TestParamInfo<Store>& info) {
+    return info.param == Store::Sqlite ? "Sqlite" : "Postgres";
+}
+
+std::string NewDatabase(Store store, const TempDir& dir) {
+    return store == Store::Sqlite ? dir / "notes.sqlite3" : NewPostgresDatabase();
 }
 
 std::string PictureCodeFor(const std::string& database, const std::string& token) {
@@ -75,6 +70,7 @@ httplib::Headers NotesClient::Headers() const {
     if (!cookie.empty()) h.emplace("Cookie", cookie);
     if (!secret.empty()) h.emplace(notes::kSecretHeader, secret);
     if (!origin.empty()) h.emplace("Origin", origin);
+    h.insert(extra.begin(), extra.end());
     return h;
 }
 
@@ -130,7 +126,8 @@ json NotesClient::List() {
     return json::parse(res->body);
 }
 
-NotesServiceFixture::NotesServiceFixture(notes::ServerOptions options) : database_(dir_ / "notes.sqlite3") {
+NotesServiceFixture::NotesServiceFixture(notes::ServerOptions options, Store store)
+    : database_(NewDatabase(store, dir_)) {
     for (const char* user : {"alice", "bob"}) {
         if (Error e = notes::AddUser(database_, user, std::string(user) + "-pw")) throw std::runtime_error(e.text);
     }

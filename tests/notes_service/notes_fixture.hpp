@@ -1,7 +1,8 @@
 #pragma once
 // A notes service on loopback over a fresh database, and a client that logs in the way the page does.
-// The picture code is read from the database file (the table picture_codes, by the token the service
-// gave): the tests' way in, which leaves the service itself unchanged.
+// The picture code is read from the database (the table picture_codes, by the token the service gave):
+// the tests' way in, which leaves the service itself unchanged. Each service runs on SQLite or on
+// PostgreSQL (a new database on the run's server).
 #include <sys/types.h>
 
 #include <memory>
@@ -12,12 +13,16 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <gtest/gtest.h>
+
 #include "notes_service/notes_server.hpp"
+#include "postgres_server.hpp"
 #include "support/temp_home.hpp"
 
 namespace penvara::testing {
 
-// Straight SQL on the service's database file, as an operator's shell would do it.
+// Straight SQL on the service's database (a SQLite path or a PostgreSQL address), as an operator's
+// shell would do it; the first value of the first row.
 std::string QueryText(const std::string& database, const std::string& sql);
 void ExecSql(const std::string& database, const std::string& sql);
 // The code of a picture the service handed out, from the database.
@@ -46,6 +51,7 @@ public:
     std::string origin;      // sent as Origin when not empty
     std::string caCertPath;  // trusted for https
     std::string sourceAddress;  // the local address to connect from, when not the default
+    httplib::Headers extra;     // sent with every request as well
 
 private:
     std::unique_ptr<httplib::Client> Connect();
@@ -54,11 +60,21 @@ private:
     std::string database_;
 };
 
+enum class Store { Sqlite, Postgres };
+std::string StoreName(const ::testing::TestParamInfo<Store>& info);
+// A new, empty database of the kind: a file in `dir`, or a database on the run's PostgreSQL server.
+std::string NewDatabase(Store store, const TempDir& dir);
+// Skips the test, saying why, when the store cannot run here.
+#define SKIP_WITHOUT(store)                                                                     \
+    if (std::string missing = (store) == Store::Postgres ? PostgresMissing() : std::string(); \
+        !missing.empty())                                                                      \
+    GTEST_SKIP() << missing
+
 // The service in this process on a free port, with the users "alice" and "bob" (passwords "alice-pw",
 // "bob-pw").
 class NotesServiceFixture {
 public:
-    explicit NotesServiceFixture(notes::ServerOptions options = {});
+    explicit NotesServiceFixture(notes::ServerOptions options = {}, Store store = Store::Sqlite);
     ~NotesServiceFixture();
 
     std::string base() const { return "http://127.0.0.1:" + std::to_string(server_->port()); }
