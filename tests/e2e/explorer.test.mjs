@@ -231,7 +231,7 @@ describe('entry actions', () => {
     const page = await openWorkspacePage(browser, server);
     await row(page, join(ws(), 'alpha')).click({ button: 'right' });
     assert.deepEqual(await menuShape(page), [
-      '📄新建文件', '📁新建文件夹', '---', '✏️重命名', '🗑️删除', '---', '📂在文件管理器中打开',
+      '新建文件', '新建文件夹', '---', '重命名', '删除', '---', '在文件管理器中打开',
     ]);
     assert.equal(await styleOf(page.getByRole('menuitem', { name: '删除' }), 'color'), 'rgb(229, 83, 75)');
     await page.getByRole('menuitem', { name: '重命名' }).hover();
@@ -484,8 +484,8 @@ describe('entry actions', () => {
     const alpha = join(ws(), 'alpha');
     await row(page, alpha).click();
     await row(page, alpha).dragTo(row(page, join(alpha, 'beta')));
-    await toast(page, 'error', 'Cannot move a folder into its own subfolder');
-    assert.equal(await page.locator('.toast.error').textContent(), 'Cannot move a folder into its own subfolder');
+    await toast(page, 'error', '不能把文件夹移到它自己的子文件夹中');
+    assert.equal(await page.locator('.toast.error').textContent(), '不能把文件夹移到它自己的子文件夹中');
     assert.equal(await styleOf(page.locator('.toast.error'), 'background-color'), 'rgb(207, 34, 46)');
     assert.ok(existsSync(join(alpha, 'beta')) && !existsSync(join(alpha, 'beta', 'alpha')));
     // Onto itself: nothing at all.
@@ -537,7 +537,7 @@ describe('file search', () => {
     assert.equal(await page.locator('.search-pane .view-header').textContent(), '搜索文件');
     await search(page, input, 'REPORT');
     // A result in a folder names it after its own name.
-    assert.deepEqual(await results.allTextContents(), ['📄Reports', '📝q1-report.mdReports', '📝reports-2024.md']);
+    assert.deepEqual(await results.allTextContents(), ['Reports', 'q1-report.mdReports', 'reports-2024.md']);
     assert.equal(await styleOf(results.first(), 'color'), 'rgb(133, 133, 133)');
     t.diagnostic(`screenshot: ${await shot(page, 'search-results')}`);
 
@@ -558,7 +558,7 @@ describe('file search', () => {
     await page.waitForFunction(() => document.querySelectorAll('.result').length > 0);
     assert.equal(await results.count(), 301);
     await search(page, input, 'target-');
-    assert.deepEqual(await results.allTextContents(), ['📄target-8.txtl1/l2/l3/l4/l5/l6/l7/l8']);
+    assert.deepEqual(await results.allTextContents(), ['target-8.txtl1/l2/l3/l4/l5/l6/l7/l8']);
     assert.equal(await results.first().getAttribute('title'), join(server.workspace, 'l1/l2/l3/l4/l5/l6/l7/l8/target-8.txt'));
     assertClean(page);
     await page.close();
