@@ -146,7 +146,7 @@ describe('note operations', () => {
   it('a failed rename is passed on and lists nothing', async () => {
     const { renameCloudNote } = await freshClient();
     replies['PUT /cfapi/notes/2/title'] = { status: 404, body: '{"error":"note not found"}' };
-    await expect(renameCloudNote(2, 'x')).rejects.toThrow('note not found');
+    await expect(renameCloudNote(2, 'x')).rejects.toThrow('笔记不存在，可能已被删除');
     expect(asked).toEqual(['PUT /cfapi/notes/2/title']);
   });
 
