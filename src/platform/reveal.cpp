@@ -60,9 +60,9 @@ Error StartAndAwaitVerdict(const std::string& program, const std::string& arg) {
     int rc = posix_spawn(&pid, resolved.value.c_str(), &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) return "fork/exec " + resolved.value + ": " + SystemErrorText(rc);
-    auto exit = std::make_shared<std::promise<Error>>();
-    auto verdict = exit->get_future();
-    std::thread([pid, exit] { exit->set_value(WaitExit(pid)); }).detach();
+    auto outcome = std::make_shared<std::promise<Error>>();
+    auto verdict = outcome->get_future();
+    std::thread([pid, outcome] { outcome->set_value(WaitExit(pid)); }).detach();
     if (verdict.wait_for(kHandlerVerdict) != std::future_status::ready) return {};
     Error ended = verdict.get();
     return ended ? Error(program + ": " + ended.text) : Error();

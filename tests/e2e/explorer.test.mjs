@@ -270,7 +270,7 @@ describe('entry actions', () => {
     await page.close();
   });
 
-  test('new file asks for a name; one without a dot opens with the whole name as extension', { timeout: 30_000 }, async () => {
+  test('new file asks for a name; one without an extension becomes Markdown', { timeout: 30_000 }, async () => {
     const page = await openWorkspacePage(browser, server);
     const alpha = join(ws(), 'alpha');
 
@@ -284,11 +284,11 @@ describe('entry actions', () => {
     await chooseInMenu(page, alpha, '新建文件');
     await asked;
     await toast(page, 'success', '文件已创建');
-    assert.ok(existsSync(join(alpha, 'notes')));
+    assert.ok(existsSync(join(alpha, 'notes.md')));
     // The folder is expanded to show the new file, and the file is open.
-    await row(page, join(alpha, 'notes')).waitFor();
-    await page.locator('.tab.active', { hasText: 'notes' }).waitFor();
-    assert.equal(await page.locator('.status-bar .badge').textContent(), 'NOTES');
+    await row(page, join(alpha, 'notes.md')).waitFor();
+    await page.locator('.tab.active', { hasText: 'notes.md' }).waitFor();
+    assert.equal(await page.locator('.status-bar .badge').textContent(), 'MD');
     assertClean(page);
     await page.close();
   });
