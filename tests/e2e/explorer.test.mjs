@@ -244,7 +244,7 @@ describe('entry actions', () => {
     const file = row(page, join(ws(), 'keep.txt'));
     const fileBox = await file.boundingBox();
     await file.click({ button: 'right', position: { x: 40, y: 10 } });
-    assert.deepEqual(await menuShape(page), ['✏️重命名', '🗑️删除', '---', '📂在文件管理器中打开']);
+    assert.deepEqual(await menuShape(page), ['重命名', '删除', '---', '在文件管理器中打开']);
     const menuBox = await page.getByRole('menu').boundingBox();
     assert.deepEqual([menuBox.x, menuBox.y], [fileBox.x + 40, fileBox.y + 10]);
 

@@ -24,6 +24,7 @@ export const ICON_PATHS = {
   collapse: 'M2.5 2.5h11v11h-11zM5.5 8h5',
   edit: 'M10.5 2.5l3 3-8 8h-3v-3zM9 4l3 3',
   trash: 'M2.5 4h11M6 4V2.5h4V4M4 4l.8 9.5h6.4L12 4M6.5 6.5v5M9.5 6.5v5',
+  download: 'M8 2v8M4.5 7L8 10.5 11.5 7M2.5 13.5h11',
   markdown: 'M1.5 3.5h13v9h-13zM3.5 10V6l2 2.5 2-2.5v4M11 6v4M9.5 8.5L11 10l1.5-1.5',
 } as const;
 export type IconName = keyof typeof ICON_PATHS;
