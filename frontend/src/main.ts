@@ -3,12 +3,13 @@ import './styles/tree.css';
 import { mount } from 'svelte';
 import App from './App.svelte';
 import { listenForDialogs } from './lib/dialogs/page_dialogs';
-import { connectEvents, onEvent } from './lib/bridge/transport';
+import { connectEvents, onEvent, onTokenChange } from './lib/bridge/transport';
 import { guardLeaving } from './lib/editor/leave_guard';
 import { openImageSession } from './lib/images/session';
 import './lib/bridge/bench';
 
 openImageSession();
+onTokenChange(openImageSession);
 listenForDialogs();
 guardLeaving();
 // Browser mode has no desktop to open an address on; the page opens it in a new tab.

@@ -37,6 +37,7 @@ void BindServices(Services& s, bridge::Registry& r) {
     r.Bind("filemanager.FileManager.SelectFileToOpen", s.fileManager, &FileManager::SelectFileToOpen, {});
     r.Bind("filemanager.FileManager.SetWorkspace", s.fileManager, &FileManager::SetWorkspace, {"path"});
     r.Bind("filemanager.FileManager.StartImageServer", s.fileManager, &FileManager::StartImageServer, {});
+    r.Bind("filemanager.FileManager.ImageServerProblem", s.fileManager, &FileManager::ImageServerProblem, {});
     r.Bind("filemanager.FileManager.WriteFile", s.fileManager, &FileManager::WriteFile, {"path", "content"});
     r.Bind("filemanager.FileManager.WriteFileBase64", s.fileManager, &FileManager::WriteFileBase64, {"path", "data"});
     r.Bind("main.App.GetStartupFile", s.app, &App::GetStartupFile, {});

@@ -64,6 +64,8 @@ public:
     Result<std::string> ReadImagesIndex();
     Error StartImageServer();
     std::int64_t GetImageServerPort();
+    // Why the image server is not serving this run ("" when it is), so the page can tell the user.
+    std::string ImageServerProblem();
 
     // Image references (image_refs.cpp).
     Result<std::string> ScanAllImageRefs();
@@ -89,6 +91,7 @@ private:
     Logger& log_;
     ImageServer& images_;
     std::mutex switchMu_;     // one change of workspace (and of the folder served) at a time
+    std::string imageServerProblem_;  // under switchMu_
     std::mutex workspaceMu_;  // calls overlap; none may see the path half-written
     std::string workspace_;
     DocumentGate documents_;  // file changes against reads of all the documents (image references)

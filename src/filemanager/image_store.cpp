@@ -107,4 +107,9 @@ Error FileManager::StartImageServer() {
 
 std::int64_t FileManager::GetImageServerPort() { return kImageServerPort; }
 
+std::string FileManager::ImageServerProblem() {
+    std::lock_guard lock(switchMu_);
+    return imageServerProblem_;
+}
+
 }  // namespace penvara

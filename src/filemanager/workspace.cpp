@@ -63,6 +63,7 @@ void FileManager::switchWorkspace(const std::string& path, bool restored) {
         workspace_ = path;
     }
     Error e = restored ? StartImageServer() : images_.Start(GetImagesDir(), log_);
+    imageServerProblem_ = e.text;
     if (e) log_.Error("Failed to start image server: " + e.text);
 }
 

@@ -2,10 +2,11 @@
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <future>
+#include <memory>
 #include <thread>
 
 #include <gio/gio.h>
@@ -43,8 +44,12 @@ bool ShowItemsOverBus(const std::string& absolutePath) {
     return shown;
 }
 
-// Starts the program and reaps it in the background once it ends.
-Error StartDetached(const std::string& program, const std::string& arg) {
+// xdg-open ends at once with a failure when nothing can open folders; one that found a handler may stay
+// while the handler runs. A short wait tells the two apart; a longer run is reaped in the background.
+constexpr auto kHandlerVerdict = std::chrono::seconds(3);
+
+// Starts the program; its failure when it ends within the verdict time, else nothing.
+Error StartAndAwaitVerdict(const std::string& program, const std::string& arg) {
     auto resolved = LookPath(program);
     if (!resolved.ok()) return resolved.error;
     posix_spawn_file_actions_t actions;
@@ -55,12 +60,12 @@ Error StartDetached(const std::string& program, const std::string& arg) {
     int rc = posix_spawn(&pid, resolved.value.c_str(), &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) return "fork/exec " + resolved.value + ": " + SystemErrorText(rc);
-    std::thread([pid] {
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
-    return {};
+    auto outcome = std::make_shared<std::promise<Error>>();
+    auto verdict = outcome->get_future();
+    std::thread([pid, outcome] { outcome->set_value(WaitExit(pid)); }).detach();
+    if (verdict.wait_for(kHandlerVerdict) != std::future_status::ready) return {};
+    Error ended = verdict.get();
+    return ended ? Error(program + ": " + ended.text) : Error();
 }
 
 }  // namespace
@@ -72,7 +77,7 @@ Error RevealInFileManager(const std::string& path) {
     if (ec) absolute = path;
     if (absolute.size() > 1 && absolute.back() == kPathSeparator) absolute.pop_back();
     if (ShowItemsOverBus(absolute)) return {};
-    return StartDetached("xdg-open", DirName(absolute));
+    return StartAndAwaitVerdict("xdg-open", DirName(absolute));
 }
 
 }  // namespace penvara::platform

@@ -14,6 +14,7 @@
 #include "python/runtime_paths.hpp"
 #include "python/server_http.hpp"
 #include "python/server_probes.hpp"
+#include "python/start_failures.hpp"
 #include "python/thread_safe_writer.hpp"
 
 namespace penvara {
@@ -112,7 +113,7 @@ Result<P2TStatus> PythonManager::launch(const std::string& version, std::int64_t
     }
     if (!IsPackageInstalled(version, "pix2text")) {
         logger_.Info("Installing pix2text...");
-        if (Error pip = PipInstall(version, {"pix2text"})) return failStart(pip);
+        if (Error pip = installForStart(version, "pix2text")) return failStart(pip);
     }
     auto dir = getDefaultInstallDir(version);
     if (!dir.ok()) return failStart(dir.error);
@@ -125,7 +126,7 @@ Result<P2TStatus> PythonManager::launch(const std::string& version, std::int64_t
         auto server = spawnServer(program, args);
         if (!server.ok()) {
             logger_.Error("Failed to start P2T: " + server.error.text);
-            if (Error pip = PipInstall(version, {"pix2text"})) return failStart(pip);
+            if (Error pip = installForStart(version, "pix2text")) return failStart(pip);
             continue;
         }
         auto outcome = awaitReady(version, port.value, server.value, installed);
@@ -192,10 +193,10 @@ std::optional<Result<P2TStatus>> PythonManager::awaitReady(const std::string& ve
         }
         if (server->exited) {
             Error exit = server->exitError;
+            std::string output = server->output;
             std::string name = parseMissingModule(server->output);
             lock.unlock();
-            if (exit.ok()) return failStart("p2t exited unexpectedly");
-            if (name.empty() || installed.count(name)) return failStart(exit);
+            if (name.empty() || installed.count(name)) return failStart(ServerExitText(output, exit));
             installed.insert(name);
             PipInstall(version, {name});
             return std::nullopt;

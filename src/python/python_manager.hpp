@@ -13,6 +13,7 @@
 
 #include "common/result.hpp"
 #include "logger/logger.hpp"
+#include "platform/process.hpp"
 #include "python/service_state.hpp"
 #include "host/shell.hpp"
 
@@ -50,6 +51,9 @@ public:
 private:
     struct ServerProcess;  // a server this program started, with what its reading and waiting tasks report
 
+    // pip's run, and the start's own reading of a failure: the texts the user is shown.
+    platform::CapturedRun runPip(const std::string& version, const std::vector<std::string>& packages);
+    Error installForStart(const std::string& version, const std::string& package);
     Result<P2TStatus> launch(const std::string& version, std::int64_t port);
     Result<std::shared_ptr<ServerProcess>> spawnServer(const std::string& program, const std::vector<std::string>& args);
     // One attempt's wait: the outcome of the start, or nothing when the next attempt should begin.

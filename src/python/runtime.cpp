@@ -18,6 +18,7 @@
 #include "python/module_names.hpp"
 #include "python/python_manager.hpp"
 #include "python/runtime_paths.hpp"
+#include "python/start_failures.hpp"
 
 namespace penvara {
 namespace {
@@ -103,15 +104,25 @@ Error PythonManager::InstallPython(const std::string& version) {
 }
 
 Error PythonManager::PipInstall(const std::string& version, const std::vector<std::string>& packages) {
+    return runPip(version, packages).error;
+}
+
+Error PythonManager::installForStart(const std::string& version, const std::string& package) {
+    auto run = runPip(version, {package});
+    if (run.error.ok()) return {};
+    return PipFailureText(run.output, run.error, package, packageIndexUrl());
+}
+
+platform::CapturedRun PythonManager::runPip(const std::string& version, const std::vector<std::string>& packages) {
     auto pip = GetPipPath(version);
-    if (!pip.ok()) return pip.error;
+    if (!pip.ok()) return {"", pip.error};
     std::vector<std::string> args{"install"};
     args.insert(args.end(), packages.begin(), packages.end());
     args.push_back("-i");
     args.push_back(packageIndexUrl());
     auto run = platform::RunCapturedWith(pip.value, args, ChildOptions());
     if (run.error) logger_.Error("pip install failed: " + run.error.text + "\n" + run.output);
-    return run.error;
+    return run;
 }
 
 bool PythonManager::IsPackageInstalled(const std::string& version, const std::string& name) {

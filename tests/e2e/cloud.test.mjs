@@ -60,9 +60,9 @@ test('log in with the picture code, keep notes and folders, drafts survive a rel
     page.waitForResponse((r) => r.url().endsWith('/cfapi/login')),
     nextPicture(page, () => dialog.getByRole('button', { name: '登录' }).click()),
   ]);
-  const message = (await refusal.json()).error;
-  assert.ok(message);
-  await toast(page, 'error', message);
+  // The service refuses in English; the user reads it in Chinese.
+  assert.equal((await refusal.json()).error, 'picture code is wrong or has expired');
+  await toast(page, 'error', '验证码错误或已过期');
   assert.notEqual(next.token, picture.token);
   assert.equal(await dialog.getByPlaceholder('验证码', { exact: true }).inputValue(), '');
   assert.equal(await dialog.getByPlaceholder('请输入用户名').inputValue(), service.username);

@@ -29,7 +29,7 @@ describe('editing and saving', () => {
   test('typed text reaches the tab after 300 ms; Ctrl+S writes it, says so and indexes its images', { timeout: 30_000 }, async (t) => {
     const page = await editorPage(browser, server);
     const content = await openEditor(page, server, 'notes.md');
-    assert.deepEqual(await counts(page), ['4 Ln', '20 Ch', '字号 14']);
+    assert.deepEqual(await counts(page), ['4 行', '20 字符', '字号 14']);
     await content.click();
     await page.keyboard.press('Control+End');
     await page.keyboard.type('typed ![](http://localhost:10751/abc.png)');
@@ -45,7 +45,7 @@ describe('editing and saving', () => {
 
     await page.keyboard.type('!');
     await page.locator('.tab.active .tab-close.modified').waitFor();
-    assert.deepEqual(await counts(page), ['4 Ln', `${expected.length + 1} Ch`, '字号 14']);
+    assert.deepEqual(await counts(page), ['4 行', `${expected.length + 1} 字符`, '字号 14']);
     await page.keyboard.press('Shift+Home');
     const selected = page.locator('.editor-toolbar .counts .selected');
     await selected.waitFor();

@@ -56,7 +56,7 @@ describe('toolbar and keys', () => {
     assert.equal(await styleOf(toolbarButton(page, '斜体'), 'color'), 'rgb(102, 217, 239)');
     assert.equal(await styleOf(toolbarButton(page, '加粗'), 'color'), 'rgb(255, 209, 102)');
     assert.equal(await styleOf(toolbarButton(page, '加粗斜体'), 'color'), 'rgb(255, 122, 182)');
-    assert.equal((await toolbarButton(page, '启动 P2T 服务').textContent()).trim(), '🔌');
+    assert.equal(await toolbarButton(page, '启动 P2T 服务').locator('svg[data-icon="plug"]').count(), 1);
     assertClean(page);
     await page.close();
   });

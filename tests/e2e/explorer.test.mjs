@@ -231,7 +231,7 @@ describe('entry actions', () => {
     const page = await openWorkspacePage(browser, server);
     await row(page, join(ws(), 'alpha')).click({ button: 'right' });
     assert.deepEqual(await menuShape(page), [
-      '📄新建文件', '📁新建文件夹', '---', '✏️重命名', '🗑️删除', '---', '📂在文件管理器中打开',
+      '新建文件', '新建文件夹', '---', '重命名', '删除', '---', '在文件管理器中打开',
     ]);
     assert.equal(await styleOf(page.getByRole('menuitem', { name: '删除' }), 'color'), 'rgb(229, 83, 75)');
     await page.getByRole('menuitem', { name: '重命名' }).hover();
@@ -244,7 +244,7 @@ describe('entry actions', () => {
     const file = row(page, join(ws(), 'keep.txt'));
     const fileBox = await file.boundingBox();
     await file.click({ button: 'right', position: { x: 40, y: 10 } });
-    assert.deepEqual(await menuShape(page), ['✏️重命名', '🗑️删除', '---', '📂在文件管理器中打开']);
+    assert.deepEqual(await menuShape(page), ['重命名', '删除', '---', '在文件管理器中打开']);
     const menuBox = await page.getByRole('menu').boundingBox();
     assert.deepEqual([menuBox.x, menuBox.y], [fileBox.x + 40, fileBox.y + 10]);
 
@@ -270,7 +270,7 @@ describe('entry actions', () => {
     await page.close();
   });
 
-  test('new file asks for a name; one without a dot opens with the whole name as extension', { timeout: 30_000 }, async () => {
+  test('new file asks for a name; one without an extension becomes Markdown', { timeout: 30_000 }, async () => {
     const page = await openWorkspacePage(browser, server);
     const alpha = join(ws(), 'alpha');
 
@@ -284,11 +284,11 @@ describe('entry actions', () => {
     await chooseInMenu(page, alpha, '新建文件');
     await asked;
     await toast(page, 'success', '文件已创建');
-    assert.ok(existsSync(join(alpha, 'notes')));
+    assert.ok(existsSync(join(alpha, 'notes.md')));
     // The folder is expanded to show the new file, and the file is open.
-    await row(page, join(alpha, 'notes')).waitFor();
-    await page.locator('.tab.active', { hasText: 'notes' }).waitFor();
-    assert.equal(await page.locator('.status-bar .badge').textContent(), 'NOTES');
+    await row(page, join(alpha, 'notes.md')).waitFor();
+    await page.locator('.tab.active', { hasText: 'notes.md' }).waitFor();
+    assert.equal(await page.locator('.status-bar .badge').textContent(), 'MD');
     assertClean(page);
     await page.close();
   });
@@ -484,8 +484,8 @@ describe('entry actions', () => {
     const alpha = join(ws(), 'alpha');
     await row(page, alpha).click();
     await row(page, alpha).dragTo(row(page, join(alpha, 'beta')));
-    await toast(page, 'error', 'Cannot move a folder into its own subfolder');
-    assert.equal(await page.locator('.toast.error').textContent(), 'Cannot move a folder into its own subfolder');
+    await toast(page, 'error', '不能把文件夹移到它自己的子文件夹中');
+    assert.equal(await page.locator('.toast.error').textContent(), '不能把文件夹移到它自己的子文件夹中');
     assert.equal(await styleOf(page.locator('.toast.error'), 'background-color'), 'rgb(207, 34, 46)');
     assert.ok(existsSync(join(alpha, 'beta')) && !existsSync(join(alpha, 'beta', 'alpha')));
     // Onto itself: nothing at all.
@@ -537,7 +537,7 @@ describe('file search', () => {
     assert.equal(await page.locator('.search-pane .view-header').textContent(), '搜索文件');
     await search(page, input, 'REPORT');
     // A result in a folder names it after its own name.
-    assert.deepEqual(await results.allTextContents(), ['📄Reports', '📝q1-report.mdReports', '📝reports-2024.md']);
+    assert.deepEqual(await results.allTextContents(), ['Reports', 'q1-report.mdReports', 'reports-2024.md']);
     assert.equal(await styleOf(results.first(), 'color'), 'rgb(133, 133, 133)');
     t.diagnostic(`screenshot: ${await shot(page, 'search-results')}`);
 
@@ -558,7 +558,7 @@ describe('file search', () => {
     await page.waitForFunction(() => document.querySelectorAll('.result').length > 0);
     assert.equal(await results.count(), 301);
     await search(page, input, 'target-');
-    assert.deepEqual(await results.allTextContents(), ['📄target-8.txtl1/l2/l3/l4/l5/l6/l7/l8']);
+    assert.deepEqual(await results.allTextContents(), ['target-8.txtl1/l2/l3/l4/l5/l6/l7/l8']);
     assert.equal(await results.first().getAttribute('title'), join(server.workspace, 'l1/l2/l3/l4/l5/l6/l7/l8/target-8.txt'));
     assertClean(page);
     await page.close();

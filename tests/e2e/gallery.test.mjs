@@ -73,8 +73,8 @@ describe('gallery', () => {
   test('lists the index with its texts, badges and thumbnails loaded through the page origin', async () => {
     const header = page.locator('.gallery .view-header');
     assert.equal((await header.locator('span').first().textContent()).trim(), '本地图床');
-    assert.equal(await header.getByTitle('刷新（重新扫描所有文件）', { exact: true }).textContent(), '⟳');
-    assert.equal(await header.getByTitle('清理无引用图片', { exact: true }).textContent(), '🗑');
+    assert.equal(await header.getByTitle('刷新（重新扫描所有文件）', { exact: true }).locator('svg[data-icon="refresh"]').count(), 1);
+    assert.equal(await header.getByTitle('清理无引用图片', { exact: true }).locator('svg[data-icon="trash"]').count(), 1);
     assert.equal(await page.locator('.gallery .search-input').getAttribute('placeholder'), '搜索图片...');
     assert.deepEqual(await page.locator('.gallery select option').allTextContents(), ['按引用', '按名称', '按大小', '按日期']);
     assert.equal(await page.locator('.gallery select').inputValue(), 'refCount');

@@ -136,7 +136,7 @@ describe('with a workspace', () => {
     await page.locator('.sidebar').getByText('云端笔记').waitFor();
     await page.locator('.sidebar').getByRole('button', { name: '登录' }).waitFor();
     await item('设置').click();
-    await page.locator('.sidebar').getByText('Coming soon').waitFor();
+    await page.locator('.sidebar').getByText('设置即将推出').waitFor();
     assert.equal(await page.locator('.activity-item.active').count(), 0, 'settings is never drawn active');
     await item('设置').click();
     await page.locator('.sidebar').waitFor({ state: 'detached' });
@@ -263,7 +263,8 @@ describe('with a workspace', () => {
     const page = await openWorkspacePage(browser, server);
     const status = page.locator('.status-bar');
     const right = () => status.locator('span:not(.workspace):not(.stretch)').allTextContents();
-    assert.equal(await status.locator('.workspace').textContent(), `📁 ${basename(ws())}`);
+    assert.equal((await status.locator('.workspace').textContent()).trim(), basename(ws()));
+    assert.equal(await status.locator('.workspace svg[data-icon="folder"]').count(), 1);
     assert.equal(await status.locator('.workspace').getAttribute('title'), ws());
     assert.deepEqual(await right(), ['Penvara v0.1.0']);
     const product = status.getByText('Penvara v0.1.0');
@@ -272,14 +273,14 @@ describe('with a workspace', () => {
 
     await openFiles(page, 'lines.md');
     // Two line breaks; the emoji is two UTF-16 units.
-    assert.deepEqual(await right(), ['Ln 3', '11 字符', 'UTF-8', 'MD', 'Penvara v0.1.0']);
+    assert.deepEqual(await right(), ['行 1 / 3', '11 字符', 'UTF-8', 'MD', 'Penvara v0.1.0']);
     await page.getByTestId('document-text').filter({ hasText: '第二行 😀' }).waitFor();
     t.diagnostic(`screenshot: ${await shot(page, 'text-tab')}`);
 
     await openFiles(page, 'LICENSE');
-    assert.deepEqual(await right(), ['Ln 2', '5 字符', 'UTF-8', 'PLAIN TEXT', 'Penvara v0.1.0']);
+    assert.deepEqual(await right(), ['行 1 / 2', '5 字符', 'UTF-8', '纯文本', 'Penvara v0.1.0']);
     await openFiles(page, 'pic.png');
-    assert.deepEqual(await right(), ['Ln 1', '0 字符', 'UTF-8', 'PNG', 'Penvara v0.1.0']);
+    assert.deepEqual(await right(), ['行 1 / 1', '0 字符', 'UTF-8', 'PNG', 'Penvara v0.1.0']);
     await page.locator('.image-viewer img').waitFor();
     t.diagnostic(`screenshot: ${await shot(page, 'image-tab')}`);
     assertClean(page);

@@ -99,18 +99,21 @@ export function assertClean(page) {
 }
 
 /**
- * Answers the page's next prompt or confirm: a string accepts (typed into a prompt), null dismisses.
- * Resolves with what was asked: { type, message, defaultValue }.
+ * Answers the page's next own question (its input box or its yes-or-no box): a string accepts (typed into
+ * an input box), null cancels. Resolves with what was asked: { type, message, defaultValue }.
  */
-export function answerNext(page, answer) {
-  return new Promise((resolve) => {
-    page.once('dialog', async (dialog) => {
-      const asked = { type: dialog.type(), message: dialog.message(), defaultValue: dialog.defaultValue() };
-      if (answer === null) await dialog.dismiss();
-      else await dialog.accept(answer);
-      resolve(asked);
-    });
-  });
+export async function answerNext(page, answer) {
+  const dialog = page.locator('.dialog-backdrop .dialog[data-kind="input"], .dialog-backdrop .dialog[data-kind="message"]').first();
+  await dialog.waitFor();
+  const id = await dialog.getAttribute('data-id');
+  const input = (await dialog.getAttribute('data-kind')) === 'input';
+  const asked = input
+    ? { type: 'prompt', message: await dialog.locator('.dialog-title').textContent(), defaultValue: await dialog.locator('input').inputValue() }
+    : { type: 'confirm', message: await dialog.locator('.message').textContent(), defaultValue: '' };
+  if (answer !== null && input) await dialog.locator('input').fill(answer);
+  await dialog.getByRole('button', { name: answer === null ? '取消' : '确定', exact: true }).click();
+  await page.locator(`.dialog[data-id="${id}"]`).waitFor({ state: 'detached' });
+  return asked;
 }
 
 /** The tree row of an entry, found by its full path. */

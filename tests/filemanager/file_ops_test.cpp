@@ -239,11 +239,16 @@ TEST_F(FileOpsTest, OpenInExplorerFallsBackToOpeningTheFolder) {
     Error shown = fm.OpenInExplorer(Put("docs/note.md"));
     setenv("PATH", "/nonexistent", 1);
     Error cannot = fm.OpenInExplorer(ws / "docs/note.md");
+    // An xdg-open that finds no application for folders says so with its exit status.
+    WriteText(bin + "/xdg-open", "#!/bin/sh\necho 'no method available' >&2\nexit 3\n");
+    setenv("PATH", bin.c_str(), 1);
+    Error noHandler = fm.OpenInExplorer(ws / "docs/note.md");
     setenv("PATH", oldPath.c_str(), 1);
 
     ASSERT_TRUE(shown.ok()) << shown.text;
     EXPECT_EQ(AwaitText(ws / "opened"), ws / "docs");
     EXPECT_EQ(cannot.text, "exec: \"xdg-open\": executable file not found in $PATH");
+    EXPECT_EQ(noHandler.text, "xdg-open: exit status 3");
 }
 
 }  // namespace

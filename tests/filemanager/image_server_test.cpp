@@ -281,6 +281,7 @@ TEST_F(BusyPortTest, ABusyPortFailsOnceAndTheFailureIsRemembered) {
                                  std::to_string(holder.port()) + ": address already in use";
     EXPECT_NE(LogText().find("[ERROR] " + expected + "\n"), std::string::npos);
     EXPECT_NE(LogText().find("[ERROR] Failed to start image server: " + expected + "\n"), std::string::npos);
+    EXPECT_EQ(service.ImageServerProblem(), expected);
 
     holder.release();  // the port is free now, but no second attempt is made
     EXPECT_EQ(service.StartImageServer().text, expected);
@@ -289,6 +290,7 @@ TEST_F(BusyPortTest, ABusyPortFailsOnceAndTheFailureIsRemembered) {
 
 TEST_F(BusyPortTest, OverlappingStartsShareOneServer) {
     UseWorkspace();
+    EXPECT_EQ(fm.ImageServerProblem(), "");
     std::vector<std::thread> starters;
     std::atomic<int> failures{0};
     for (int i = 0; i < 8; ++i) starters.emplace_back([&] { failures += fm.StartImageServer().ok() ? 0 : 1; });

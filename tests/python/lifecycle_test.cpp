@@ -165,9 +165,9 @@ TEST_F(Lifecycle, AStartThatCannotSucceedEndsStopped) {
         std::string mode;
         std::vector<std::string> errors;  // either, depending on which the start sees first
     } cases[] = {
-        {"missing:ghostmod", {"unresolved: ghostmod", "exit status 1"}},
-        {"exit:0", {"p2t exited unexpectedly"}},
-        {"exit:1", {"exit status 1"}},
+        {"missing:ghostmod", {"unresolved: ghostmod", "识别服务退出: ModuleNotFoundError: No module named 'ghostmod'"}},
+        {"exit:0", {"识别服务退出: p2t exited unexpectedly"}},
+        {"exit:1", {"识别服务退出: exit status 1"}},
     };
     for (const auto& c : cases) {
         StandinMode mode(c.mode);
@@ -211,6 +211,29 @@ TEST_F(Lifecycle, ShutdownStopsTheServer) {
     python_->Shutdown(nullptr);
     EXPECT_FALSE(State());
     EXPECT_TRUE(testing::WaitFor([&] { return !platform::ProcessExists(pid); }, 5));
+}
+
+// A start whose installation fails says which step failed: an index that cannot be reached by its address,
+// any other failure of pip by pip's last line. The environment is this test's own, without the server.
+TEST(StartFailure, NamesTheUnreachableIndexOrPipsLastLine) {
+    testing::TempHome home;
+    Logger log;
+    log.Startup(nullptr);
+    PythonManager python(log);
+    struct Case {
+        std::string index;
+        std::string error;
+    } cases[] = {
+        {"http://127.0.0.1:9/simple", "无法连接软件包索引 http://127.0.0.1:9/simple"},
+        {shared->index->url() + "/none", "安装 pix2text 失败: ERROR: No matching distribution found for pix2text"},
+    };
+    for (const auto& c : cases) {
+        setenv("PENVARA_PACKAGE_INDEX", c.index.c_str(), 1);
+        auto started = python.StartP2T(kVersion, FreePort());
+        EXPECT_EQ(started.error.text, c.error);
+        EXPECT_EQ(started.value.Status, "Stopped");
+    }
+    setenv("PENVARA_PACKAGE_INDEX", shared->index->url().c_str(), 1);
 }
 
 }  // namespace

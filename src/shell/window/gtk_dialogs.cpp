@@ -1,15 +1,29 @@
 #include "shell/window/gtk_dialogs.hpp"
 
+#include <map>
+
 namespace penvara::shell {
+namespace {
+
+// The interface speaks Chinese: GTK's stock labels would be English on an English desktop. Callers keep
+// their own answer names ("Yes"/"No"); only what the button shows changes.
+std::string ButtonLabel(const std::string& answer) {
+    static const std::map<std::string, std::string> labels{
+        {"Yes", "是"}, {"No", "否"}, {"OK", "确定"}, {"Cancel", "取消"}};
+    auto found = labels.find(answer);
+    return found == labels.end() ? answer : found->second;
+}
+
+}  // namespace
 
 Result<std::string> ShowFileDialog(GtkWindow* parent, const FileDialogOptions& options) {
     GtkFileChooserAction action = options.kind == FileDialogKind::Save   ? GTK_FILE_CHOOSER_ACTION_SAVE
                                   : options.kind == FileDialogKind::Open ? GTK_FILE_CHOOSER_ACTION_OPEN
                                                                          : GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER;
-    const char* accept = options.kind == FileDialogKind::Save ? "_Save" : options.kind == FileDialogKind::Open ? "_Open" : "_Select";
-    const char* title = options.title.empty() ? (options.kind == FileDialogKind::Folder ? "Select Folder" : nullptr)
+    const char* accept = options.kind == FileDialogKind::Save ? "保存(_S)" : options.kind == FileDialogKind::Open ? "打开(_O)" : "选择(_S)";
+    const char* title = options.title.empty() ? (options.kind == FileDialogKind::Folder ? "选择文件夹" : nullptr)
                                               : options.title.c_str();
-    GtkWidget* dialog = gtk_file_chooser_dialog_new(title, parent, action, "_Cancel", GTK_RESPONSE_CANCEL, accept,
+    GtkWidget* dialog = gtk_file_chooser_dialog_new(title, parent, action, "取消(_C)", GTK_RESPONSE_CANCEL, accept,
                                                     GTK_RESPONSE_ACCEPT, nullptr);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
     if (options.kind == FileDialogKind::Save)
@@ -34,7 +48,7 @@ Result<std::string> ShowMessageDialog(GtkWindow* parent, const MessageDialogOpti
     gtk_window_set_title(GTK_WINDOW(dialog), options.title.c_str());
     std::vector<std::string> buttons = options.buttons.empty() ? std::vector<std::string>{"OK"} : options.buttons;
     for (size_t i = 0; i < buttons.size(); ++i)
-        gtk_dialog_add_button(GTK_DIALOG(dialog), buttons[i].c_str(), static_cast<gint>(i));
+        gtk_dialog_add_button(GTK_DIALOG(dialog), ButtonLabel(buttons[i]).c_str(), static_cast<gint>(i));
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), 0);
     gint response = gtk_dialog_run(GTK_DIALOG(dialog));
     gtk_widget_destroy(dialog);

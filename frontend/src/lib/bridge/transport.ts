@@ -30,6 +30,9 @@ export class BridgeError extends Error {
   }
 }
 
+/** What a call fails with when the program behind browser mode does not answer at all. */
+export const NO_PROGRAM = '与 Penvara 的连接已断开';
+
 const listeners = new Map<string, Set<EventListener>>();
 
 /** Set once browser mode refused a call: the page was opened without this run's token. */
@@ -53,11 +56,17 @@ function settle(reply: Reply): unknown {
 async function send(body: string): Promise<Reply> {
   const handler = windowHandler();
   if (handler) return JSON.parse(await handler.postMessage(body)) as Reply;
-  const response = await fetch('api/call', {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json', 'X-Penvara-Token': browserToken() },
-    body,
-  });
+  let response: Response;
+  try {
+    response = await fetch('api/call', {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json', 'X-Penvara-Token': browserToken() },
+      body,
+    });
+  } catch {
+    // Nothing answered: the program is not running (the browser's own text would be "Failed to fetch").
+    throw new BridgeError(NO_PROGRAM);
+  }
   if (response.status === 403) bridgeRefused.set(true);
   if (!response.ok) throw new BridgeError(`bridge refused the call: HTTP ${response.status}`);
   return (await response.json()) as Reply;
@@ -101,17 +110,64 @@ export function eventsConnected(): Promise<void> {
   return eventsOpen;
 }
 
+/**
+ * Browser mode's event stream: "lost" once it dropped, which means the program stopped or restarted (a
+ * restarted program has a new token, so the old stream never comes back by itself).
+ */
+export const eventStream = store<'connecting' | 'open' | 'lost'>('connecting');
+
+let source: EventSource | null = null;
+const deliver = (event: { name: string; args: unknown[] }) => dispatchEvent(event.name, event.args ?? []);
+
+/** Opens the stream with the address's token; settles true once it is open, false when it failed. */
+function openStream(): Promise<boolean> {
+  source?.close();
+  const stream = new EventSource(`api/events?token=${browserToken()}`);
+  source = stream;
+  eventStream.set('connecting');
+  stream.onmessage = (message) => deliver(JSON.parse(message.data));
+  return new Promise((settle) => {
+    stream.onopen = () => {
+      eventStream.set('open');
+      settle(true);
+    };
+    // No retries of the browser's own: the user is told at once and chooses when to try again.
+    stream.onerror = () => {
+      stream.close();
+      if (source === stream) eventStream.set('lost');
+      settle(false);
+    };
+  });
+}
+
+/** Tries the event stream again (the banner's button); true when it is back. */
+export function reconnectEvents(): Promise<boolean> {
+  return openStream();
+}
+
+const tokenListeners = new Set<() => void>();
+
+/** Runs the listener whenever a new token is opened in this tab (a restarted program's new address). */
+export function onTokenChange(listener: () => void): void {
+  tokenListeners.add(listener);
+}
+
 /** Starts receiving events; call once when the page starts. */
 export function connectEvents(): void {
-  const deliver = (event: { name: string; args: unknown[] }) => dispatchEvent(event.name, event.args ?? []);
   if (windowHandler()) {
     window.__penvaraEvent = deliver;
+    eventStream.set('open');
     return;
   }
-  const source = new EventSource(`api/events?token=${browserToken()}`);
-  source.onmessage = (message) => deliver(JSON.parse(message.data));
-  eventsOpen = new Promise((settle) => {
-    source.addEventListener('open', () => settle(), { once: true });
-    source.addEventListener('error', () => settle(), { once: true });
+  eventsOpen = openStream().then(() => undefined);
+  // Opening the newly printed address in this tab changes only the fragment: no reload, so the page takes
+  // the new token itself. The tabs and their edits stay.
+  let token = browserToken();
+  window.addEventListener('hashchange', () => {
+    if (browserToken() === token) return;
+    token = browserToken();
+    bridgeRefused.set(false);
+    eventsOpen = openStream().then(() => undefined);
+    for (const listener of tokenListeners) listener();
   });
 }

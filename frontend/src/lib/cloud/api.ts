@@ -2,6 +2,9 @@
 // cookies do not tell ports apart, so a page on another local port would send the cookie too, but only
 // this page's origin holds the secret (kept in its own storage, which is per origin, port included).
 
+import { store } from '../stores/store';
+import { serviceTextInChinese, unreachableText } from './service_texts';
+
 export interface CloudNote {
   id: number | string;
   title: string;
@@ -85,18 +88,34 @@ function secretHeader(): Record<string, string> {
   return secret ? { [SECRET_HEADER]: secret } : {};
 }
 
+/** Why the service could not be reached at the last request; "" once it answers. */
+export const serviceUnreachable = store('');
+
+async function send(path: string, options: RequestOptions): Promise<Response> {
+  try {
+    const response = await fetch(`${serviceAddress}/cfapi${path}`, {
+      method: options.method ?? 'GET',
+      body: options.body,
+      credentials: 'include',
+      headers: { 'Content-Type': 'application/json', ...secretHeader(), ...options.headers },
+    });
+    serviceUnreachable.set('');
+    return response;
+  } catch {
+    // The browser gives no reason ("Failed to fetch"); what the user can act on is which address failed.
+    const text = unreachableText(serviceAddress);
+    serviceUnreachable.set(text);
+    throw new ServiceError(text, 0, null);
+  }
+}
+
 export async function apiRequest(path: string, options: RequestOptions = {}): Promise<unknown> {
-  const response = await fetch(`${serviceAddress}/cfapi${path}`, {
-    method: options.method ?? 'GET',
-    body: options.body,
-    credentials: 'include',
-    headers: { 'Content-Type': 'application/json', ...secretHeader(), ...options.headers },
-  });
+  const response = await send(path, options);
   const reply = parseReply(await response.text());
   if (!response.ok) {
     const text =
       reply && typeof reply === 'object' && 'error' in reply ? String((reply as { error: unknown }).error) : '';
-    const message = text || `HTTP ${response.status}`;
+    const message = serviceTextInChinese(text) || `HTTP ${response.status}`;
     throw new ServiceError(
       response.status === QUOTA_REACHED ? `云端空间已满（${message}）` : message,
       response.status,

@@ -41,10 +41,22 @@ describe('apiRequest', () => {
     [404, '"not an object"', 'HTTP 404'],
     [400, '{"message":"no error key"}', 'HTTP 400'],
     [507, '{"error":"quota reached: at most 3 notes"}', '云端空间已满（quota reached: at most 3 notes）'],
+    [401, '{"error":"wrong user name or password"}', '用户名或密码错误'],
   ])('a %d reply %j fails with %j', async (status, body, message) => {
     const { apiRequest } = await freshClient();
     replies['GET /cfapi/x'] = { status, body };
     await expect(apiRequest('/x')).rejects.toMatchObject({ message, status });
+  });
+
+  it('names the address when nothing answers, and forgets it once the service answers', async () => {
+    const { apiRequest, serviceUnreachable, setNotesServiceAddress } = await freshClient();
+    setNotesServiceAddress('http://127.0.0.1:9');
+    await expect(apiRequest('/x')).rejects.toMatchObject({ message: '无法连接云笔记服务 http://127.0.0.1:9', status: 0 });
+    expect(serviceUnreachable.get()).toBe('无法连接云笔记服务 http://127.0.0.1:9');
+    setNotesServiceAddress(address);
+    replies['GET /cfapi/x'] = { status: 200, body: '{}' };
+    await apiRequest('/x');
+    expect(serviceUnreachable.get()).toBe('');
   });
 
   it('returns parsed JSON, null for an empty reply and the text for one that is not JSON', async () => {
@@ -134,7 +146,7 @@ describe('note operations', () => {
   it('a failed rename is passed on and lists nothing', async () => {
     const { renameCloudNote } = await freshClient();
     replies['PUT /cfapi/notes/2/title'] = { status: 404, body: '{"error":"note not found"}' };
-    await expect(renameCloudNote(2, 'x')).rejects.toThrow('note not found');
+    await expect(renameCloudNote(2, 'x')).rejects.toThrow('笔记不存在，可能已被删除');
     expect(asked).toEqual(['PUT /cfapi/notes/2/title']);
   });
 

@@ -29,14 +29,14 @@ describe('menu actions', () => {
     ['cancelled', null],
     ['emptied', ''],
   ])('a rename answered %s sends nothing', async (_, answer) => {
-    vi.spyOn(ask, 'prompt').mockReturnValue(answer);
+    vi.spyOn(ask, 'prompt').mockResolvedValue(answer);
     await runCloudMenuAction('rename', node);
     expect(service.asked).toEqual([]);
     expect(toasts()).toEqual([]);
   });
 
   it('a refused delete shows the service message after the fixed prefix', async () => {
-    vi.spyOn(ask, 'confirm').mockReturnValue(true);
+    vi.spyOn(ask, 'confirm').mockResolvedValue(true);
     service.replies['DELETE /cfapi/notes/4'] = { status: 404, body: '{"error":"note not found"}' };
     await runCloudMenuAction('delete', node);
     expect(toasts()).toEqual([['error', '操作失败: note not found']]);

@@ -42,7 +42,7 @@ export type CloudMenuAction = 'rename' | 'moveToRoot' | 'delete';
 export async function runCloudMenuAction(action: CloudMenuAction, node: CloudNode): Promise<void> {
   try {
     if (action === 'rename') {
-      const answer = ask.prompt('请输入新标题:', node.name);
+      const answer = await ask.prompt('请输入新标题:', node.name);
       if (!answer || answer === node.name) return;
       await renameCloudNote(node.id, answer);
       renameCloudTab(node.id, answer);
@@ -51,7 +51,7 @@ export async function runCloudMenuAction(action: CloudMenuAction, node: CloudNod
       await moveCloudNote(node.id, null);
       toastSuccess('已移动到根目录');
     } else {
-      if (!ask.confirm(`确认删除 "${node.name}" 吗？`)) return;
+      if (!(await ask.confirm(`确认删除 "${node.name}" 吗？`))) return;
       await deleteCloudNote(node.id);
       toastSuccess('已删除');
     }

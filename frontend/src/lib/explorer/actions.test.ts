@@ -32,7 +32,7 @@ beforeEach(() => {
 describe('moveEntry', () => {
   it('refuses a folder into its own subfolder and ignores empty or unchanged moves', async () => {
     await moveEntry('/w/A', '/w/A/B');
-    expect(messages()).toEqual(['Cannot move a folder into its own subfolder']);
+    expect(messages()).toEqual(['不能把文件夹移到它自己的子文件夹中']);
     await moveEntry('', '/w');
     await moveEntry('/w/A', '/w/A');
     await moveEntry('/w/a.md', '/w');
@@ -54,16 +54,20 @@ describe('moveEntry', () => {
 });
 
 describe('context-menu actions', () => {
-  it('new file without a dot opens a tab whose extension is the whole name', async () => {
-    vi.spyOn(ask, 'prompt').mockReturnValue('notes');
+  it.each([
+    ['notes', 'notes.md', '.md'],
+    ['data.JSON', 'data.JSON', '.json'],
+    ['.env', '.env.md', '.md'],
+  ])('new file typed %s is created as %s', async (typed, name, extension) => {
+    vi.spyOn(ask, 'prompt').mockResolvedValue(typed);
     await runMenuAction('newFile', '/w/dir');
-    expect(backend.CreateFile).toHaveBeenCalledWith('/w/dir/notes');
-    expect(openTabs.get()[0]).toMatchObject({ path: '/w/dir/notes', name: 'notes', extension: '.notes' });
+    expect(backend.CreateFile).toHaveBeenCalledWith('/w/dir/' + name);
+    expect(openTabs.get().at(-1)).toMatchObject({ path: '/w/dir/' + name, name, extension });
     expect(expandedFolders.get().has('/w/dir')).toBe(true);
   });
 
   it('rename to the same name, or a cancelled prompt, calls nothing', async () => {
-    const prompt = vi.spyOn(ask, 'prompt').mockReturnValueOnce('a.md').mockReturnValueOnce(null);
+    const prompt = vi.spyOn(ask, 'prompt').mockResolvedValueOnce('a.md').mockResolvedValueOnce(null);
     await runMenuAction('rename', '/w/a.md');
     await runMenuAction('rename', '/w/a.md');
     expect(prompt).toHaveBeenCalledWith('新名称:', 'a.md');
@@ -71,7 +75,7 @@ describe('context-menu actions', () => {
   });
 
   it('delete asks first and reports failures with "操作失败"', async () => {
-    const confirm = vi.spyOn(ask, 'confirm').mockReturnValueOnce(false).mockReturnValueOnce(true);
+    const confirm = vi.spyOn(ask, 'confirm').mockResolvedValueOnce(false).mockResolvedValueOnce(true);
     await runMenuAction('delete', '/w/a.md');
     expect(backend.Delete).not.toHaveBeenCalled();
     backend.Delete.mockRejectedValueOnce(new Error('remove /w/a.md: busy'));
@@ -99,7 +103,7 @@ describe('openEntry', () => {
 describe('open tabs through renames, moves and deletions', () => {
   it('a renamed or moved entry takes its tabs along; a failed move leaves them', async () => {
     openTab('/w/dir/a.md', 'a.md', 'a', '.md');
-    vi.spyOn(ask, 'prompt').mockReturnValueOnce('renamed');
+    vi.spyOn(ask, 'prompt').mockResolvedValueOnce('renamed');
     await runMenuAction('rename', '/w/dir');
     expect(openTabs.get()[0]).toMatchObject({ path: '/w/renamed/a.md', name: 'a.md' });
     await moveEntry('/w/renamed/a.md', '/w/B');
@@ -113,7 +117,7 @@ describe('open tabs through renames, moves and deletions', () => {
     openTab('/w/dir/a.md', 'a.md', 'a', '.md');
     openTab('/w/dir/p.png', 'p.png', '', '.png');
     openTab('/w/other.md', 'other.md', 'o', '.md');
-    vi.spyOn(ask, 'confirm').mockReturnValueOnce(true);
+    vi.spyOn(ask, 'confirm').mockResolvedValueOnce(true);
     await runMenuAction('delete', '/w/dir');
     expect(openTabs.get().map((t) => [t.path, t.content, t.modified])).toEqual([
       ['/w/dir/a.md', 'a', true],

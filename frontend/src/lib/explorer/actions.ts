@@ -15,13 +15,14 @@ import { closeTab, markTabUnsaved, moveTabs, openTab, tabsWithin } from '../stor
 import { toastFailure, toastSuccess, toastWarning } from '../stores/toasts';
 import { joinPath, lastSegment, parentOf, SEP } from '../paths';
 import { imageExtensions, isTextExtension } from './file_icons';
-import { creationFolder, dateFileName } from './names';
+import { creationFolder, dateFileName, extensionOf, newFileName } from './names';
 import { deleteEntry } from './delete_entry';
+import { askConfirm, askText } from '../dialogs/page_dialogs';
 
-/** The questions the actions ask; the page's own prompt and confirm unless a test replaces them. */
+/** The questions the actions ask: the page's own dialogs (a test may replace them). */
 export const ask = {
-  prompt: (message: string, initial = ''): string | null => window.prompt(message, initial),
-  confirm: (message: string): boolean => window.confirm(message),
+  prompt: (message: string, initial = ''): Promise<string | null> => askText(message, initial),
+  confirm: (message: string): Promise<boolean> => askConfirm(message),
 };
 
 /** Lists a changed folder again; `expand` also opens it in the tree. */
@@ -36,7 +37,7 @@ export async function openFolderDialog(): Promise<void> {
     const chosen = await OpenFolder();
     if (chosen) workspacePath.set(chosen);
   } catch (error) {
-    toastFailure(error, 'Failed to open folder');
+    toastFailure(error, '打开文件夹失败');
   }
 }
 
@@ -58,7 +59,7 @@ export async function newDateFile(): Promise<void> {
 export async function newFolderHere(): Promise<void> {
   if (!workspacePath.get()) return;
   const folder = creationFolder();
-  const answer = ask.prompt('文件夹名:');
+  const answer = await ask.prompt('文件夹名:');
   if (!answer) return;
   try {
     await CreateFolder(joinPath(folder, answer));
@@ -97,7 +98,7 @@ export async function openEntry(path: string, name: string, extension: string): 
   try {
     openTab(path, name, await ReadFile(path), extension);
   } catch (error) {
-    toastFailure(error, 'Failed to read file');
+    toastFailure(error, '读取文件失败');
   }
 }
 
@@ -109,17 +110,18 @@ export async function runMenuAction(action: MenuAction, target: string): Promise
   try {
     switch (action) {
       case 'newFile': {
-        const answer = ask.prompt('文件名:', dateFileName());
-        if (!answer) return;
-        const path = joinPath(target, answer);
+        const answer = await ask.prompt('文件名:', dateFileName());
+        if (!answer?.trim()) return;
+        const name = newFileName(answer);
+        const path = joinPath(target, name);
         await CreateFile(path);
         await relist(target, true);
-        openTab(path, answer, '', '.' + answer.slice(answer.lastIndexOf('.') + 1));
+        openTab(path, name, '', extensionOf(name));
         toastSuccess('文件已创建');
         return;
       }
       case 'newFolder': {
-        const answer = ask.prompt('文件夹名:');
+        const answer = await ask.prompt('文件夹名:');
         if (!answer) return;
         await CreateFolder(joinPath(target, answer));
         await relist(target);
@@ -128,7 +130,7 @@ export async function runMenuAction(action: MenuAction, target: string): Promise
       }
       case 'rename': {
         const current = lastSegment(target);
-        const answer = ask.prompt('新名称:', current);
+        const answer = await ask.prompt('新名称:', current);
         if (!answer || answer === current) return;
         await Rename(target, joinPath(parent, answer));
         moveTabs(target, joinPath(parent, answer));
@@ -145,7 +147,9 @@ export async function runMenuAction(action: MenuAction, target: string): Promise
         return;
       }
       case 'openInExplorer':
-        await OpenInExplorer(target);
+        await OpenInExplorer(target).catch((error) => {
+          toastFailure(error, '无法在文件管理器中打开：未找到可用的文件管理器');
+        });
         return;
     }
   } catch (error) {
@@ -174,7 +178,7 @@ function keepDeletedTabs(path: string): void {
 export async function moveEntry(source: string, targetFolder: string): Promise<void> {
   if (!source || !targetFolder || source === targetFolder) return;
   if (targetFolder.startsWith(source + SEP)) {
-    toastFailure('Cannot move a folder into its own subfolder');
+    toastFailure('不能把文件夹移到它自己的子文件夹中');
     return;
   }
   const destination = joinPath(targetFolder, lastSegment(source));

@@ -25,7 +25,7 @@ test.each([
   if (!trash) noTrash();
   const asked: string[] = [];
   const replies = [...answers];
-  const result = await deleteEntry('/m/docs', (q) => (asked.push(q), replies.shift() ?? false));
+  const result = await deleteEntry('/m/docs', async (q) => (asked.push(q), replies.shift() ?? false));
   expect(asked).toEqual(questions);
   expect(result).toBe(notice);
   expect(backend.DeletePermanently).toHaveBeenCalledTimes(permanent ? 1 : 0);
@@ -34,6 +34,6 @@ test.each([
 test('any other failure is passed on and nothing is deleted for good', async () => {
   backend.GetFileInfo.mockResolvedValueOnce({ isDir: false });
   backend.Delete.mockRejectedValueOnce(new Error('rename /m/a: busy'));
-  await expect(deleteEntry('/m/a', () => true)).rejects.toThrow('rename /m/a: busy');
+  await expect(deleteEntry('/m/a', async () => true)).rejects.toThrow('rename /m/a: busy');
   expect(backend.DeletePermanently).not.toHaveBeenCalled();
 });

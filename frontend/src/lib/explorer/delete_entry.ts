@@ -17,17 +17,17 @@ export function permanentQuestion(name: string, isFolder: boolean): string {
 }
 
 /** Asks and deletes; the notice to show once something was removed, or null when the user declined. */
-export async function deleteEntry(target: string, confirm: (question: string) => boolean): Promise<string | null> {
+export async function deleteEntry(target: string, confirm: (question: string) => Promise<boolean>): Promise<string | null> {
   const name = lastSegment(target);
   const isFolder = (await GetFileInfo(target))?.isDir ?? false;
-  if (!confirm(trashQuestion(name, isFolder))) return null;
+  if (!(await confirm(trashQuestion(name, isFolder)))) return null;
   try {
     await Delete(target);
     return '已移到回收站';
   } catch (error) {
     if (!errorText(error).startsWith(NO_TRASH)) throw error;
   }
-  if (!confirm(permanentQuestion(name, isFolder))) return null;
+  if (!(await confirm(permanentQuestion(name, isFolder)))) return null;
   await DeletePermanently(target);
   return '已删除';
 }

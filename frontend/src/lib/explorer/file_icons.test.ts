@@ -1,23 +1,17 @@
 import { describe, expect, it } from 'vitest';
-import { fileIconFor, folderIconFor, imageExtensions, isTextExtension } from './file_icons';
+import { fileIconFor, imageExtensions, isTextExtension } from './file_icons';
 
 describe('file icons', () => {
   it.each([
-    ['.md', 'a.md', '📝', '#519aba'],
-    ['', 'Dockerfile', '🐳', '#0db7ed'],
-    ['.gitignore', '.gitignore', '🔧', '#F05032'],
-    ['.png', 'x.png', '🖼', '#a074c4'],
-    ['.webp', 'x.webp', '📄', '#cccccc'],
-    ['.svelte', 'App.svelte', '🔥', '#ff3e00'],
-    ['', 'README', '📄', '#cccccc'],
+    ['.md', 'a.md', 'text', '#519aba'],
+    ['', 'Dockerfile', 'gear', '#0db7ed'],
+    ['.gitignore', '.gitignore', 'gear', '#F05032'],
+    ['.png', 'x.png', 'image', '#a074c4'],
+    ['.webp', 'x.webp', 'file', '#cccccc'],
+    ['.svelte', 'App.svelte', 'code', '#ff3e00'],
+    ['', 'README', 'file', '#cccccc'],
   ])('%s %s', (extension, name, icon, color) => {
     expect(fileIconFor(extension, name)).toEqual({ icon, color });
-  });
-
-  it('knows folders by their lower-cased name', () => {
-    expect(folderIconFor('Tests')).toBe('🧪');
-    expect(folderIconFor('.git')).toBe('🔧');
-    expect(folderIconFor('notes')).toBe('📁');
   });
 
   it('opens files without extension as text and keeps images apart', () => {

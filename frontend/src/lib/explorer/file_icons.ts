@@ -1,69 +1,56 @@
 // File-type icons and the extension sets that decide how a file opens.
+import type { IconName } from '../shell/icon_paths';
 
+/** A drawn shape and its colour: shapes, not font glyphs, so they show whatever fonts the system has. */
 export interface FileIcon {
-  icon: string;
+  icon: IconName;
   color: string;
 }
 
-function rows(extensions: string[], icon: string, color: string): [string, FileIcon][] {
+function rows(extensions: string[], icon: IconName, color: string): [string, FileIcon][] {
   return extensions.map((ext) => [ext, { icon, color }]);
 }
 
 export const fileTypeIcons: Record<string, FileIcon> = Object.fromEntries([
-  ...rows(['.md', '.markdown'], '📝', '#519aba'),
-  ...rows(['.txt'], '📄', '#cccccc'),
-  ...rows(['.json'], '⚙️', '#e6b422'),
-  ...rows(['.yaml', '.yml'], '⚙️', '#cb171e'),
-  ...rows(['.toml'], '⚙️', '#9c4221'),
-  ...rows(['.py'], '🐍', '#3572A5'),
-  ...rows(['.js'], 'JS', '#f1e05a'),
-  ...rows(['.ts'], 'TS', '#3178c6'),
-  ...rows(['.html'], '🌐', '#e34c26'),
-  ...rows(['.css'], '🎨', '#563d7c'),
-  ...rows(['.go'], 'Go', '#00ADD8'),
-  ...rows(['.rs'], '🦀', '#dea584'),
-  ...rows(['.java'], '☕', '#b07219'),
-  ...rows(['.c'], 'C', '#555555'),
-  ...rows(['.cpp'], 'C+', '#f34b7d'),
-  ...rows(['.h'], 'H', '#555555'),
-  ...rows(['.sh'], '$_', '#89e051'),
-  ...rows(['.bat'], '$_', '#C1F12E'),
-  ...rows(['.ps1'], 'PS', '#012456'),
-  ...rows(['.sql'], 'DB', '#e38c00'),
-  ...rows(['.csv', '.xlsx', '.xls'], '📊', '#237346'),
-  ...rows(['.bib'], '📚', '#8B0000'),
-  ...rows(['.tex'], '📐', '#3D6117'),
-  ...rows(['.log'], '📋', '#858585'),
-  ...rows(['.env'], '🔒', '#ECD53F'),
-  ...rows(['.gitignore'], '🔧', '#F05032'),
-  ...rows(['.dockerfile'], '🐳', '#0db7ed'),
-  ...rows(['.xml'], '📋', '#e44d26'),
-  ...rows(['.svg'], '🖼', '#FFB13B'),
-  ...rows(['.png', '.jpg', '.jpeg', '.gif'], '🖼', '#a074c4'),
-  ...rows(['.pdf'], '📕', '#ec1c24'),
-  ...rows(['.docx', '.doc'], '📘', '#2b579a'),
-  ...rows(['.zip', '.7z', '.rar'], '📦', '#e8a735'),
+  ...rows(['.md', '.markdown'], 'text', '#519aba'),
+  ...rows(['.txt'], 'text', '#cccccc'),
+  ...rows(['.json'], 'gear', '#e6b422'),
+  ...rows(['.yaml', '.yml'], 'gear', '#cb171e'),
+  ...rows(['.toml'], 'gear', '#9c4221'),
+  ...rows(['.py'], 'code', '#3572A5'),
+  ...rows(['.js'], 'code', '#f1e05a'),
+  ...rows(['.ts'], 'code', '#3178c6'),
+  ...rows(['.html'], 'code', '#e34c26'),
+  ...rows(['.css'], 'code', '#563d7c'),
+  ...rows(['.go'], 'code', '#00ADD8'),
+  ...rows(['.rs'], 'code', '#dea584'),
+  ...rows(['.java'], 'code', '#b07219'),
+  ...rows(['.c'], 'code', '#555555'),
+  ...rows(['.cpp'], 'code', '#f34b7d'),
+  ...rows(['.h'], 'code', '#555555'),
+  ...rows(['.sh'], 'code', '#89e051'),
+  ...rows(['.bat'], 'code', '#C1F12E'),
+  ...rows(['.ps1'], 'code', '#012456'),
+  ...rows(['.sql'], 'code', '#e38c00'),
+  ...rows(['.csv', '.xlsx', '.xls'], 'text', '#237346'),
+  ...rows(['.bib'], 'text', '#8B0000'),
+  ...rows(['.tex'], 'text', '#3D6117'),
+  ...rows(['.log'], 'text', '#858585'),
+  ...rows(['.env'], 'gear', '#ECD53F'),
+  ...rows(['.gitignore'], 'gear', '#F05032'),
+  ...rows(['.dockerfile'], 'gear', '#0db7ed'),
+  ...rows(['.xml'], 'text', '#e44d26'),
+  ...rows(['.svg'], 'image', '#FFB13B'),
+  ...rows(['.png', '.jpg', '.jpeg', '.gif'], 'image', '#a074c4'),
+  ...rows(['.pdf'], 'text', '#ec1c24'),
+  ...rows(['.docx', '.doc'], 'text', '#2b579a'),
+  ...rows(['.zip', '.7z', '.rar'], 'archive', '#e8a735'),
   // The page's own component files.
-  ...rows(['.svelte'], '🔥', '#ff3e00'),
+  ...rows(['.svelte'], 'code', '#ff3e00'),
 ]);
 
-const plainFile: FileIcon = { icon: '📄', color: '#cccccc' };
+const plainFile: FileIcon = { icon: 'file', color: '#cccccc' };
 
-const folderIcons: Record<string, string> = {
-  src: '📂',
-  lib: '📚',
-  test: '🧪',
-  tests: '🧪',
-  docs: '📖',
-  build: '🔨',
-  dist: '📦',
-  assets: '🎨',
-  images: '🖼',
-  config: '⚙️',
-  scripts: '📜',
-  node_modules: '📦',
-  '.git': '🔧',
-};
 
 export const textExtensions = new Set([
   '.md', '.markdown', '.txt', '.json', '.yaml', '.yml', '.toml', '.py', '.js', '.ts', '.html', '.css', '.go',
@@ -81,9 +68,8 @@ export function fileIconFor(extension: string, name: string): FileIcon {
   return byName ?? fileTypeIcons[extension] ?? plainFile;
 }
 
-export function folderIconFor(name: string): string {
-  return folderIcons[name.toLowerCase()] ?? '📁';
-}
+/** Folders are one shape, tinted like the explorer's text. */
+export const folderIcon: FileIcon = { icon: 'folder', color: '#c09553' };
 
 export function isTextExtension(extension: string): boolean {
   return textExtensions.has(extension);

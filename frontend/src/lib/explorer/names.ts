@@ -20,3 +20,15 @@ export function creationFolder(): string {
   if (expandedFolders.get().has(active)) return active;
   return parentOf(active, workspace);
 }
+
+/** A new file's name as created: Markdown unless the user typed an extension (a leading dot is no extension). */
+export function newFileName(typed: string): string {
+  const name = typed.trim();
+  return name.lastIndexOf('.') > 0 ? name : name + '.md';
+}
+
+/** The extension the tab and the tree use: ".md" for "a.md", "" for a name without one. */
+export function extensionOf(name: string): string {
+  const dot = name.lastIndexOf('.');
+  return dot > 0 ? name.slice(dot).toLowerCase() : '';
+}

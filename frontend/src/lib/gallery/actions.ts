@@ -1,12 +1,13 @@
 // What the gallery does: reading the images index, rescanning, deleting one image, cleaning up and copying
 // a link. Each returns what the view's list becomes and reports to the user itself.
 import { DeleteImage, DeleteUnreferencedImages, ReadImagesIndex, ScanAllImageRefs } from '../bindings/filemanager';
+import { askConfirm } from '../dialogs/page_dialogs';
 import { toastFailure, toastSuccess, toastWarning } from '../stores/toasts';
 import { imageLink, parseImagesIndex, type ImageRecord } from './images';
 
-/** The questions the gallery asks; the page's own confirm unless a test replaces it. */
+/** The questions the gallery asks: the page's own dialog (a test may replace it). */
 export const ask = {
-  confirm: (message: string): boolean => window.confirm(message),
+  confirm: (message: string): Promise<boolean> => askConfirm(message),
 };
 
 /** The index's records; any failure gives an empty list without a word. */
@@ -32,7 +33,7 @@ export async function rescanImages(list: ImageRecord[]): Promise<ImageRecord[]> 
 
 /** Deletes one image after asking; the list without its records, or the list unchanged. */
 export async function deleteOneImage(list: ImageRecord[], fileName: string): Promise<ImageRecord[]> {
-  if (!ask.confirm(`确定删除图片 ${fileName}？`)) return list;
+  if (!(await ask.confirm(`确定删除图片 ${fileName}？`))) return list;
   try {
     await DeleteImage(fileName);
   } catch (error) {
@@ -45,7 +46,7 @@ export async function deleteOneImage(list: ImageRecord[], fileName: string): Pro
 
 /** Deletes every image whose stored count is zero, after asking; true when the index should be read again. */
 export async function cleanUpImages(): Promise<boolean> {
-  if (!ask.confirm('确定删除所有未引用的图片？此操作不可撤销。')) return false;
+  if (!(await ask.confirm('确定删除所有未引用的图片？此操作不可撤销。'))) return false;
   try {
     const deleted = await DeleteUnreferencedImages();
     if (deleted > 0) {

@@ -44,15 +44,15 @@ describe('referenceCandidates', () => {
   it('shows label and detail per kind', () => {
     const pick = (typed: string) => referenceCandidates(TEXT, typed).map(({ kind, label, detail }) => [kind, label, detail]);
     expect(pick('@fig')).toEqual([
-      ['fig', 'Flow chart', 'Figure'],
-      ['fig', 'plain', 'Figure'],
-      ['fig', 'x:y', 'Figure'],
+      ['fig', 'Flow chart', '图'],
+      ['fig', 'plain', '图'],
+      ['fig', 'x:y', '图'],
     ]);
     expect(pick('@bib')).toEqual([
       ['bib', 'Deep Nets', 'Nature'],
       ['bib', 'lee', ''],
     ]);
-    expect(pick('@eq')).toEqual([['eq', 'eq-e1', 'Equation']]);
+    expect(pick('@eq')).toEqual([['eq', 'eq-e1', '式']]);
     expect(pick('@')[0]).toEqual(['hint', '@bib...', '引用文献']);
   });
 

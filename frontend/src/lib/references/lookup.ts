@@ -50,19 +50,19 @@ export function referenceCandidates(text: string, typed: string): Candidate[] {
     const filter = filterFrom(4);
     return collectLabels(text)
       .figs.filter((f) => contains(filter, f.alt, f.id))
-      .map((f): Candidate => ({ kind: 'fig', id: f.id, label: f.alt || f.id, detail: 'Figure', insert: `@fig:${f.id}` }));
+      .map((f): Candidate => ({ kind: 'fig', id: f.id, label: f.alt || f.id, detail: '图', insert: `@fig:${f.id}` }));
   }
   if (typedLower.startsWith('@tbl')) {
     const filter = filterFrom(4);
     return collectLabels(text)
       .tbls.filter((t) => contains(filter, t.caption, t.id))
-      .map((t): Candidate => ({ kind: 'tbl', id: t.id, label: t.caption || t.id, detail: 'Table', insert: `@tbl:${t.id}` }));
+      .map((t): Candidate => ({ kind: 'tbl', id: t.id, label: t.caption || t.id, detail: '表', insert: `@tbl:${t.id}` }));
   }
   if (typedLower.startsWith('@eq')) {
     const filter = filterFrom(3);
     return collectLabels(text)
       .eqs.filter((e) => contains(filter, e.id))
-      .map((e): Candidate => ({ kind: 'eq', id: e.id, label: e.id, detail: 'Equation', insert: `@eq:${e.id}` }));
+      .map((e): Candidate => ({ kind: 'eq', id: e.id, label: e.id, detail: '式', insert: `@eq:${e.id}` }));
   }
   return typed === '@' ? HINTS.map((h) => ({ ...h })) : [];
 }

@@ -34,6 +34,14 @@ export function contentStats(content: string, extension: string): ContentStats {
   return {
     lines: content.split('\n').length,
     characters: content.length,
-    typeLabel: extension ? extension.replace(/^\./, '').toUpperCase() : 'PLAIN TEXT',
+    typeLabel: extension ? extension.replace(/^\./, '').toUpperCase() : '纯文本',
   };
+}
+
+/** The 1-based line of a position in the text; the first line when the position is unknown. */
+export function lineAt(content: string, position: number | undefined): number {
+  if (!position || position < 0) return 1;
+  let line = 1;
+  for (let i = content.indexOf('\n'); i >= 0 && i < position; i = content.indexOf('\n', i + 1)) line++;
+  return line;
 }

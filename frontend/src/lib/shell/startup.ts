@@ -11,6 +11,7 @@ import { extensionOf, lastSegment } from '../paths';
 import { eventsConnected } from '../bridge/transport';
 import { docModeFlag, uiSettings, workspacePath } from '../stores/app_state';
 import { rememberTabs, restoreTabs } from './remembered_tabs';
+import { warnIfImagesUnserved } from './image_server_notice';
 
 export async function startPage(): Promise<void> {
   // The login is restored beside the rest: a first start's folder dialog must not hold it up.
@@ -37,6 +38,7 @@ export async function startPage(): Promise<void> {
       workspace = await OpenFolder();
     }
     if (workspace) workspacePath.set(workspace);
+    void warnIfImagesUnserved();
   } catch {
     // no workspace: the welcome screen offers to open one
   }

@@ -51,7 +51,7 @@ describe('directory cache', () => {
     expect(rootEntries.get()).toEqual([]);
     expect(getCachedDir('/w')?.[0].name).toBe('old');
     expect(toastList.get()[0]).toMatchObject({
-      message: 'Failed to list directory: open /w: permission denied',
+      message: '读取文件夹失败: open /w: permission denied',
       type: 'error',
     });
   });

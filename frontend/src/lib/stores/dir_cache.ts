@@ -21,7 +21,7 @@ export async function loadRoot(path: string): Promise<void> {
     rootEntries.set(entries);
     treeVersion.update((v) => v + 1);
   } catch (error) {
-    toastFailure(error, 'Failed to list directory');
+    toastFailure(error, '读取文件夹失败');
     rootEntries.set([]);
   }
 }

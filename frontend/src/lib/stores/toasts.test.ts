@@ -12,12 +12,12 @@ afterEach(() => {
 describe('notifications', () => {
   it('shows failures as "prefix: error" for 5 s and other kinds for 3 s, each by its own timer', () => {
     toastFailure(new BridgeError('file already exists: /w/a.md'), '创建文件失败');
-    toastFailure('Cannot move a folder into its own subfolder');
+    toastFailure('不能把文件夹移到它自己的子文件夹中');
     toastSuccess('已删除');
     toastSuccess('已删除');
     expect(toastList.get().map((t) => [t.message, t.type])).toEqual([
       ['创建文件失败: file already exists: /w/a.md', 'error'],
-      ['Cannot move a folder into its own subfolder', 'error'],
+      ['不能把文件夹移到它自己的子文件夹中', 'error'],
       ['已删除', 'success'],
       ['已删除', 'success'],
     ]);
