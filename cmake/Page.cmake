@@ -62,3 +62,5 @@ add_custom_command(
   COMMAND penvara-embed ${PAGE_OUT} ${PENVARA_EMBEDDED_PAGE}
   DEPENDS penvara-embed ${PAGE_STAMP}
   COMMENT "Laying the page into the executable")
+add_library(penvara_page STATIC ${PENVARA_EMBEDDED_PAGE})
+target_include_directories(penvara_page PRIVATE ${CMAKE_SOURCE_DIR}/src)
