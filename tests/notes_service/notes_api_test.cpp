@@ -571,7 +571,7 @@ TEST_P(NotesApiTest, LoginsSentAtOnceAreAllCountedBySlowDown) {
     }
     for (auto& t : attempts) t.join();
     EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 401), 5);
-    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 429), kAttempts - 5);
+    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 429), kAttempts - 5) << ::testing::PrintToString(statuses);
 }
 
 // The account is slowed down wherever the guesses come from.
