@@ -552,7 +552,8 @@ TEST_P(NotesApiTest, NotesAndBytesPerUserAreBounded) {
     EXPECT_NO_THROW(alice.Create("d"));
 }
 
-// Forty attempts sent at once from one address: only the free ones reach the password check.
+// Forty attempts at one account sent at once: only the free ones reach the password check. They come
+// from two addresses, so that no address holds more connections than the service lets one hold.
 TEST_P(NotesApiTest, LoginsSentAtOnceAreAllCountedBySlowDown) {
     constexpr int kAttempts = 40;
     for (int i = 0; i < kAttempts; ++i)
@@ -563,6 +564,7 @@ TEST_P(NotesApiTest, LoginsSentAtOnceAreAllCountedBySlowDown) {
     for (int i = 0; i < kAttempts; ++i) {
         attempts.emplace_back([&, i] {
             NotesClient client = service().Client();
+            client.sourceAddress = i % 2 ? "127.0.0.2" : "127.0.0.3";
             auto res = client.Send("POST", "/login", {{"username", "alice"}, {"password", "guess " + std::to_string(i)},
                                                       {"captcha_token", "t" + std::to_string(i)},
                                                       {"captcha_code", "12345"}});
@@ -571,7 +573,7 @@ TEST_P(NotesApiTest, LoginsSentAtOnceAreAllCountedBySlowDown) {
     }
     for (auto& t : attempts) t.join();
     EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 401), 5);
-    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 429), kAttempts - 5);
+    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 429), kAttempts - 5) << ::testing::PrintToString(statuses);
 }
 
 // The account is slowed down wherever the guesses come from.

@@ -173,8 +173,9 @@ Finished RunWithInput(const std::string& program, const std::vector<std::string>
     posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
-    posix_spawn_file_actions_addclose(&actions, in[1]);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
+    // Only the standard streams stay open in the child: a server it leaves running must not hold the
+    // pipe, or reading to its end would wait for the server.
+    for (int fd : {in[0], in[1], out[0], out[1]}) posix_spawn_file_actions_addclose(&actions, fd);
     std::vector<std::string> all;
     auto argv = Argv(program, all, args);
     pid_t pid = -1;
