@@ -176,9 +176,11 @@ describe('the interface', () => {
     await openEditor(page, server, 'notes.md');
     const found = new Set();
     const icons = [];
+    // The explorer is shown first; choosing a shown view again would hide the sidebar.
     for (const view of ['explorer', 'search', 'images', 'cloud', 'settings']) {
-      await page.locator(`.activity-item[data-view="${view}"]`).click();
-      await page.locator('.sidebar-view > *').first().waitFor();
+      if (view !== 'explorer') await page.locator(`.activity-item[data-view="${view}"]`).click();
+      if (view === 'settings') await page.locator('.sidebar').getByText('设置即将推出').waitFor();
+      else await page.locator(`.activity-item.active[data-view="${view}"]`).waitFor();
       for (const word of await englishWords(page)) found.add(`${view}: ${word}`);
       icons.push(
         ...(await page.locator('svg').evaluateAll((all) =>

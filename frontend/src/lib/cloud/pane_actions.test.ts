@@ -39,7 +39,7 @@ describe('menu actions', () => {
     vi.spyOn(ask, 'confirm').mockResolvedValue(true);
     service.replies['DELETE /cfapi/notes/4'] = { status: 404, body: '{"error":"note not found"}' };
     await runCloudMenuAction('delete', node);
-    expect(toasts()).toEqual([['error', '操作失败: note not found']]);
+    expect(toasts()).toEqual([['error', '操作失败: 笔记不存在，可能已被删除']]);
   });
 
   it('a drop on the folder itself, or without a carried id, is no move', () => {
