@@ -1,6 +1,7 @@
 // BibTeX entries as the citation processor's items (CSL-JSON), the way the export's converter reads
 // the same fields.
-import { plainBibText, type BibReference } from '../references/bibliography';
+import { plainBibText } from '../references/bib_text';
+import type { BibReference } from '../references/bibliography';
 
 export interface CslName {
   family?: string;

@@ -214,7 +214,7 @@ export function renderPreviewDocument(text: string, path: string, formatter?: Ci
  * The preview's HTML as one text, formulas in place. Not sanitised: the page shows documents only
  * through previewFragment.
  */
-export function renderPreviewHtml(text: string, path: string): string {
-  const doc = renderPreviewDocument(text, path);
+export function renderPreviewHtml(text: string, path: string, formatter?: CitationFormatter): string {
+  const doc = renderPreviewDocument(text, path, formatter);
   return doc.html.replace(FORMULA_MARKER, (_, n: string) => doc.formulas[Number(n)]);
 }

@@ -2,6 +2,7 @@
 // for the page, reloaded for the shown document (its own files when its front matter names them).
 import { ReadBibReferences } from '../bindings/soft';
 import { store } from '../stores/store';
+import { plainBibText } from './bib_text';
 
 export interface BibReference {
   id: string;
@@ -15,11 +16,6 @@ export interface BibReference {
 }
 
 export const bibReferences = store<BibReference[]>([]);
-
-/** BibTeX's grouping braces and the backslash of an escaped character are mark-up, not text. */
-export function plainBibText(value: string): string {
-  return value.replace(/\\([{}&%$#_])/g, '$1').replace(/[{}]/g, '').replace(/\s+/g, ' ').trim();
-}
 
 /** The path whose front matter may name a bibliography: a cloud note has no folder to resolve it in. */
 export const bibliographyOwner = (tab: { path: string; source?: string }) => (tab.source === 'cloud' ? '' : tab.path);
