@@ -1,5 +1,5 @@
-// Citations and cross-references as the export reads them: "[@a; see @b, p. 3]" in brackets, or a bare
-// "@key" (a leading "-" asks for the number alone). Keys of the form fig:x, tbl:x and eq:x name a
+// Citations and cross-references as the export reads them: "[@a; see @b, p. 3]" in brackets (where
+// "-@key" asks for the number alone), or a bare "@key". Keys of the form fig:x, tbl:x and eq:x name a
 // labelled figure, table or equation; any other key names a bibliography entry.
 
 export interface CiteItem {
@@ -17,7 +17,7 @@ export interface CiteSpan {
 }
 
 const KEY = String.raw`\w(?:[\w:.#$%&+?<>~/-]*\w)?`;
-const BARE = new RegExp(String.raw`^(-?)@(${KEY})`);
+const BARE = new RegExp(String.raw`^@(${KEY})`);
 const ITEM = new RegExp(String.raw`^([\s\S]*?)(-?)@(${KEY})([\s\S]*)$`);
 const BRACKETED = /^\[([^[\]]*@[^[\]]*)\](?![([])/;
 
@@ -39,11 +39,11 @@ export function citationAt(src: string): CiteSpan | null {
   }
   const bare = BARE.exec(src);
   if (!bare) return null;
-  return { raw: bare[0], items: [{ id: bare[2], prefix: '', suffix: '', suppress: bare[1] === '-' }], bracketed: false };
+  return { raw: bare[0], items: [{ id: bare[1], prefix: '', suffix: '', suppress: false }], bracketed: false };
 }
 
 /** Where, in inline text, a citation may start: "[" before an "@", or an "@" that no word precedes. */
 export function citationStart(src: string): number | undefined {
-  const at = src.search(/\[[^[\]]*@|(?<![\w@-])-?@\w/);
+  const at = src.search(/\[[^[\]]*@|(?<![\w@])@\w/);
   return at < 0 ? undefined : at;
 }

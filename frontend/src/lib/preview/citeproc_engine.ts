@@ -9,7 +9,8 @@ import type { CitationFormatter, FormattedCitations } from './citation_format';
 import { cslItem, type CslItem } from './csl_items';
 
 const escapeHtml = (text: string) => text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
-const unknown = (ids: string[]) => `<span class="cite unresolved">[${ids.map((id) => escapeHtml(`${id}?`)).join(', ')}]</span>`;
+// As the export writes a key it cannot find, raised like the style's numbers.
+const unknown = (ids: string[]) => `<span class="cite unresolved"><sup>[${ids.map((id) => `<strong>${escapeHtml(id)}?</strong>`).join(', ')}]</sup></span>`;
 
 function format(items: Map<string, CslItem>, cites: CiteToken[]): FormattedCitations {
   const engine = new CSL.Engine(

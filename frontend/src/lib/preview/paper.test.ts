@@ -16,7 +16,7 @@ const PAPER = [
   '---',
   '# Intro',
   '',
-  'See @fig:flow, [@tbl:res] and -@eq:e2, as [@lamport94; @knuth84] and [@knuth84] say; [@ghost] does not; @fig:nope.',
+  'See @fig:flow, [@tbl:res] and [-@eq:e2], as [@lamport94; @knuth84] and [@knuth84] say; [@ghost] does not; @fig:nope.',
   '',
   '![Flow chart](flow.png){#fig:flow width=40%}',
   '',
@@ -58,7 +58,7 @@ describe('a paper in the preview', () => {
 
   it('numbers citations in order of first citation and lists them under References', () => {
     expect(html).toContain('as <span class="cite"><sup>[1,2]</sup></span> and <span class="cite"><sup>[2]</sup></span> say');
-    expect(html).toContain('<span class="cite unresolved">[ghost?]</span>');
+    expect(html).toContain('<span class="cite unresolved"><sup>[<strong>ghost?</strong>]</sup></span>');
     const list = html.slice(html.indexOf('References'));
     expect(list.indexOf('LAMPORT')).toBeGreaterThan(0);
     expect(list.indexOf('LAMPORT')).toBeLessThan(list.indexOf('KNUTH'));
