@@ -46,7 +46,7 @@ void BindServices(Services& s, bridge::Registry& r) {
     r.Bind("soft.Soft.ConvertMdToDocx", s.soft, &Soft::ConvertMdToDocx, {"markdown", "outputPath"});
     r.Bind("soft.Soft.ConvertMdToHtmlString", s.soft, &Soft::ConvertMdToHtmlString, {"markdown"});
     r.Bind("soft.Soft.InstallPandoc", s.soft, &Soft::InstallPandoc, {});
-    r.Bind("soft.Soft.ReadBibReferences", s.soft, &Soft::ReadBibReferences, {});
+    r.Bind("soft.Soft.ReadBibReferences", s.soft, &Soft::ReadBibReferences, {"documentPath"});
     r.Bind("main.App.NotesServiceUrl", s.app, &App::NotesServiceUrl, {});
     r.Bind("python.PythonManager.CheckVersion", s.python, &PythonManager::CheckVersion, {"version"});
     r.Bind("python.PythonManager.GetP2TStatus", s.python, &PythonManager::GetP2TStatus, {});

@@ -6,6 +6,9 @@
 #include <cctype>
 #include <cstdio>
 
+#include "platform/files.hpp"
+#include "soft/document_bibliography.hpp"
+
 namespace penvara::soft {
 namespace {
 
@@ -57,7 +60,14 @@ void ReadFields(re2::StringPiece body, BibRef& ref) {
         std::string key;
         for (char c : name)
             if (!IsBlank(c)) key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (auto* member = Member(ref, key)) *member = Trim(std::string_view(value.data(), value.size()));
+        std::string text = Trim(std::string_view(value.data(), value.size()));
+        if (auto* member = Member(ref, key)) {
+            *member = std::move(text);
+            return;
+        }
+        auto same = std::find_if(ref.Fields.begin(), ref.Fields.end(), [&](const auto& f) { return f.first == key; });
+        if (same != ref.Fields.end()) same->second = std::move(text);
+        else ref.Fields.emplace_back(std::move(key), std::move(text));
     });
 }
 
@@ -112,9 +122,33 @@ std::string BibRefsJson(const std::vector<BibRef>& refs) {
             out += "\":";
             AppendString(out, *v);
         }
-        out += '}';
+        out += ",\"fields\":{";
+        for (const auto& [name, value] : r.Fields) {
+            if (out.back() != '{') out += ',';
+            AppendString(out, name);
+            out += ':';
+            AppendString(out, value);
+        }
+        out += "}}";
     }
     return out + "]";
+}
+
+std::vector<std::string> OwnBibliographyOf(const std::string& documentPath) {
+    if (documentPath.empty()) return {};
+    auto text = platform::ReadWholeFile(documentPath);
+    if (!text.ok()) return {};
+    return DocumentBibliographyPaths(text.value, documentPath);
+}
+
+Result<std::string> ReadBibFilesJson(const std::vector<std::string>& paths) {
+    std::vector<BibRef> refs;
+    for (const auto& path : paths) {
+        auto text = platform::ReadWholeFile(path);
+        if (!text.ok()) return Result<std::string>::failure("read " + path + " failed: " + text.error.text);
+        for (auto& ref : ParseBibReferences(text.value)) refs.push_back(std::move(ref));
+    }
+    return BibRefsJson(refs);
 }
 
 }  // namespace penvara::soft

@@ -180,7 +180,8 @@ Result<std::string> Soft::ConvertMdToHtmlString(const std::string& markdown) {
     return run.output;
 }
 
-Result<std::string> Soft::ReadBibReferences() {
+Result<std::string> Soft::ReadBibReferences(const std::string& documentPath) {
+    if (auto own = soft::OwnBibliographyOf(documentPath); !own.empty()) return soft::ReadBibFilesJson(own);
     auto configDir = config::GetConfigDir();
     if (!configDir.ok()) return Result<std::string>::failure("get config dir failed: " + configDir.error.text);
     auto text = platform::ReadWholeFile(platform::JoinPath(ConverterFolder(configDir.value), "ref.bib"));

@@ -34,7 +34,8 @@ public:
     Error InstallPandoc();
     Error ConvertMdToDocx(const std::string& markdown, const std::string& outputPath);
     Result<std::string> ConvertMdToHtmlString(const std::string& markdown);
-    Result<std::string> ReadBibReferences();
+    // documentPath: the document whose front matter may name its own bibliography; "" reads ref.bib.
+    Result<std::string> ReadBibReferences(const std::string& documentPath = "");
 
 private:
     void emit(const std::string& status);

@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from './runner.mjs';
 import { launchBrowser, startServer, stopServer } from './support.mjs';
 import { editorPage } from './editor_page.mjs';
-import { onPage, openWithPanes, outline, preview, settled } from './preview_page.mjs';
+import { onPage, openWithPanes, outline, preview, rendered } from './preview_page.mjs';
 import { assertClean, shot, styleOf, writeTree } from './workspace_page.mjs';
 
 const MATH_DOC = [
@@ -78,20 +78,22 @@ describe('rendering', () => {
       await openWithPanes(page, server, 'math.md', { withOutline: true });
       const pane = preview(page);
       assert.equal(await pane.locator('.math-display .katex-display').count(), 1);
-      // The inline formula, the text between the two prices, and nothing inside code.
-      assert.equal(await pane.locator('.katex').count(), 3);
+      // The inline formula and the display one; the prices stay text, and nothing inside code is typeset.
+      assert.equal(await pane.locator('.katex').count(), 2);
+      assert.match(await pane.locator('p', { hasText: 'price' }).textContent(), /\$3 and \$4 apart/);
       assert.match(await pane.locator('code').first().textContent(), /\$not math\$/);
       assert.equal(await pane.locator('code', { hasText: 'inline $code$' }).count(), 1);
       await page.evaluate(() => document.fonts.ready);
       assert.ok(await page.evaluate(() => document.fonts.check('20px KaTeX_Main')), 'KaTeX_Main is loaded');
       assert.deepEqual(external, []);
 
-      const before = (selector) => pane.locator(selector).first().evaluate((e) => getComputedStyle(e, '::before').content);
-      assert.equal(await before('h1'), 'counter(h1) ". "');
-      assert.equal(await before('h2'), 'counter(h1) "." counter(h2) " "');
-      assert.equal(await before('h3'), 'counter(h1) "." counter(h2) "." counter(h3) " "');
-      assert.equal(await before('h4'), 'counter(h1) "." counter(h2) "." counter(h3) "." counter(h4) " "');
-      assert.equal(await before('h5'), 'none');
+      // The numbers the outline shows, written into the headings.
+      const headings = await pane.locator('h1, h2, h3, h4, h5').allTextContents();
+      assert.deepEqual(headings.slice(0, 6), ['1. Intro', '1.1 First part', '1.1.1 Detail', '1.1.1.1 Finer', 'Not numbered', '1.2 Second part']);
+      assert.deepEqual(
+        (await outline(page).locator('.entry .label').allTextContents()).slice(0, 5),
+        ['1. Intro', '1.1 First part', '1.1.1 Detail', '1.1.1.1 Finer', '1.2 Second part'],
+      );
 
       // The look: pane, headings, links, code, tables.
       assert.equal(await styleOf(pane, 'background-color'), 'rgb(30, 30, 30)');
@@ -141,7 +143,7 @@ describe('outline', () => {
   test('a click puts the cursor on the heading and centres it in the preview; folding hides the levels below', () =>
     onPage(browser, (b) => editorPage(b, server), async (page) => {
       await openWithPanes(page, server, 'long.md', { withOutline: true });
-      await settled(page);
+      await rendered(page);
       const entries = outline(page).locator('.entry');
       assert.equal(await entries.count(), 24);
 
@@ -181,7 +183,7 @@ describe('scroll synchronisation', () => {
   test('scrolling either pane brings the other to the same proportion', () =>
     onPage(browser, (b) => editorPage(b, server), async (page) => {
       await openWithPanes(page, server, 'long.md');
-      await settled(page);
+      await rendered(page);
       const ratio = (selector) =>
         page.locator(selector).evaluate((e) => e.scrollTop / (e.scrollHeight - e.clientHeight));
       const ratios = async () => [await ratio('.cm-scroller'), await ratio('[data-testid="preview"]')];

@@ -9,7 +9,7 @@ import { join } from 'node:path';
 import { after, before, describe, test } from './runner.mjs';
 import { ROOT, launchBrowser, startServer, stopServer } from './support.mjs';
 import { editorPage, openEditor, toolbarButton } from './editor_page.mjs';
-import { onPage, openWithPanes, preview, settled } from './preview_page.mjs';
+import { onPage, openWithPanes, preview, rendered } from './preview_page.mjs';
 import { assertClean, shot, writeTree } from './workspace_page.mjs';
 
 // The pages links point to: a server of the test's own on loopback that records what was asked of it.
@@ -103,7 +103,7 @@ describe('a hostile document', () => {
       await toolbarButton(page, '预览 (Ctrl+P)').click();
       const pane = preview(page);
       await pane.locator('h1', { hasText: 'Hostile document' }).waitFor();
-      await settled(page);
+      await rendered(page);
       for (const link of await pane.locator('.hostile').all()) {
         await link.click({ force: true });
       }

@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from './runner.mjs';
 import { launchBrowser, startServer, stopServer } from './support.mjs';
 import { editorPage } from './editor_page.mjs';
-import { onPage, openWithPanes, preview, settled } from './preview_page.mjs';
+import { onPage, openWithPanes, preview, rendered } from './preview_page.mjs';
 import { ACCENT, assertClean, gradientPng, shot, styleOf, toast, writeTree } from './workspace_page.mjs';
 
 const IMAGE_DOC = [
@@ -41,7 +41,7 @@ describe('images and links', () => {
       // The first page of the run switches the preview on: rendered at once, images not framed yet, and
       // a click on such an image enlarges it.
       await openWithPanes(page, server, 'images.md');
-      await settled(page);
+      await rendered(page);
       assert.equal(await preview(page).locator('.img-frame').count(), 0);
       await preview(page).locator('img').click();
       await page.locator('[data-testid="lightbox"]').waitFor();
@@ -75,7 +75,7 @@ describe('images and links', () => {
   test('the enlarged view opens on a double-click and closes on the dark layer, the close button and Escape', () =>
     onPage(browser, (b) => editorPage(b, server), async (page) => {
       await openWithPanes(page, server, 'images.md');
-      await settled(page);
+      await rendered(page);
       const lightbox = page.locator('[data-testid="lightbox"]');
       await preview(page).locator('.img-frame img').dblclick();
       await lightbox.waitFor();
@@ -102,12 +102,13 @@ describe('images and links', () => {
   test('links: the web opens outside the page, local files do nothing, anchors scroll without touching the address', () =>
     onPage(browser, (b) => editorPage(b, server), async (page) => {
       await openWithPanes(page, server, 'images.md');
-      await settled(page);
+      await rendered(page);
       const address = page.url();
       const popups = [];
       page.context().on('page', (opened) => popups.push(opened));
+      const opened = page.context().waitForEvent('page');
       await preview(page).locator('a', { hasText: 'web' }).click();
-      await page.waitForTimeout(500);
+      await opened;
       assert.equal(popups.length, 1);
       await popups[0].waitForLoadState('commit').catch(() => {});
       assert.match(popups[0].url(), /^(https:\/\/example\.org\/web|about:blank|chrome-error:)/);
@@ -115,14 +116,14 @@ describe('images and links', () => {
 
       await preview(page).locator('a', { hasText: 'local' }).click();
       await preview(page).locator('a', { hasText: 'relative' }).click();
-      await page.waitForTimeout(300);
-      assert.equal(popups.length, 1, 'nothing opens for other addresses');
-
+      // The anchor's scroll, handled after the two clicks, is the sign that they were handled too.
       await preview(page).locator('a', { hasText: 'anchor' }).click();
-      await page.waitForTimeout(300);
-      const target = await preview(page).locator('#chapter-end').boundingBox();
-      const pane = await preview(page).boundingBox();
-      assert.ok(Math.abs(target.y - pane.y) < 40, 'the target is at the top of the preview');
+      await page.waitForFunction(() => {
+        const pane = document.querySelector('[data-testid="preview"]');
+        const target = pane?.querySelector('#chapter-end');
+        return target && Math.abs(target.getBoundingClientRect().top - pane.getBoundingClientRect().top) < 40;
+      });
+      assert.equal(popups.length, 1, 'nothing opens for other addresses');
       assert.equal(page.url(), address, 'the address (and its token) stay');
       // The bridge still works after the anchor: saving reaches the backend.
       await page.keyboard.press('Control+s');

@@ -13,8 +13,15 @@ export async function openWithPanes(page, server, name, { withOutline = false } 
   await preview(page).locator('.preview-content > *').first().waitFor();
 }
 
-/** Waits until the editor's text has been reported, the preview rendered and its images framed. */
-export const settled = (page) => page.waitForTimeout(700);
+/** How many renders the preview has shown (it counts each one on its root). */
+export const renderCount = async (page) => Number(await preview(page).getAttribute('data-render-count'));
+
+/** Waits until the preview has shown more than `count` renders, its images framed. */
+export const rendered = (page, count = 0) =>
+  page.waitForFunction(
+    (n) => Number(document.querySelector('[data-testid="preview"]')?.getAttribute('data-render-count')) > n,
+    count,
+  );
 
 /** Runs a test body on a fresh editor page and closes the page however the body ends. */
 export async function onPage(browser, open, body) {

@@ -11,9 +11,10 @@ namespace penvara::testing {
 namespace {
 
 std::string Entry(const std::string& id, const std::string& type, const std::string& title = "",
-                  const std::string& author = "", const std::string& year = "", const std::string& journal = "") {
+                  const std::string& author = "", const std::string& year = "", const std::string& journal = "",
+                  const std::string& fields = "{}") {
     return R"({"id":")" + id + R"(","type":")" + type + R"(","title":")" + title + R"(","author":")" + author +
-           R"(","year":")" + year + R"(","journal":")" + journal + R"("})";
+           R"(","year":")" + year + R"(","journal":")" + journal + R"(","fields":)" + fields + "}";
 }
 
 TEST(BibRefs, ReadsTheFewFieldsThePageShows) {
@@ -26,7 +27,11 @@ TEST(BibRefs, ReadsTheFewFieldsThePageShows) {
         {"an article",
          "@article{ vaswani2017 ,\n  title = {Attention},\n  author = {Vaswani, Ashish},\n  year = {2017},\n"
          "  journal = {NeurIPS},\n  pages = {1--11}\n}\n",
-         "[" + Entry("vaswani2017", "article", "Attention", "Vaswani, Ashish", "2017", "NeurIPS") + "]"},
+         "[" + Entry("vaswani2017", "article", "Attention", "Vaswani, Ashish", "2017", "NeurIPS", R"({"pages":"1--11"})") +
+             "]"},
+        {"other fields in file order, a later one replacing an earlier",
+         "@inproceedings{k,\n  booktitle = {Proc},\n  Pages = {1},\n  pages = {2}\n}\n",
+         "[" + Entry("k", "inproceedings", "", "", "", "", R"({"booktitle":"Proc","pages":"2"})") + "]"},
         {"quoted and bare values are not read", "@book{k,\n  title = \"Quoted\",\n  year = 2020\n}\n",
          "[" + Entry("k", "book") + "]"},
         {"names with digits or hyphens are not read", "@misc{k,\n  title2 = {A},\n  short-title = {B}\n}\n",
@@ -71,6 +76,32 @@ TEST_F(BibReaderTest, ReadsRefBibInTheConverterFolder) {
     ASSERT_TRUE(read.ok());
     EXPECT_EQ(read.value, "[" + Entry("k", "book", "", "", "1984") + "]");
     EXPECT_TRUE(statuses().empty());
+}
+
+TEST_F(BibReaderTest, ADocumentNamingItsBibliographyReadsThoseFilesInstead) {
+    auto& s = soft({});
+    std::filesystem::create_directories(converterFolder());
+    WriteText(converterFolder() + "/ref.bib", "@book{user,\n  year = {1}\n}\n");
+    const std::string folder = temp.path().string() + "/paper";
+    std::filesystem::create_directories(folder + "/bib");
+    WriteText(folder + "/bib/a.bib", "@book{a,\n  title = {A}\n}\n");
+    WriteText(temp.path().string() + "/b.bib", "@book{b,\n  title = {B}\n}\n");
+    WriteText(folder + "/own.md", "---\nbibliography: [bib/a.bib, '" + temp.path().string() + "/b.bib']\n---\n# T\n");
+    WriteText(folder + "/plain.md", "# no front matter\n");
+    WriteText(folder + "/broken.md", "---\nbibliography: missing.bib\n---\n");
+
+    auto ids = [&](const std::string& documentPath) {
+        auto read = s.ReadBibReferences(documentPath);
+        std::vector<std::string> out;
+        if (!read.ok()) return std::vector<std::string>{read.error.text};
+        for (auto& e : nlohmann::json::parse(read.value)) out.push_back(e["id"]);
+        return out;
+    };
+    EXPECT_EQ(ids(folder + "/own.md"), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(ids(folder + "/plain.md"), std::vector<std::string>{"user"});
+    EXPECT_EQ(ids(""), std::vector<std::string>{"user"});
+    EXPECT_EQ(ids(folder + "/unsaved.md"), std::vector<std::string>{"user"});
+    EXPECT_EQ(ids(folder + "/broken.md")[0].rfind("read " + folder + "/missing.bib failed: ", 0), 0u);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 // it replaces. The components draw it; the text editor edits.
 import { onEvent } from '../bridge/transport';
 import { exportDocx, exportHtml, notifyConverterStatus } from '../export/export_flow';
-import { loadBibReferences } from '../references/bibliography';
+import { bibliographyOwner, loadBibReferences } from '../references/bibliography';
 import { formatCrossReferences } from '../references/labels';
 import { openTabs, p2tServiceState, uiSettings, type TabRecord } from '../stores/app_state';
 import { recognizeOrStart } from '../recognition/recognition';
@@ -74,7 +74,7 @@ export class EditorSession implements EditorHost, TextEditorOwner {
       if (from === this.path) this.path = to;
     });
     setShownEditor(() => ({ path: this.path, state: this.editor!.view.state }));
-    void loadBibReferences();
+    void loadBibReferences(bibliographyOwner(tab));
     refreshServiceStatus();
     this.stopReveals = followReveals(() => this.path, () => this.editor?.view);
   }
@@ -89,6 +89,7 @@ export class EditorSession implements EditorHost, TextEditorOwner {
     keepEditor(this.path, left);
     this.path = tab.path;
     this.adopt(shown);
+    void loadBibReferences(bibliographyOwner(tab));
     this.editor.view.focus();
     revealPending(this.path, this.editor.view);
   }

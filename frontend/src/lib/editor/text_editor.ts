@@ -11,6 +11,7 @@ import { Compartment, EditorState, Prec, type StateEffect } from '@codemirror/st
 import { oneDark } from '@codemirror/theme-one-dark';
 import { EditorView, keymap, type ViewUpdate } from '@codemirror/view';
 import { emphasisMarks } from './emphasis_marks';
+import { frontMatterSyntax } from './front_matter_syntax';
 import { referenceExtensions } from './reference_extensions';
 import { emphasisEdit, minimalChange } from './text_commands';
 
@@ -45,7 +46,7 @@ export function editingExtensions() {
     indentUnit.of('  '),
     EditorState.tabSize.of(2),
     EditorView.lineWrapping,
-    markdown({ completeHTMLTags: false }),
+    markdown({ completeHTMLTags: false, extensions: [frontMatterSyntax] }),
     oneDark,
     emphasisMarks,
     referenceExtensions,

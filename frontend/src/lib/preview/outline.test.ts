@@ -6,7 +6,7 @@ const shown = (entries: OutlineEntry[]) => entries.filter((e) => !e.hidden).map(
 describe('buildOutline', () => {
   it('gives no entries for an empty text or a text without headings', () => {
     expect(buildOutline('')).toEqual([]);
-    expect(buildOutline('plain\n#nospace\n#\n# \n')).toEqual([]);
+    expect(buildOutline('plain\n#nospace\n    # code\n')).toEqual([]);
   });
 
   it('numbers headings of levels 1 to 4 and restarts the counters below each level', () => {
@@ -32,12 +32,13 @@ describe('buildOutline', () => {
     ]);
   });
 
-  it('reads carriage-return line ends, skips levels 5 and 6, indented marks and headings in fenced code', () => {
+  it('reads carriage-return line ends, skips levels 5 and 6 and headings in fenced code', () => {
     const text = '# One\r\n##### five\r\n###### six\r\n  # indented\r\n  ```sh\r\n# comment\r\n```\r\n## Two\r\n';
     const entries = buildOutline(text);
     expect(entries.map((e) => [e.displayText, e.lineIndex])).toEqual([
       ['1. One', 0],
-      ['1.1 Two', 7],
+      ['2. indented', 3],
+      ['2.1 Two', 7],
     ]);
   });
 });

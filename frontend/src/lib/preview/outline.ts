@@ -1,4 +1,6 @@
-// The document's outline: numbered headings of levels 1 to 4, outside fenced code, and their folding.
+// The document's outline: its numbered headings of levels 1 to 4, as the preview draws and numbers them,
+// and their folding.
+import { readDocument } from '../markdown/document';
 
 export interface OutlineEntry {
   level: number;
@@ -11,41 +13,20 @@ export interface OutlineEntry {
   id: string;
 }
 
-const HEADING = /^(#{1,4})\s+(.+)$/;
-const FENCE = '```';
-
-function headingNumber(counters: number[], level: number): string {
-  return level === 1 ? `${counters[0]}. ` : `${counters.slice(0, level).join('.')} `;
-}
-
 export function buildOutline(text: string): OutlineEntry[] {
   if (text === '') return [];
-  const entries: OutlineEntry[] = [];
-  const counters = [0, 0, 0, 0, 0, 0];
-  let inCode = false;
-  text.split('\n').forEach((raw, lineIndex) => {
-    const line = raw.endsWith('\r') ? raw.slice(0, -1) : raw;
-    if (line.trim().startsWith(FENCE)) {
-      inCode = !inCode;
-      return;
-    }
-    const match = inCode ? null : HEADING.exec(line);
-    if (!match) return;
-    const level = match[1].length;
-    counters[level - 1]++;
-    counters.fill(0, level);
-    const title = match[2].trim();
-    entries.push({
-      level,
-      text: title,
-      displayText: headingNumber(counters, level) + title,
-      lineIndex,
+  const entries = readDocument(text).headings.map(
+    (heading): OutlineEntry => ({
+      level: heading.level,
+      text: heading.text,
+      displayText: `${heading.number} ${heading.text}`,
+      lineIndex: heading.line,
       collapsed: false,
       hidden: false,
       hasChildren: false,
-      id: `toc-${lineIndex}`,
-    });
-  });
+      id: `toc-${heading.line}`,
+    }),
+  );
   entries.forEach((entry, i) => (entry.hasChildren = i + 1 < entries.length && entries[i + 1].level > entry.level));
   return entries;
 }

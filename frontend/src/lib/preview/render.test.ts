@@ -32,10 +32,11 @@ describe('renderPreviewHtml', () => {
     for (const line of text.split('\n').filter((l) => l.includes('$$'))) expect(html).toContain(line.trim());
   });
 
-  it('typesets a formula block of its own lines, blank lines included, and one within a paragraph', () => {
-    const html = render('text\n$$\na\n\nb\n$$\nmore $$c$$ end');
+  it('typesets a formula block of its own lines and one within a paragraph, but none across a blank line', () => {
+    const html = render('text\n$$\na\nb\n$$\nmore $$c$$ end\n\n$$\na\n\nb\n$$');
     expect((html.match(/<div class="math-display">/g) ?? []).length).toBe(2);
     expect(html).toContain('more ');
+    expect(html).toContain('<p>$$<br>a</p>');
   });
 
   it('typesets display and inline formulas, counting them together', () => {
@@ -45,11 +46,14 @@ describe('renderPreviewHtml', () => {
     expect(html).not.toMatch(/MATH(BLOCK|INLINE)/);
   });
 
-  it('typesets the text between two prices on a line as a formula', () => {
-    const html = render('apples cost $3 and pears $4 today');
-    expect(formulas(html)).toBe(1);
-    expect(html).toContain('apples cost ');
-    expect(html).toContain(' today');
+  it.each([
+    ['two prices on a line', 'apples cost $3 and pears $4 today'],
+    ['amounts with a digit after the closing dollar', 'between $20,000 and $30,000'],
+    ['escaped dollars', 'a \\$x\\$ b'],
+  ])('leaves %s as text', (_case, text) => {
+    const html = render(text);
+    expect(formulas(html)).toBe(0);
+    expect(html).toContain('$');
   });
 
   it('keeps the Markdown of a line that begins with a formula', () => {
@@ -62,7 +66,7 @@ describe('renderPreviewHtml', () => {
     const html = render('# Title\n\n$$\\undefinedcommand{x}$$\n\n$\\frac{a}$ after *this*');
     expect(html).toMatch(/<span class="mord" style="color:#cc0000;">\\undefinedcommand<\/span>/);
     expect(html).toMatch(/<span class="katex-error"[^>]*>\\frac\{a\}<\/span>/);
-    expect(html).toContain('<h1>Title</h1>');
+    expect(html).toContain('<h1><span class="heading-number">1.</span> Title</h1>');
     expect(html).toContain('<em>this</em>');
   });
 

@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 
-const backend = vi.hoisted(() => ({ ReadBibReferences: vi.fn<() => Promise<string>>() }));
+const backend = vi.hoisted(() => ({ ReadBibReferences: vi.fn<(documentPath: string) => Promise<string>>() }));
 vi.mock('../bindings/soft', () => backend);
 
 import { bibReferences, loadBibReferences } from './bibliography';
@@ -10,9 +10,11 @@ const entry = { id: 'k', type: 'article', title: 'T', author: 'A', year: '2020',
 describe('loadBibReferences', () => {
   beforeEach(() => bibReferences.set([entry]));
 
-  it('takes the backend list', async () => {
-    backend.ReadBibReferences.mockResolvedValue(JSON.stringify([entry, { ...entry, id: 'k2' }]));
-    expect((await loadBibReferences()).map((b) => b.id)).toEqual(['k', 'k2']);
+  it("takes the backend list for the document, titles without BibTeX's braces", async () => {
+    backend.ReadBibReferences.mockResolvedValue(JSON.stringify([entry, { ...entry, id: 'k2', title: 'The {TeX}book \\& {A}rt' }]));
+    const list = await loadBibReferences('/p/paper.md');
+    expect(backend.ReadBibReferences).toHaveBeenLastCalledWith('/p/paper.md');
+    expect(list.map((b) => [b.id, b.title])).toEqual([['k', 'T'], ['k2', 'The TeXbook & Art']]);
     expect(bibReferences.get()).toHaveLength(2);
   });
 

@@ -1,0 +1,179 @@
+// One pass over a document's tokens gives what is document-wide: the numbered headings the outline and
+// the preview share, and the numbers of labelled figures, tables and equations, in document order and by
+// the same rules as the export's cross-reference filter. It also gives images their "{...}" attributes
+// and tables their ": caption {#tbl:id}" paragraphs, which the parser leaves as text.
+import type { Token, Tokens, TokensList } from 'marked';
+import type { CiteToken, MathToken } from './syntax';
+import { lexMarkdown } from './syntax';
+import { readFrontMatter, type FrontMatter } from './front_matter';
+
+export interface Heading {
+  level: number;
+  text: string;
+  /** "1.", "1.2", ... as both the outline and the preview show it. */
+  number: string;
+  line: number;
+}
+
+export interface Label {
+  kind: 'fig' | 'tbl' | 'eq';
+  number: number;
+}
+
+export interface ImageToken extends Tokens.Image {
+  attrs?: Attributes;
+  number?: number;
+}
+
+export interface TableToken extends Tokens.Table {
+  caption?: string;
+  label?: string;
+  number?: number;
+}
+
+export interface HeadingToken extends Tokens.Heading {
+  number?: string;
+}
+
+export interface Attributes {
+  id: string;
+  classes: string[];
+  values: Record<string, string>;
+}
+
+export interface MarkdownDocument {
+  front: FrontMatter | null;
+  tokens: TokensList;
+  headings: Heading[];
+  labels: Map<string, Label>;
+  citations: CiteToken[];
+}
+
+const OUTLINE_LEVELS = 4;
+const ATTRIBUTES = /^\{([^{}\n]*)\}/;
+const CAPTION = /^(?:Table)?:[ \t]+(.*?)(?:[ \t]*\{#(tbl:[^}\s]+)\})?[ \t]*\n?$/;
+
+export function parseAttributes(inner: string): Attributes {
+  const attrs: Attributes = { id: '', classes: [], values: {} };
+  for (const part of inner.trim().split(/\s+/)) {
+    if (part.startsWith('#')) attrs.id = part.slice(1);
+    else if (part.startsWith('.')) attrs.classes.push(part.slice(1));
+    else if (part.includes('=')) {
+      const at = part.indexOf('=');
+      attrs.values[part.slice(0, at)] = part.slice(at + 1).replace(/^"(.*)"$/, '$1');
+    }
+  }
+  return attrs;
+}
+
+// "![a](x.png){#fig:one width=50%}": the braces follow the image as text.
+function absorbImageAttributes(list: Token[]): void {
+  for (let i = 0; i + 1 < list.length; i++) {
+    const next = list[i + 1];
+    if (list[i].type !== 'image' || next.type !== 'text') continue;
+    const m = ATTRIBUTES.exec((next as Tokens.Text).text);
+    if (!m) continue;
+    (list[i] as ImageToken).attrs = parseAttributes(m[1]);
+    const text = next as Tokens.Text;
+    text.text = text.text.slice(m[0].length);
+    text.raw = text.raw.slice(m[0].length);
+    if (text.text === '') list.splice(i + 1, 1);
+  }
+}
+
+const neighbour = (list: Token[], from: number, step: number) => {
+  let i = from + step;
+  while (list[i]?.type === 'space') i += step;
+  return list[i]?.type === 'table' && !(list[i] as TableToken).caption ? i : -1;
+};
+
+// A one-line paragraph ": caption" beside a table (after it, else before) is that table's caption.
+function absorbTableCaptions(list: Token[]): void {
+  for (let i = 0; i < list.length; i++) {
+    if (list[i].type !== 'paragraph') continue;
+    const m = CAPTION.exec(list[i].raw);
+    if (!m) continue;
+    const at = neighbour(list, i, 1) >= 0 ? neighbour(list, i, 1) : neighbour(list, i, -1);
+    if (at < 0) continue;
+    const table = list[at] as TableToken;
+    table.caption = m[1];
+    table.label = m[2];
+    // Left as an empty token of the same text, so the lines of the blocks after it still count right.
+    list[i] = { type: 'space', raw: list[i].raw };
+  }
+}
+
+const newlines = (text: string) => {
+  let n = 0;
+  for (let at = text.indexOf('\n'); at >= 0; at = text.indexOf('\n', at + 1)) n++;
+  return n;
+};
+
+function children(token: Token): Token[][] {
+  const t = token as Token & { tokens?: Token[]; items?: Token[] };
+  if (token.type === 'table') {
+    const table = token as Tokens.Table;
+    return [...table.header.map((c) => c.tokens), ...table.rows.flatMap((r) => r.map((c) => c.tokens))];
+  }
+  if (token.type === 'list') return [t.items ?? []];
+  return t.tokens ? [t.tokens] : [];
+}
+
+class DocumentPass {
+  headings: Heading[] = [];
+  labels = new Map<string, Label>();
+  citations: CiteToken[] = [];
+  private counters = [0, 0, 0, 0];
+  private counts = { fig: 0, tbl: 0, eq: 0 };
+
+  walk(list: Token[], line: number): void {
+    absorbTableCaptions(list);
+    absorbImageAttributes(list);
+    for (const token of list) {
+      this.visit(token, line);
+      for (const inner of children(token)) this.walk(inner, line);
+      line += newlines(token.raw);
+    }
+  }
+
+  // A label defined twice keeps its first number, as the filter does.
+  private define(id: string | undefined, kind: Label['kind']): number | undefined {
+    if (!id) return undefined;
+    const number = ++this.counts[kind];
+    if (!this.labels.has(id)) this.labels.set(id, { kind, number });
+    return number;
+  }
+
+  private visit(token: Token, line: number): void {
+    if (token.type === 'heading') this.heading(token as HeadingToken, line);
+    else if (token.type === 'image') {
+      const image = token as ImageToken;
+      if (image.attrs?.id.startsWith('fig:')) image.number = this.define(image.attrs.id, 'fig');
+    } else if (token.type === 'table') {
+      const table = token as TableToken;
+      table.number = this.define(table.label, 'tbl');
+    } else if (token.type === 'blockMath' || token.type === 'inlineMath') {
+      const math = token as MathToken;
+      math.number = this.define(math.label, 'eq');
+    } else if (token.type === 'cite') this.citations.push(token as CiteToken);
+  }
+
+  private heading(token: HeadingToken, line: number): void {
+    const level = token.depth;
+    if (level > OUTLINE_LEVELS) return;
+    this.counters[level - 1]++;
+    this.counters.fill(0, level);
+    const parts = this.counters.slice(0, level);
+    token.number = level === 1 ? `${parts[0]}.` : parts.join('.');
+    this.headings.push({ level, text: token.text.trim(), number: token.number, line });
+  }
+}
+
+/** The document read once: front matter, tokens of the rest, and what is numbered. */
+export function readDocument(text: string): MarkdownDocument {
+  const front = readFrontMatter(text);
+  const tokens = lexMarkdown(front ? text.slice(front.length) : text);
+  const pass = new DocumentPass();
+  pass.walk(tokens, front?.lines ?? 0);
+  return { front, tokens, headings: pass.headings, labels: pass.labels, citations: pass.citations };
+}
