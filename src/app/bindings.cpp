@@ -1,6 +1,7 @@
 #include "app/app.hpp"
 #include "filemanager/records_json.hpp"
 #include "python/records_json.hpp"
+#include "soft/records_json.hpp"
 
 namespace penvara {
 
@@ -43,8 +44,8 @@ void BindServices(Services& s, bridge::Registry& r) {
     r.Bind("main.App.GetStartupFile", s.app, &App::GetStartupFile, {});
     r.Bind("main.App.OpenUrl", s.app, &App::OpenUrl, {"url"});
     r.Bind("system.System.CheckUpdate", s.system, &System::CheckUpdate, {});
-    r.Bind("soft.Soft.ConvertMdToDocx", s.soft, &Soft::ConvertMdToDocx, {"markdown", "outputPath"});
-    r.Bind("soft.Soft.ConvertMdToHtmlString", s.soft, &Soft::ConvertMdToHtmlString, {"markdown"});
+    r.Bind("soft.Soft.ConvertMdToDocx", s.soft, &Soft::ConvertMdToDocx, {"markdown", "outputPath", "documentPath"});
+    r.Bind("soft.Soft.ConvertMdToHtmlString", s.soft, &Soft::ConvertMdToHtmlString, {"markdown", "documentPath"});
     r.Bind("soft.Soft.InstallPandoc", s.soft, &Soft::InstallPandoc, {});
     r.Bind("soft.Soft.ReadBibReferences", s.soft, &Soft::ReadBibReferences, {"documentPath"});
     r.Bind("main.App.NotesServiceUrl", s.app, &App::NotesServiceUrl, {});

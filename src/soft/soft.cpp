@@ -11,6 +11,9 @@
 #include "platform/process.hpp"
 #include "platform/sha256.hpp"
 #include "soft/bib_refs.hpp"
+#include "soft/conversion_args.hpp"
+#include "soft/converter_warnings.hpp"
+#include "soft/document_bibliography.hpp"
 #include "soft/download.hpp"
 #include "soft/zip_extract.hpp"
 
@@ -36,22 +39,14 @@ public:
         if (error_.ok()) error_ = platform::WriteExclusiveFile(path(), text);
     }
     std::string path() const { return dir_ / "document.md"; }
+    // Where the converter writes a result this program reads back.
+    std::string outputPath() const { return dir_ / "converted.html"; }
     const Error& error() const { return error_; }
 
 private:
     platform::PrivateTempDir dir_;
     Error error_;
 };
-
-std::vector<std::string> CommonArgs() {
-    return {"-F",
-            "pandoc-crossref",
-            "--citeproc",
-            "--bibliography=ref.bib",
-            "--csl=china-national-standard-gb-t-7714-2015-numeric.csl",
-            "-M",
-            "reference-section-title=References"};
-}
 
 // Pandoc runs in its folder with that folder first in PATH, so it finds the filter beside it. It leads a
 // process group of its own, so a conversion past its time ends together with its filters.
@@ -60,16 +55,19 @@ struct ConverterRun {
     Error error;
     bool timedOut = false;
 };
-ConverterRun RunConverter(const std::string& folder, const std::vector<std::string>& args, bool keepStderr,
-                          std::chrono::milliseconds limit) {
+// Its standard output and error together are its messages: both results are written to files.
+ConverterRun RunConverter(const std::string& folder, const std::vector<std::string>& args, std::chrono::milliseconds limit) {
     const char* path = std::getenv("PATH");
     platform::SpawnOptions options;
-    options.discardStderr = !keepStderr;
     options.ownProcessGroup = true;
     options.workDir = folder;
     options.pathValue = folder + ":" + (path ? path : "");
     auto run = platform::RunCapturedWith(platform::JoinPath(folder, kPandocName), args, options, limit);
     return {std::move(run.output), std::move(run.error), run.timedOut};
+}
+
+soft::DocumentPlace PlaceOf(const std::string& markdown, const std::string& documentPath) {
+    return {documentPath, soft::DocumentBibliographyPaths(markdown, documentPath)};
 }
 
 }  // namespace
@@ -143,41 +141,49 @@ Result<std::string> Soft::ensurePandoc() {
     return folder;
 }
 
-Error Soft::ConvertMdToDocx(const std::string& markdown, const std::string& outputPath) {
-    logger_.Info("Starting Markdown to Docx conversion. Output: " + outputPath);
-    auto folder = ensurePandoc();
-    if (!folder.ok()) return folder.error;
-    emit("converting");
-    TempDocument doc(markdown);
-    if (!doc.error().ok()) return "failed to create temp file: " + doc.error().text;
-
-    auto args = CommonArgs();
-    for (const char* a : {"--reference-doc=ref.docx", "-M", "link-citations=true", "default.yaml"}) args.push_back(a);
-    for (const auto& a : {doc.path(), std::string("-o"), outputPath}) args.push_back(a);
-    auto run = RunConverter(folder.value, args, true, conversionLimit_);
-    if (run.timedOut) return kConversionTimedOut;
-    if (run.error) return "pandoc conversion failed: " + run.error.text + ", output: " + run.output;
-    logger_.Info("Markdown converted to Docx successfully");
-    return {};
+ConversionReport Soft::report(std::string output, const std::string& messages) {
+    if (!messages.empty()) logger_.Warning("Converter messages:\n" + messages);
+    return {std::move(output), soft::ConverterWarnings(messages)};
 }
 
-Result<std::string> Soft::ConvertMdToHtmlString(const std::string& markdown) {
-    logger_.Info("Starting Markdown to HTML (string) conversion");
+Result<ConversionReport> Soft::ConvertMdToDocx(const std::string& markdown, const std::string& outputPath,
+                                               const std::string& documentPath) {
+    using R = Result<ConversionReport>;
+    logger_.Info("Starting Markdown to Docx conversion. Output: " + outputPath);
     auto folder = ensurePandoc();
-    if (!folder.ok()) return folder;
+    if (!folder.ok()) return R::failure(folder.error);
     emit("converting");
     TempDocument doc(markdown);
-    if (!doc.error().ok()) return Result<std::string>::failure("failed to create temp file: " + doc.error().text);
+    if (!doc.error().ok()) return R::failure("failed to create temp file: " + doc.error().text);
 
-    std::vector<std::string> args = {"-s", "--katex"};
-    for (auto& a : CommonArgs()) args.push_back(std::move(a));
-    for (const auto& a : {std::string("-M"), std::string("link-citations=true"), std::string("default.yaml"), doc.path()})
-        args.push_back(a);
-    auto run = RunConverter(folder.value, args, false, conversionLimit_);
-    if (run.timedOut) return Result<std::string>::failure(kConversionTimedOut);
-    if (run.error) return Result<std::string>::failure("pandoc conversion failed: " + run.error.text);
+    auto args = soft::DocxArgs(PlaceOf(markdown, documentPath), doc.path(), outputPath);
+    auto run = RunConverter(folder.value, args, conversionLimit_);
+    if (run.timedOut) return R::failure(kConversionTimedOut);
+    if (run.error) return R::failure("pandoc conversion failed: " + run.error.text + ", output: " + run.output);
+    logger_.Info("Markdown converted to Docx successfully");
+    return report(outputPath, run.output);
+}
+
+Result<ConversionReport> Soft::ConvertMdToHtmlString(const std::string& markdown, const std::string& documentPath) {
+    using R = Result<ConversionReport>;
+    logger_.Info("Starting Markdown to HTML (string) conversion");
+    auto folder = ensurePandoc();
+    if (!folder.ok()) return R::failure(folder.error);
+    emit("converting");
+    TempDocument doc(markdown);
+    if (!doc.error().ok()) return R::failure("failed to create temp file: " + doc.error().text);
+
+    auto args = soft::HtmlArgs(PlaceOf(markdown, documentPath), doc.path(), doc.outputPath());
+    auto run = RunConverter(folder.value, args, conversionLimit_);
+    if (run.timedOut) return R::failure(kConversionTimedOut);
+    if (run.error) {
+        if (!run.output.empty()) logger_.Warning("Converter messages:\n" + run.output);
+        return R::failure("pandoc conversion failed: " + run.error.text);
+    }
+    auto page = platform::ReadWholeFile(doc.outputPath());
+    if (!page.ok()) return R::failure("pandoc conversion failed: " + page.error.text);
     logger_.Info("Markdown converted to HTML string successfully");
-    return run.output;
+    return report(std::move(page.value), run.output);
 }
 
 Result<std::string> Soft::ReadBibReferences(const std::string& documentPath) {

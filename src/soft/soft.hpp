@@ -3,6 +3,7 @@
 #include <chrono>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "common/result.hpp"
 #include "logger/logger.hpp"
@@ -23,6 +24,13 @@ ConverterSource BuiltInConverterSource();
 inline constexpr std::chrono::seconds kConversionTimeLimit{120};
 inline constexpr const char* kConversionTimedOut = "转换超时";
 
+// A finished conversion: what it made and what the converter warned about, in plain words. The full
+// output goes to the log.
+struct ConversionReport {
+    std::string output;  // DOCX: the path written; HTML: the page
+    std::vector<std::string> warnings;
+};
+
 class Soft {
 public:
     explicit Soft(Logger& logger) : Soft(logger, BuiltInConverterSource()) {}
@@ -32,8 +40,11 @@ public:
     void Startup(Context ctx) { ctx_ = ctx; }
 
     Error InstallPandoc();
-    Error ConvertMdToDocx(const std::string& markdown, const std::string& outputPath);
-    Result<std::string> ConvertMdToHtmlString(const std::string& markdown);
+    // documentPath is the document's absolute path, "" for one without a folder: its folder is searched
+    // for images and holds the bibliography its front matter names.
+    Result<ConversionReport> ConvertMdToDocx(const std::string& markdown, const std::string& outputPath,
+                                             const std::string& documentPath = "");
+    Result<ConversionReport> ConvertMdToHtmlString(const std::string& markdown, const std::string& documentPath = "");
     // documentPath: the document whose front matter may name its own bibliography; "" reads ref.bib.
     Result<std::string> ReadBibReferences(const std::string& documentPath = "");
 
@@ -42,6 +53,8 @@ private:
     Error installLocked();  // with installLock_ held
     // The converter's path, installed first when it is missing.
     Result<std::string> ensurePandoc();
+    // The warnings of a finished run, its full output logged.
+    ConversionReport report(std::string output, const std::string& messages);
 
     Context ctx_ = nullptr;
     Logger& logger_;

@@ -4,12 +4,12 @@
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { inflateRawSync } from 'node:zlib';
 import { pathToFileURL } from 'node:url';
 import { after, before, describe, test } from './runner.mjs';
-import { launchBrowser, ROOT, startServer, stopServer } from './support.mjs';
+import { launchBrowser, startServer, stopServer } from './support.mjs';
 import { editorPage, editorText, openEditor, toolbarButton } from './editor_page.mjs';
 import { assertClean, gradientPng, shot, toast, writeTree } from './workspace_page.mjs';
+import { DIALOG_TIMEOUT_MS, saveAs, zipEntries } from './export_support.mjs';
 
 const PICTURE = `data:image/png;base64,${gradientPng(48, 24).toString('base64')}`;
 const REPORT = [
@@ -36,8 +36,6 @@ const REPORT = [
 
 // Slow steps: the first export installs the converter, and pandoc takes a moment per run.
 const EXPORT_TIMEOUT_MS = 60_000;
-// The save dialog travels from the backend as an event; on a busy shared machine that can take seconds.
-const DIALOG_TIMEOUT_MS = 30_000;
 
 let browser;
 let server;
@@ -73,24 +71,6 @@ async function recordingToasts(page) {
   return () => page.evaluate(() => window.toastsSeen);
 }
 
-/** The one entry of a zip file, read straight from its central directory. */
-function zipEntry(path, name) {
-  const zip = readFileSync(path);
-  const end = zip.lastIndexOf(Buffer.from([0x50, 0x4b, 0x05, 0x06]));
-  let at = zip.readUInt32LE(end + 16);
-  for (let i = 0; i < zip.readUInt16LE(end + 10); i++) {
-    const [method, size, nameLength, extraLength, commentLength] = [10, 20, 28, 30, 32].map((o, k) => (k === 1 ? zip.readUInt32LE(at + o) : zip.readUInt16LE(at + o)));
-    const local = zip.readUInt32LE(at + 42);
-    if (zip.toString('utf8', at + 46, at + 46 + nameLength) === name) {
-      const start = local + 30 + zip.readUInt16LE(local + 26) + zip.readUInt16LE(local + 28);
-      const data = zip.subarray(start, start + size);
-      return (method === 8 ? inflateRawSync(data) : data).toString('utf8');
-    }
-    at += 46 + nameLength + extraLength + commentLength;
-  }
-  throw new Error(`${name} not in ${path}`);
-}
-
 const downloads = () => join(server.home, 'Downloads');
 
 /** Waits for an export's closing success notification, which comes after a converter run. */
@@ -106,12 +86,14 @@ describe('export', () => {
     await toolbarButton(page, '导出 HTML').click();
     await page.getByText('处理中...').waitFor();
     await exported(page, 'HTML 已导出至 Downloads/report.html');
+    await page.getByRole('region', { name: '导出警告' }).getByText('无法读取图片：x').waitFor();
     assert.deepEqual(await seen(), [
       'warning: 正在安装 Pandoc 依赖组件，请稍候...',
       'warning: 正在下载 Pandoc 组件...',
       'warning: 正在解压 Pandoc 组件...',
       'success: 依赖就绪，正在转换文档...',
-      'success: HTML 已导出至 Downloads/report.html',
+      // The document's <img src="x"> names no file there is.
+      'success: HTML 已导出至 Downloads/report.html（1 条警告）',
     ]);
     await page.getByText('处理中...').waitFor({ state: 'hidden' });
     assert.ok(existsSync(join(downloads(), 'report.html')));
@@ -126,8 +108,6 @@ describe('export', () => {
     const page = await browser.newPage({ viewport: { width: 1200, height: 800 } });
     const consoleErrors = [];
     page.on('console', (m) => m.type() === 'error' && consoleErrors.push(m.text()));
-    // The CDN is out of reach here: the page must stay readable with TeX shown as written.
-    await page.route('https://cdn.jsdelivr.net/**', (route) => route.abort());
     await page.goto(pathToFileURL(join(downloads(), 'report.html')).href);
     assert.equal(await page.title(), 'report');
     assert.equal(await page.locator('header.doc-title').textContent(), 'report');
@@ -140,9 +120,9 @@ describe('export', () => {
       'toc-item level-1|2. Summary',
     ]);
     assert.equal(await page.locator('#content h1').first().textContent(), '1. Intro & <Overview>');
-    // Mathematics stays as its TeX source.
-    assert.match(await page.locator('#content span.math.inline').first().textContent(), /E=mc\^2/);
-    assert.match(await page.locator('#content span.math.display').first().textContent(), /a\^2\+b\^2=c\^2/);
+    // Mathematics typeset when the page was written, its TeX kept in the MathML.
+    assert.equal(await page.locator('#content span.math.inline .katex annotation').first().textContent(), 'E=mc^2');
+    assert.equal(await page.locator('#content span.math.display .katex-display annotation').first().textContent(), 'a^2+b^2=c^2');
     assert.equal(await page.evaluate(() => window.documentScriptRan), undefined);
     assert.ok(consoleErrors.some((m) => /Content Security Policy/.test(m)), consoleErrors.join('\n'));
     t.diagnostic(`screenshot: ${await shot(page, 'export-page')}`);
@@ -191,19 +171,6 @@ describe('export', () => {
     await page.close();
   });
 
-  test('KaTeX loads only with the pinned digest', { timeout: 30_000 }, async () => {
-    const page = await browser.newPage();
-    const dist = join(ROOT, 'frontend/node_modules/katex/dist');
-    // The project's own (newer) KaTeX in place of 0.11.1: its digest differs, so it must not run.
-    await page.route('https://cdn.jsdelivr.net/**', (route) =>
-      route.fulfill({ path: join(dist, route.request().url().endsWith('.js') ? 'katex.min.js' : 'katex.min.css'), headers: { 'Access-Control-Allow-Origin': '*' } }),
-    );
-    await page.goto(pathToFileURL(join(downloads(), 'report.html')).href);
-    assert.equal(await page.evaluate(() => typeof window.katex), 'undefined');
-    assert.match(await page.locator('#content span.math.inline').first().textContent(), /E=mc\^2/);
-    await page.close();
-  });
-
   test('DOCX goes to the path chosen in the page, with ".docx" added; blank text and cancelling say nothing more', { timeout: 120_000 }, async () => {
     const page = await editorPage(browser, server);
     const seen = await recordingToasts(page);
@@ -222,16 +189,10 @@ describe('export', () => {
     await page.getByText('处理中...').waitFor({ state: 'hidden' });
 
     await toolbarButton(page, '导出 Docx').click();
-    await dialog.waitFor({ timeout: DIALOG_TIMEOUT_MS });
-    const field = dialog.getByRole('textbox', { name: '路径' });
-    await dialog.getByRole('listbox').getByRole('option').first().waitFor();
-    await field.focus();
-    await page.keyboard.press('Control+A');
-    await page.keyboard.type(join(server.home, 'out'));
-    await page.keyboard.press('Enter');
+    await saveAs(page, join(server.home, 'out'));
     await exported(page, '导出 Docx 成功');
-    assert.deepEqual(await seen(), ['warning: 无内容可导出', 'success: 依赖就绪，正在转换文档...', 'success: 导出 Docx 成功']);
-    const xml = zipEntry(join(server.home, 'out.docx'), 'word/document.xml');
+    assert.deepEqual(await seen(), ['warning: 无内容可导出', 'success: 依赖就绪，正在转换文档...', 'success: 导出 Docx 成功（1 条警告）']);
+    const xml = zipEntries(join(server.home, 'out.docx')).get('word/document.xml').toString('utf8');
     assert.match(xml, /Intro &amp; &lt;Overview&gt;/);
     assertClean(page);
     await page.close();

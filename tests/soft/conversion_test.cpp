@@ -54,7 +54,8 @@ TEST_F(ConversionTest, DocxHasNumberedCaptionsResolvedReferencesAndCitations) {
     auto& s = soft(BuiltInConverterSource());
     const std::string out = temp / "out.docx";
     auto e = s.ConvertMdToDocx(Document(), out);
-    ASSERT_TRUE(e.ok()) << e.text;
+    ASSERT_TRUE(e.ok()) << e.error.text;
+    EXPECT_TRUE(e.value.warnings.empty()) << e.value.warnings.front();
     EXPECT_EQ(statuses(), Statuses({"installing", "downloading", "extracting", "converting"}));
 
     const std::string xml = ZipMember(out, "word/document.xml");
@@ -77,7 +78,7 @@ TEST_F(ConversionTest, HtmlIsACompletePageWithKatexSpans) {
     auto& s = soft(BuiltInConverterSource());
     auto html = s.ConvertMdToHtmlString(Document());
     ASSERT_TRUE(html.ok()) << html.error.text;
-    const std::string page = std::regex_replace(html.value, std::regex("\n"), " ");  // pandoc wraps lines
+    const std::string page = std::regex_replace(html.value.output, std::regex("\n"), " ");  // pandoc wraps lines
     EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);
     EXPECT_NE(page.find("<h1 id=\"results\">Results</h1>"), std::string::npos);
     EXPECT_NE(page.find("<span class=\"math inline\">x^2</span>"), std::string::npos);
@@ -93,7 +94,7 @@ TEST_F(ConversionTest, MissingBibliographyFailsWithTheConvertersComplaint) {
     auto& s = soft(BuiltInConverterSource());
     ASSERT_TRUE(s.InstallPandoc().ok());
     std::filesystem::remove(converterFolder() + "/ref.bib");
-    auto e = s.ConvertMdToDocx("text", temp / "x.docx");
+    auto e = s.ConvertMdToDocx("text", temp / "x.docx").error;
     EXPECT_EQ(e.text.rfind("pandoc conversion failed: exit status ", 0), 0u) << e.text;
     EXPECT_NE(e.text.find("ref.bib"), std::string::npos) << e.text;
     EXPECT_EQ(statuses(), Statuses({"downloading", "extracting", "converting"})) << "no reinstall";

@@ -24,9 +24,10 @@ using ::testing::StartsWith;
 // Prints its working folder, the first PATH entry, the permission bits of the Markdown document it was
 // given and of that document's folder, and its arguments, one a line: into the file after "-o" when there
 // is one, else on standard output. Fails when a file "fail" is in its folder; never ends when a file
-// "hang" is there, with a child of its own that writes its id to "sleeper".
+// "hang" is there. With a file "warn" it warns about a citation, with a child of its own that writes its id to "sleeper".
 const char* kStandIn = R"(#!/bin/sh
 echo "on standard error" >&2
+if [ -f warn ]; then echo "[WARNING] Citeproc: citation nokey not found" >&2; fi
 if [ -f fail ]; then echo "boom"; exit 3; fi
 if [ -f hang ]; then sleep 1000 & echo $! > sleeper; wait; fi
 for a; do case "$a" in *.md) modes=$(stat -c %a "$a" "${a%/*}" | tr '\n' ' ');; esac; done
@@ -89,17 +90,19 @@ TEST_F(InstallTest, FirstConversionInstallsFromAFileAddressThenRunsTheConverter)
     ASSERT_TRUE(html.ok()) << html.error.text;
     EXPECT_EQ(statuses(), Statuses({"installing", "downloading", "extracting", "converting"}));
     EXPECT_TRUE(leftovers().empty());
+    EXPECT_TRUE(html.value.warnings.empty()) << "an untagged line is no warning";
 
-    auto lines = Lines(html.value);  // standard error is not kept
-    ASSERT_EQ(lines.size(), 16u) << html.value;
+    auto lines = Lines(html.value.output);
+    ASSERT_EQ(lines.size(), 18u) << html.value.output;
     EXPECT_EQ(lines[0], converterFolder());
     EXPECT_EQ(lines[1], converterFolder());
     EXPECT_EQ(lines[2], "600 700 ") << "the document is private";
-    const std::vector<std::string> args(lines.begin() + 3, lines.end() - 1);
+    const std::vector<std::string> args(lines.begin() + 3, lines.end());
+    const std::string convertFolder = temp / "penvara-convert-";
     EXPECT_THAT(args, ElementsAre("-s", "--katex", "-F", "pandoc-crossref", "--citeproc", "--bibliography=ref.bib",
                                   "--csl=china-national-standard-gb-t-7714-2015-numeric.csl", "-M",
-                                  "reference-section-title=References", "-M", "link-citations=true", "default.yaml"));
-    EXPECT_THAT(lines.back(), StartsWith(temp / "penvara-convert-"));
+                                  "reference-section-title=References", "-M", "link-citations=true", "default.yaml",
+                                  StartsWith(convertFolder), "-o", StartsWith(convertFolder)));
 
     // installed: the next conversion only converts
     ASSERT_TRUE(s.ConvertMdToHtmlString("").ok());
@@ -112,7 +115,9 @@ TEST_F(InstallTest, DocxConversionOverHttpPassesItsArgumentsAndWritesTheOutput) 
     ArchiveServer server(ReadText(archiveSource()));
     auto& s = soft({server.url("/soft/pandoc.zip"), platform::FileSha256(archiveSource()).value});
     const std::string out = temp / "doc.docx";
-    ASSERT_TRUE(s.ConvertMdToDocx("text", out).ok());
+    auto docx = s.ConvertMdToDocx("text", out);
+    ASSERT_TRUE(docx.ok()) << docx.error.text;
+    EXPECT_EQ(docx.value.output, out);
     EXPECT_EQ(statuses(), Statuses({"installing", "downloading", "extracting", "converting"}));
     auto lines = Lines(ReadText(out));
     ASSERT_EQ(lines.size(), 17u);
@@ -128,11 +133,38 @@ TEST_F(InstallTest, DocxConversionOverHttpPassesItsArgumentsAndWritesTheOutput) 
     EXPECT_EQ(st.st_mode & 0111, 0111u) << "the converter keeps its execute bits";
 }
 
+// A document with a folder: its images are looked for there first, the bibliography its front matter
+// names replaces the per-user one, and what the converter warns about comes back in plain words.
+TEST_F(InstallTest, ADocumentsFolderAndBibliographyReachTheConverterAndItsWarningsComeBack) {
+    auto& s = soft(MakeArchive(archiveSource(), StandInEntries()));
+    ASSERT_TRUE(s.InstallPandoc().ok());
+    WriteText(converterFolder() + "/warn", "");
+    const std::string paper = temp / "papers/paper.md";
+    const std::string text = "---\ntitle: T\nbibliography: [refs.bib, /abs/more.bib]\n---\nText\n";
+    const std::string out = temp / "o.docx";
+    auto docx = s.ConvertMdToDocx(text, out, paper);
+    ASSERT_TRUE(docx.ok()) << docx.error.text;
+    EXPECT_EQ(docx.value.warnings, std::vector<std::string>{"找不到文献：nokey"});
+    const auto lines = Lines(ReadText(out));
+    const std::vector<std::string> args(lines.begin() + 3, lines.end());
+    EXPECT_THAT(args, ElementsAre("-F", "pandoc-crossref", "--citeproc", "--bibliography=" + (temp / "papers/refs.bib"),
+                                  "--bibliography=/abs/more.bib", "--csl=china-national-standard-gb-t-7714-2015-numeric.csl",
+                                  "-M", "reference-section-title=References", "--reference-doc=ref.docx", "-M",
+                                  "link-citations=true", "--resource-path=" + (temp / "papers") + ":.", "default.yaml",
+                                  ::testing::_, "-o", out));
+
+    auto html = s.ConvertMdToHtmlString("No front matter\n", paper);
+    ASSERT_TRUE(html.ok()) << html.error.text;
+    EXPECT_THAT(Lines(html.value.output), ::testing::Contains("--bibliography=ref.bib"));
+    EXPECT_THAT(Lines(html.value.output), ::testing::Contains("--resource-path=" + (temp / "papers") + ":."));
+    EXPECT_EQ(html.value.warnings, std::vector<std::string>{"找不到文献：nokey"});
+}
+
 TEST_F(InstallTest, ConverterFailureReachesTheCallerAndLeavesNoTemporaryFile) {
     auto& s = soft(MakeArchive(archiveSource(), StandInEntries()));
     ASSERT_TRUE(s.InstallPandoc().ok());
     WriteText(converterFolder() + "/fail", "");
-    EXPECT_EQ(s.ConvertMdToDocx("x", temp / "o.docx").text,
+    EXPECT_EQ(s.ConvertMdToDocx("x", temp / "o.docx").error.text,
               "pandoc conversion failed: exit status 3, output: on standard error\nboom\n");
     EXPECT_EQ(s.ConvertMdToHtmlString("x").error.text, "pandoc conversion failed: exit status 3");
     EXPECT_TRUE(leftovers().empty());
@@ -204,7 +236,7 @@ TEST_F(InstallTest, HostileArchivesAreRefusedAndLeaveTheOldFolder) {
 
 TEST_F(InstallTest, TwoConversionsRacingAFirstInstallBothSucceed) {
     auto& s = soft(MakeArchive(archiveSource(), StandInEntries()));
-    Result<std::string> a, b;
+    Result<ConversionReport> a, b;
     std::thread first([&] { a = s.ConvertMdToHtmlString("a"); });
     std::thread second([&] { b = s.ConvertMdToHtmlString("b"); });
     first.join();
@@ -251,7 +283,7 @@ TEST_F(InstallTest, AConversionPastItsTimeEndsWithTheConvertersWholeProcessGroup
         SCOPED_TRACE(docx ? "docx" : "html");
         fs::remove(converterFolder() + "/sleeper");
         auto started = std::chrono::steady_clock::now();
-        Error e = docx ? limited.ConvertMdToDocx("x", temp / "o.docx") : limited.ConvertMdToHtmlString("x").error;
+        Error e = docx ? limited.ConvertMdToDocx("x", temp / "o.docx").error : limited.ConvertMdToHtmlString("x").error;
         EXPECT_EQ(e.text, "转换超时");
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
         const std::string sleeper = ReadText(converterFolder() + "/sleeper");

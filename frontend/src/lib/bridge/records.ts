@@ -70,3 +70,9 @@ export interface TextSearchSummary {
   limitReached: boolean;
   cancelled: boolean;
 }
+
+/** A finished conversion: the DOCX path written or the HTML page, and the converter's warnings in plain words. */
+export interface ConversionReport {
+  output: string;
+  warnings: string[];
+}

@@ -179,12 +179,17 @@ export class EditorSession implements EditorHost, TextEditorOwner {
     return [this.text, exportBaseName(this.tab()?.name ?? '')];
   }
 
+  /** The document's path for an export; a cloud note has no folder. */
+  private exportPath(): string {
+    return this.tab()?.source === 'local' ? this.path : '';
+  }
+
   exportDocx(): Promise<void> {
-    return exportDocx(...this.exportInput(), (busy) => this.setEditorBusy(busy));
+    return exportDocx(...this.exportInput(), (busy) => this.setEditorBusy(busy), this.exportPath());
   }
 
   exportHtml(): Promise<void> {
-    return exportHtml(...this.exportInput(), (busy) => this.setEditorBusy(busy));
+    return exportHtml(...this.exportInput(), (busy) => this.setEditorBusy(busy), this.exportPath());
   }
 
   /**

@@ -1,10 +1,16 @@
 // The two export buttons: DOCX to a path chosen in a save dialog, the HTML reading page into the download
-// folder; and the converter's status events as notifications.
-import { GetDownloadsDir, SelectFile, WriteFile } from '../bindings/filemanager';
+// folder; and the converter's status events as notifications. Both know the document's path (its folder
+// holds its images and bibliography), never replace a file, and report what the converter could not
+// resolve.
+import { CreateFile, DeletePermanently, GetDownloadsDir, GetImagesDir, ReadFileBase64, SelectFile, WriteFile } from '../bindings/filemanager';
 import { ConvertMdToDocx, ConvertMdToHtmlString } from '../bindings/soft';
-import { joinPath } from '../paths';
+import { joinPath, lastSegment } from '../paths';
 import { toastFailure, toastSuccess, toastWarning } from '../stores/toasts';
-import { buildExportPage } from './export_page';
+import { embedImages } from './embed_images';
+import { buildExportPage, convertedBody } from './export_page';
+import { exportWarnings, successNotice } from './export_warnings';
+import { claimFreePath } from './free_path';
+import { fetchOwnFile, katexStyle } from './katex_style';
 
 type SetBusy = (busy: boolean) => void;
 
@@ -20,14 +26,35 @@ export function docxPath(path: string): string {
   return path.toLowerCase().endsWith('.docx') ? path : `${path}.docx`;
 }
 
-export async function exportDocx(text: string, _name: string, setEditorBusy: SetBusy): Promise<void> {
+const createFile = async (path: string) => CreateFile(path);
+
+/** Writes through `write` into the first free name for the path; a failed write leaves no empty file. */
+async function intoFreePath<T>(path: string, write: (path: string) => Promise<T>): Promise<[string, T]> {
+  const claimed = await claimFreePath(path, createFile);
+  try {
+    return [claimed, await write(claimed)];
+  } catch (error) {
+    await DeletePermanently(claimed).catch(() => undefined);
+    throw error;
+  }
+}
+
+/** The success notice with its warnings' count, and the warnings themselves in the list. */
+function announce(kind: string, notice: string, path: string, warnings: string[]): void {
+  toastSuccess(successNotice(notice, warnings));
+  exportWarnings.set(warnings.length ? { kind, path, warnings } : null);
+}
+
+/** documentPath: the document's absolute path, "" for one without a folder (a cloud note). */
+export async function exportDocx(text: string, _name: string, setEditorBusy: SetBusy, documentPath = ''): Promise<void> {
   if (!hasContent(text)) return;
   setEditorBusy(true);
   try {
     const chosen = await SelectFile();
     if (!chosen) return;
-    await ConvertMdToDocx(text, docxPath(chosen));
-    toastSuccess('导出 Docx 成功');
+    const wanted = docxPath(chosen);
+    const [path, report] = await intoFreePath(wanted, (p) => ConvertMdToDocx(text, p, documentPath));
+    announce('Docx', path === wanted ? '导出 Docx 成功' : `导出 Docx 成功：${path}`, path, report.warnings);
   } catch (error) {
     toastFailure(error, '导出 Docx 失败');
   } finally {
@@ -35,14 +62,23 @@ export async function exportDocx(text: string, _name: string, setEditorBusy: Set
   }
 }
 
-export async function exportHtml(text: string, name: string, setEditorBusy: SetBusy): Promise<void> {
+/** The reading page, whole by itself: formulas typeset, KaTeX's sheet and fonts and every image inside. */
+async function selfContainedPage(html: string, name: string, documentPath: string): Promise<[string, string[]]> {
+  const body = convertedBody(html);
+  const warnings = await embedImages(body, { documentPath, imagesDir: await GetImagesDir(), readBase64: ReadFileBase64 });
+  const style = await katexStyle(body.innerHTML, fetchOwnFile);
+  return [buildExportPage(body, name, style), warnings];
+}
+
+export async function exportHtml(text: string, name: string, setEditorBusy: SetBusy, documentPath = ''): Promise<void> {
   if (!hasContent(text)) return;
   setEditorBusy(true);
   try {
-    const page = buildExportPage(await ConvertMdToHtmlString(text), name);
-    const fileName = `${name || 'export'}.html`;
-    await WriteFile(joinPath(await GetDownloadsDir(), fileName), page);
-    toastSuccess(`HTML 已导出至 Downloads/${fileName}`);
+    const report = await ConvertMdToHtmlString(text, documentPath);
+    const [page, imageWarnings] = await selfContainedPage(report.output, name, documentPath);
+    const wanted = joinPath(await GetDownloadsDir(), `${name || 'export'}.html`);
+    const [path] = await intoFreePath(wanted, (p) => WriteFile(p, page));
+    announce('HTML', `HTML 已导出至 Downloads/${lastSegment(path)}`, path, [...report.warnings, ...imageWarnings]);
   } catch (error) {
     toastFailure(error, '导出 HTML 失败');
   } finally {

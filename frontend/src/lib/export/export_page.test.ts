@@ -54,24 +54,39 @@ describe('buildExportPage', () => {
     expect(parse(buildExportPage('', 'n')).querySelectorAll('#content > *').length).toBe(1);
   });
 
-  it('admits only KaTeX and its own script, both pinned by digest, and loads nothing else from the network', async () => {
-    const doc = parse(buildExportPage(standalone('<script>alert(1)</script><p>x</p>'), 'n'));
+  it('runs only its own script, pinned by digest, and loads nothing from anywhere', () => {
+    const doc = parse(buildExportPage(standalone('<script>alert(1)</script><p>x</p>'), 'n', '.katex{color:red}'));
     const policy = doc.querySelector('meta[http-equiv="Content-Security-Policy"]')!.getAttribute('content')!;
     expect(policy).toBe(CONTENT_POLICY);
     expect(scriptDigest(PAGE_SCRIPT)).toBe(PAGE_SCRIPT_SHA256);
     const directives = Object.fromEntries(policy.split('; ').map((d) => [d.split(' ')[0], d.split(' ').slice(1)]));
-    expect(directives['default-src']).toEqual(["'none'"]);
-    expect(directives['form-action']).toEqual(["'none'"]);
-    expect(directives['script-src']).not.toContain("'unsafe-inline'");
-    // Every address the page may reach: KaTeX's files and this machine's image server, nothing wider.
-    const origins = Object.values(directives).flat().filter((source) => /^https?:/.test(source));
-    for (const source of origins) expect(source).toMatch(/^(https:\/\/cdn\.jsdelivr\.net\/npm\/katex@0\.11\.1\/dist\/|http:\/\/(localhost|127\.0\.0\.1):10751$)/);
-    for (const el of doc.querySelectorAll('head link[rel=stylesheet], head script[src]')) {
-      expect(el.getAttribute('integrity')).toMatch(/^sha384-/);
-      expect(el.getAttribute('crossorigin')).toBe('anonymous');
-      expect(el.getAttribute(el.tagName === 'LINK' ? 'href' : 'src')).toMatch(/^https:\/\/cdn\.jsdelivr\.net\/npm\/katex@0\.11\.1\/dist\/katex\.min\.(css|js)$/);
-    }
+    expect(directives).toEqual({
+      'default-src': ["'none'"],
+      'script-src': [`'${PAGE_SCRIPT_SHA256}'`],
+      'style-src': ["'unsafe-inline'"],
+      'font-src': ['data:'],
+      'img-src': ['data:'],
+      'base-uri': ["'none'"],
+      'form-action': ["'none'"],
+    });
+    expect(doc.querySelectorAll('link, script[src]')).toHaveLength(0);
+    expect(doc.querySelector('head style')!.textContent).toBe('.katex{color:red}');
     expect(doc.body.lastElementChild!.textContent).toBe(PAGE_SCRIPT);
+  });
+
+  it('typesets formulas and leaves the title block out of the numbers and contents', () => {
+    const converted = standalone(
+      '<header id="title-block-header"><h1 class="title">Paper</h1><p class="author">Me</p></header>' +
+        '<h1 id="intro">Intro</h1><p><span class="math inline">x^2</span></p>' +
+        '<p><span id="eq:a"><span class="math display">E = mc^2\\qquad(1)</span></span></p>',
+    );
+    const doc = parse(buildExportPage(converted, 'paper'));
+    expect(doc.querySelector('#title-block-header h1')!.textContent).toBe('Paper');
+    expect(contents(doc)).toEqual([['toc-item level-1', '#intro', '1. Intro']]);
+    const inline = doc.querySelector('span.math.inline')!;
+    expect(inline.querySelector('.katex .katex-html')).not.toBeNull();
+    expect(inline.querySelector('math annotation')!.textContent).toBe('x^2');
+    expect(doc.querySelector('span.math.display .katex-display')).not.toBeNull();
   });
 });
 

@@ -1,26 +1,19 @@
 // The standalone reading page an HTML export writes: the converter's body with numbered headings, a
-// contents panel, an image viewer and KaTeX from a public CDN. The page admits only KaTeX's script and
-// its own, loads nothing from the network but KaTeX's files, and the document in it can neither leave
-// the page (refresh, forms, pings) nor take the names the page's script looks up.
+// contents panel and an image viewer, its formulas already typeset. The file is whole by itself: KaTeX's
+// style sheet and fonts and every image are inside it, and its policy loads nothing from anywhere and
+// runs no script but its own; the document in it can neither leave the page (refresh, forms, pings)
+// nor take the names the page's script looks up.
 import { PAGE_SCRIPT, PAGE_SCRIPT_SHA256 } from './page_script';
 import { PAGE_STYLE } from './page_style';
-
-const KATEX_BASE = 'https://cdn.jsdelivr.net/npm/katex@0.11.1/dist/';
-// Subresource Integrity digests of the npm package katex@0.11.1's dist files.
-export const KATEX_CSS = { url: `${KATEX_BASE}katex.min.css`, integrity: 'sha384-zB1R0rpPzHqg7Kpt0Aljp8JPLqbXI3bhnPWROx27a9N0Ll6ZP/+DiW/UqRcLbRjq' };
-export const KATEX_JS = { url: `${KATEX_BASE}katex.min.js`, integrity: 'sha384-y23I5Q6l+B6vatafAwxRu/0oK/79VlbSz7Q9aiSZUvyWYIYsd+qj+o24G5ZU2zJz' };
-
-// Images as the document names them: inline, files beside the page, or this machine's image server, which
-// the editor's pasted pictures link to.
-const IMAGE_SOURCES = 'data: file: http://localhost:10751 http://127.0.0.1:10751';
+import { typesetMath } from './typeset_math';
 
 export const CONTENT_POLICY = [
   "default-src 'none'",
-  `script-src ${KATEX_JS.url} '${PAGE_SCRIPT_SHA256}'`,
+  `script-src '${PAGE_SCRIPT_SHA256}'`,
   // KaTeX's layout and the converter's tables are inline style attributes.
-  `style-src 'unsafe-inline' ${KATEX_CSS.url}`,
-  `font-src ${KATEX_BASE}fonts/`,
-  `img-src ${IMAGE_SOURCES}`,
+  "style-src 'unsafe-inline'",
+  'font-src data:',
+  'img-src data:',
   "base-uri 'none'",
   "form-action 'none'",
 ].join('; ');
@@ -54,6 +47,8 @@ export function numberHeadings(root: Element): ContentsEntry[] {
   const counters = [0, 0, 0];
   const entries: ContentsEntry[] = [];
   for (const heading of root.querySelectorAll('h1, h2, h3')) {
+    // The converter's title block (title, author, date) is no section of the document.
+    if (heading.closest('#title-block-header')) continue;
     const level = Number(heading.tagName[1]);
     counters[level - 1] += 1;
     counters.fill(0, level);
@@ -86,8 +81,11 @@ function disarm(body: Element): void {
   }
 }
 
-// Parsed in a document of its own: nothing in the converter's output loads or runs while it is numbered.
-function convertedBody(html: string): Element {
+/**
+ * The converter's body, parsed in a document of its own (nothing in it loads or runs meanwhile), disarmed
+ * and with its formulas typeset.
+ */
+export function convertedBody(html: string): Element {
   const doc = new DOMParser().parseFromString(html, 'text/html');
   let body: Element = doc.body;
   if (!body.innerHTML) {
@@ -95,6 +93,7 @@ function convertedBody(html: string): Element {
     body.innerHTML = html;
   }
   disarm(body);
+  typesetMath(body);
   return body;
 }
 
@@ -103,8 +102,9 @@ function contentsEntry(entry: ContentsEntry): string {
   return `<div class="toc-item level-${entry.level}"><a href="${escapeHtml(target)}">${escapeHtml(entry.text)}</a></div>`;
 }
 
-export function buildExportPage(html: string, name: string): string {
-  const body = convertedBody(html);
+/** The page around a converted body (or the converter's text); katexCss is KaTeX's sheet with its fonts. */
+export function buildExportPage(html: string | Element, name: string, katexCss = ''): string {
+  const body = typeof html === 'string' ? convertedBody(html) : html;
   const entries = numberHeadings(body);
   const title = escapeHtml(name || '导出文档');
   return `<!DOCTYPE html>
@@ -114,8 +114,7 @@ export function buildExportPage(html: string, name: string): string {
 <meta http-equiv="Content-Security-Policy" content="${escapeHtml(CONTENT_POLICY)}">
 <meta name="viewport" content="width=device-width, initial-scale=1">
 <title>${title}</title>
-<link rel="stylesheet" href="${KATEX_CSS.url}" integrity="${KATEX_CSS.integrity}" crossorigin="anonymous">
-<script src="${KATEX_JS.url}" integrity="${KATEX_JS.integrity}" crossorigin="anonymous"></script>
+<style>${katexCss}</style>
 <style>${PAGE_STYLE}</style>
 </head>
 <body>

@@ -1,7 +1,6 @@
-// The exported reading page's own script: the contents toggle, mathematics and the image viewer. It is
-// the only inline script the page's policy admits, by its digest: change PAGE_SCRIPT_SHA256 with it.
-// It finds its parts by ids the document cannot hold; a global name such as katex may be an element of
-// the document, so it is checked before use.
+// The exported reading page's own script: the contents toggle and the image viewer. It is the only
+// script the page's policy admits, by its digest: change PAGE_SCRIPT_SHA256 with it. It finds its parts
+// by ids the document cannot hold.
 export const PAGE_SCRIPT = `(function () {
   var KEY = 'toc_show';
   var panel = document.getElementById('toc-wrapper');
@@ -31,20 +30,6 @@ export const PAGE_SCRIPT = `(function () {
   modal.addEventListener('click', function (e) { if (e.target === modal) closeViewer(); });
   modal.querySelector('.close').addEventListener('click', closeViewer);
   document.addEventListener('keydown', function (e) { if (e.key === 'Escape') closeViewer(); });
-  function renderMath() {
-    var tex = window.katex;
-    if (!tex || typeof tex.render !== 'function') return;
-    var spans = document.querySelectorAll('span.math');
-    for (var i = 0; i < spans.length; i++) {
-      var el = spans[i];
-      if (!el.firstChild) continue;
-      try {
-        tex.render(el.firstChild.textContent, el, { displayMode: el.classList.contains('display'), throwOnError: false });
-      } catch (e) {}
-    }
-  }
-  if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', renderMath);
-  else renderMath();
 })();`;
 
-export const PAGE_SCRIPT_SHA256 = 'sha256-rmY+l+UGoBlI0jTiqVLMBKDCGBDQkFeN9e0IftZu9r8=';
+export const PAGE_SCRIPT_SHA256 = 'sha256-CWVjwuAWVr5rHwWQQ0zRfzSQNlE5CehgQ+znaU6UGGo=';

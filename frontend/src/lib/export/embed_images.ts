@@ -1,0 +1,83 @@
+// Every image of an exported page inside it as a data: address, so the file shows the same offline and
+// after the program has closed. Images are read from disk: relative ones from the document's folder,
+// the image server's ones from the workspace's imgs folder, file: and absolute paths as they are. An
+// image from elsewhere on the network is not fetched: it is left out and named in the warnings.
+import { imageDataUrl } from '../editor/tab_kind';
+import { extensionOf, joinPath, parentOf, SEP } from '../paths';
+
+const IMAGE_SERVER_HOSTS = new Set(['localhost:10751', '127.0.0.1:10751']);
+
+export interface ImagePlaces {
+  /** The document's absolute path; "" for one without a folder. */
+  documentPath: string;
+  /** The folder the image server serves. */
+  imagesDir: string;
+  /** A file's bytes as base64. */
+  readBase64: (path: string) => Promise<string>;
+}
+
+/** An absolute path from an address's path part: decoded, "." and ".." resolved; null when unreadable. */
+function cleanPath(encoded: string): string | null {
+  let decoded: string;
+  try {
+    decoded = decodeURIComponent(encoded);
+  } catch {
+    return null;
+  }
+  const parts: string[] = [];
+  for (const part of decoded.split('/')) {
+    if (part === '..') parts.pop();
+    else if (part && part !== '.') parts.push(part);
+  }
+  return parts.length ? SEP + parts.join(SEP) : null;
+}
+
+/** The file an image address stands for, or null when it is not a file of this machine. */
+export function imageFile(source: string, places: Omit<ImagePlaces, 'readBase64'>): string | null {
+  const scheme = /^([a-z][a-z0-9+.-]*):/i.exec(source)?.[1]?.toLowerCase();
+  if (!scheme) {
+    const path = source.split(/[?#]/)[0];
+    if (path.startsWith(SEP)) return cleanPath(path);
+    return places.documentPath ? cleanPath(joinPath(parentOf(places.documentPath, SEP), path)) : null;
+  }
+  let url: URL;
+  try {
+    url = new URL(source);
+  } catch {
+    return null;
+  }
+  if (scheme === 'file' && !url.host) return cleanPath(url.pathname);
+  // The image server serves the names in its folder, nothing below it.
+  const name = /^\/([^/]+)$/.exec(url.pathname)?.[1];
+  if (scheme === 'http' && IMAGE_SERVER_HOSTS.has(url.host) && places.imagesDir && name) {
+    const decoded = cleanPath(name);
+    return decoded && decoded.lastIndexOf(SEP) === 0 ? joinPath(places.imagesDir, decoded.slice(1)) : null;
+  }
+  return null;
+}
+
+/**
+ * Puts every image of the root inline; returns the warnings for those it could not, in plain words. An
+ * image it cannot put inline loses its address (its alternative text stays), so nothing is loaded.
+ */
+export async function embedImages(root: Element, places: ImagePlaces): Promise<string[]> {
+  const cache = new Map<string, Promise<string>>();
+  const outcomes = await Promise.all(
+    [...root.querySelectorAll('img')].map(async (img) => {
+      img.removeAttribute('srcset');
+      const source = img.getAttribute('src') ?? '';
+      if (/^data:/i.test(source)) return '';
+      const file = imageFile(source, places);
+      try {
+        if (!file) throw new Error('not a file of this machine');
+        if (!cache.has(file)) cache.set(file, places.readBase64(file));
+        img.setAttribute('src', imageDataUrl(extensionOf(file), await cache.get(file)!));
+        return '';
+      } catch {
+        img.removeAttribute('src');
+        return file ? `无法读取图片：${source}` : `图片未嵌入：${source}`;
+      }
+    }),
+  );
+  return outcomes.filter((warning) => warning !== '');
+}
