@@ -11,8 +11,10 @@ import { extensionOf, lastSegment } from '../paths';
 import { eventsConnected } from '../bridge/transport';
 import { docModeFlag, uiSettings, workspacePath } from '../stores/app_state';
 import { rememberTabs, restoreTabs } from './remembered_tabs';
+import { publishRectsOnRequest } from './test_rects';
 
 export async function startPage(): Promise<void> {
+  publishRectsOnRequest();
   // The login is restored beside the rest: a first start's folder dialog must not hold it up.
   const cloudLogin = restoreCloudLogin();
   try {
