@@ -117,9 +117,11 @@ async function measureApp(browser, server, name, text, preview = false) {
   await page.goto(server.url, { timeout: 60_000 });
   const content = await openEditor(page, server, name);
   await content.click();
-  if (preview) {
+  // The preview's switch is a stored setting: set it as this run wants it.
+  const previewBox = page.locator('.preview-pane-box');
+  if ((await previewBox.count()) > 0 !== preview) {
     await page.keyboard.press('Control+p');
-    await page.locator('.preview-pane-box').waitFor();
+    await (preview ? previewBox.waitFor() : previewBox.waitFor({ state: 'detached' }));
   }
   await page.keyboard.press('Control+Home');
   await page.keyboard.press('End');
@@ -147,37 +149,38 @@ const browser = await launchBrowser();
 const bare = await bundlePage('tools/measure/bare_editor.ts', 'BareEditor');
 try {
   const results = [];
+  const note = (result) => {
+    results.push(result);
+    if (!options.json) print(result, results);
+  };
   for (const [name, text] of [
     ['short.md', documentOf(1000)],
     ['large.md', documentOf(options.size)],
   ]) {
     const app = await measureApp(browser, server, name, text);
-    results.push(app);
-    for (const setup of ['packages', 'app']) results.push(await measureBare(browser, bare.script, setup, name, text, app.size));
+    for (const setup of ['packages', 'app']) note(await measureBare(browser, bare.script, setup, name, text, app.size));
+    note(app);
   }
   for (const [name, text] of [
     ['short-preview.md', documentOf(1000)],
     ['medium-preview.md', documentOf(options.previewSize)],
   ]) {
-    results.push(await measureApp(browser, server, name, text, true));
+    note(await measureApp(browser, server, name, text, true));
   }
   if (options.json) console.log(JSON.stringify(results, null, 2));
-  else print(results);
 } finally {
   bare.remove();
   await browser.close();
   await server.stop();
 }
 
-function print(results) {
+function print(r, results) {
   const f = (v) => v.toFixed(2);
-  for (const r of results) {
-    const anchor = results.find((a) => a.document === r.document && a.setup === 'bare CodeMirror');
-    const ratio = anchor ? ` (${f(r.keystrokeMedianMs / anchor.keystrokeMedianMs)}x bare CodeMirror)` : '';
-    console.log(
-      `${r.document}, ${r.setup} (${r.characters} characters, ${r.keys} keys): keystroke median ${f(r.keystrokeMedianMs)} ms${ratio} ` +
-        `(rendering ${f(r.keystrokeRenderingMedianMs)}, max ${f(r.keystrokeMaxMs)}), idle parse median ${f(r.idleParseMedianMs)} ms, ` +
-        `report median ${f(r.reportMedianMs)} ms (rendering ${f(r.reportRenderingMedianMs)}, max ${f(r.reportMaxMs)})`,
-    );
-  }
+  const anchor = results.find((a) => a.document === r.document && a.setup === 'bare CodeMirror');
+  const ratio = anchor ? ` (${f(r.keystrokeMedianMs / anchor.keystrokeMedianMs)}x bare CodeMirror)` : '';
+  console.log(
+    `${r.document}, ${r.setup} (${r.characters} characters, ${r.keys} keys): keystroke median ${f(r.keystrokeMedianMs)} ms${ratio} ` +
+      `(rendering ${f(r.keystrokeRenderingMedianMs)}, max ${f(r.keystrokeMaxMs)}), idle parse median ${f(r.idleParseMedianMs)} ms, ` +
+      `report median ${f(r.reportMedianMs)} ms (rendering ${f(r.reportRenderingMedianMs)}, max ${f(r.reportMaxMs)})`,
+  );
 }

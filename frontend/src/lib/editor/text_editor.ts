@@ -1,9 +1,10 @@
 // The text editor: CodeMirror with the basic set-up, two-space indentation on Tab, line wrapping, the
-// Markdown language, One Dark, emphasis colours and the "@" hooks. A keystroke does the editor's own work
-// and no more: the text, its counts and the cursor's new place go to the owner in one report 300 ms after
-// the last change; the selected count is passed on only when it changes. Pastes go to the owner first. Each tab
-// has an editor state of its own (text, undo history, selection, folds, zoom); the one view shows one
-// state at a time, so the states reach their view through the view, never by a captured owner.
+// Markdown language, One Dark, emphasis colours, the "@" hooks and a caret that rests when idle. A
+// keystroke does the editor's own work and no more: the text, its counts and the cursor's new place go
+// to the owner in one report 300 ms after the last change; the selected count is passed on only when it
+// changes. Pastes go to the owner first. Each tab has an editor state of its own (text, undo history,
+// selection, folds, zoom); the one view shows one state at a time, so the states reach their view
+// through the view, never by a captured owner.
 import { basicSetup } from 'codemirror';
 import { markdown } from '@codemirror/lang-markdown';
 import { indentUnit } from '@codemirror/language';
@@ -11,6 +12,7 @@ import { indentWithTab, isolateHistory } from '@codemirror/commands';
 import { Compartment, EditorState, Prec, type StateEffect, type Text } from '@codemirror/state';
 import { oneDark } from '@codemirror/theme-one-dark';
 import { EditorView, keymap, type ViewUpdate } from '@codemirror/view';
+import { caretRest } from './caret_rest';
 import { emphasisMarks } from './emphasis_marks';
 import { referenceExtensions } from './reference_extensions';
 import { emphasisEdit, minimalChange } from './text_commands';
@@ -55,7 +57,7 @@ export function packageExtensions() {
 
 /** The editor's extensions apart from the owner's listeners and the zoom. */
 export function editingExtensions() {
-  return [packageExtensions(), emphasisMarks, referenceExtensions];
+  return [packageExtensions(), emphasisMarks, referenceExtensions, caretRest];
 }
 
 // Editors whose last change has not been reported yet: their text is newer than their tab's.

@@ -10,6 +10,7 @@ export interface ControlRect {
   role: string;
   name: string;
   testid: string;
+  classes: string;
   x: number;
   y: number;
   width: number;
@@ -34,7 +35,7 @@ export function controlRects(root: ParentNode): ControlRect[] {
     if (r.width === 0 || r.height === 0) continue;
     const role = e.getAttribute('role') || e.tagName.toLowerCase();
     const [x, y, width, height] = [r.x, r.y, r.width, r.height].map(Math.round);
-    found.push({ role, name: nameOf(e), testid: e.dataset.testid ?? '', x, y, width, height });
+    found.push({ role, name: nameOf(e), testid: e.dataset.testid ?? '', classes: e.getAttribute('class') ?? '', x, y, width, height });
   }
   return found;
 }
