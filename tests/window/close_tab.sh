@@ -45,25 +45,21 @@ check() {
 start_xvfb || { fail "Xvfb started"; report; }
 
 env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME -u XDG_STATE_HOME \
-  HOME="$home" "$bin" "$note" >"$work/app.out" 2>&1 &
+  HOME="$home" PENVARA_PAGE_FRAGMENT="$(rects_fragment)" "$bin" "$note" >"$work/app.out" 2>&1 &
 app_pid=$!
 
 within 30 has_window || { fail "the window opened"; report; }
 wid="$(window_id)"
-eval "$(xdotool getwindowgeometry --shell "$wid")"
-# A point of the status bar (the accent colour, darkened under a question's backdrop) and one at the
-# right end of the tab bar (present only while a tab is open).
-pixel() { import -window root "$work/screen.png" 2>/dev/null && convert "$work/screen.png" -format "%[hex:u.p{$1,$2}]" info: 2>/dev/null; }
-status_is() { [[ "$(pixel $((X + WIDTH / 2)) $((Y + HEIGHT - 4)))" == "$1"* ]]; }
-asking() { ! status_is 007ACC; }
-not_asking() { status_is 007ACC; }
-tab_bar_shown() { [[ "$(pixel $((X + WIDTH - 20)) $((Y + 12)))" == 2D2D2D* ]]; }
-no_tab_bar() { ! tab_bar_shown; }
+# The page's question and its tabs, as the page reports what it draws.
+asking() { has_control '' alertdialog; }
+not_asking() { [[ -s "$work/rects.json" ]] && ! asking; }
+tab_bar_shown() { has_control '' tab; }
+no_tab_bar() { [[ -s "$work/rects.json" ]] && ! tab_bar_shown; }
 file_has() { grep -qF -- "$1" "$note"; }
 
 within 30 tab_bar_shown || { fail "the file opened in a tab"; report; }
 pass "the file opened in a tab"
-xdotool mousemove --window "$wid" $((WIDTH - 200)) $((HEIGHT / 2)) click 1
+click_control '' textbox
 
 # Escape answers Cancel: the tab stays with its text.
 xdotool key ctrl+End

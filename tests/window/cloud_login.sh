@@ -60,7 +60,7 @@ start_xvfb || { fail "Xvfb started"; report; }
 
 start_app() {
   env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME -u XDG_STATE_HOME \
-    HOME="$home" PENVARA_NOTES_URL="$notes_url" "$bin" "$work/notes-workspace" >"$work/app$1.out" 2>&1 &
+    HOME="$home" PENVARA_NOTES_URL="$notes_url" PENVARA_PAGE_FRAGMENT="$(rects_fragment)" "$bin" "$work/notes-workspace" >"$work/app$1.out" 2>&1 &
   app_pid=$!
 }
 stop_app() {
@@ -76,13 +76,11 @@ start_app 1
 within 30 has_window || { fail "the window opened"; report; }
 if within 20 me_after 0; then pass "the page asked who is logged in at start"; else fail "the page asked \"/me\" at start"; fi
 
-# The cloud item sits above the settings item at the bottom of the activity bar (48 px items over the
-# 22 px status bar); the placeholder's login button in the middle of the sidebar.
-sleep 1
-click 24 706
-sleep 0.5
+# The cloud item of the activity bar, then the placeholder's login button in the sidebar.
+click_control '^云端笔记$' button
+within 10 has_control '^登录$' button
 import -window root "$shots/cloud-placeholder.png" 2>/dev/null
-click 178 420
+click_control '^登录$' button
 if within 10 has_line "$exchanges" '^GET /cfapi/captcha 200'; then
   pass "the login dialog fetched a picture code"
 else
@@ -114,16 +112,16 @@ import -window root "$shots/logged-in.png" 2>/dev/null
 
 # Second run: the page finds the user by the kept cookie and the secret kept in its storage.
 stop_app
+rm -f "$work/rects.json"
 asked="$(me_answers)"
 start_app 2
 within 30 has_window || { fail "the window opened again"; report; }
-if within 20 me_after "$asked" && sleep 0.5 && tail -n +"$((asked + 1))" "$exchanges" | grep -q '^GET /cfapi/me 200 cookie=yes secret=yes .*wendy'; then
+if within 20 me_after "$asked" && tail -n +"$((asked + 1))" "$exchanges" | grep -q '^GET /cfapi/me 200 cookie=yes secret=yes .*wendy'; then
   pass "after a restart the window is still logged in"
 else
   fail "after a restart the window is still logged in"
 fi
-sleep 1
-click 24 706
+click_control '^云端笔记$' button
 if within 10 has_line "$exchanges" '^GET /cfapi/notes 200 cookie=yes'; then
   pass "the cloud view lists the notes without a new login"
 else

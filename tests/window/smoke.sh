@@ -70,7 +70,7 @@ mkdir -p "$home/.tolvex"
 printf '{"status":"Preparing","port":%s,"pid":%s}' "$p2t_port" "$standin_pid" >"$home/.tolvex/p2t_state.json"
 
 env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME -u XDG_STATE_HOME \
-  HOME="$home" PENVARA_TRACE=1 "$bin" "$workspace" >"$work/stdout" 2>"$work/stderr" &
+  HOME="$home" PENVARA_TRACE=1 PENVARA_PAGE_FRAGMENT="$(rects_fragment)" "$bin" "$workspace" >"$work/stdout" 2>"$work/stderr" &
 app_pid=$!
 
 called=""
@@ -85,9 +85,9 @@ else
   fail "the page called filemanager.FileManager.ListDir within ${start_limit} s"
 fi
 
-# The reply still has to be painted: give the page a moment, then take pictures until one shows more
+# The reply still has to be painted: once the page has drawn the tree, take pictures until one shows more
 # than a flat background.
-sleep 1
+within "$paint_limit" has_control 'welcome\.md$' treeitem
 shot="$shots/window.png"
 colours=0
 for _ in $(seq $((paint_limit * 2))); do
@@ -117,22 +117,18 @@ file_has() { grep -qF -- "$2" "$1" 2>/dev/null; }
 stored_image() { compgen -G "$workspace/imgs/*.png" | head -1; }
 has_stored_image() { [[ -n "$(stored_image)" ]]; }
 
-# The recognition panel at the foot of the sidebar: its start button.
-# The panel's status dot (grey when stopped, green when running) as the screen shows it.
-dot_colour() { import -window root "$shots/p2t.png" 2>/dev/null && convert "$shots/p2t.png" -format '%[hex:u.p{64,753}]' info: 2>/dev/null; }
-dot_is() { [[ "$(dot_colour)" == "$1"* ]]; }
-if dot_is 666666; then pass "the recognition panel shows the service stopped"; else fail "the recognition panel shows the service stopped (dot $(dot_colour))"; fi
-click 282 754
-if within 10 dot_is 3FB950; then
+# The recognition panel at the foot of the sidebar: its button starts a stopped service and stops a
+# running one.
+if within 10 has_control '^启动服务$' button; then pass "the recognition panel shows the service stopped"; else fail "the recognition panel shows the service stopped"; fi
+click_control '^启动服务$' button
+if within 10 has_control '^停止服务$' button; then
   pass "the panel's start took over the recognition server on port $p2t_port"
 else
-  fail "the panel's start took over the recognition server on port $p2t_port (dot $(dot_colour))"
+  fail "the panel's start took over the recognition server on port $p2t_port"
 fi
 
-# The tree lists chapters/, imgs/ (made at start by the image server), then welcome.md.
-click 150 115
-sleep 1
-click 700 400
+click_control 'welcome\.md$' treeitem
+within 10 has_control '^# Welcome' textbox && click_control '^# Welcome' textbox
 xdotool key ctrl+End
 xdotool type --delay 30 'typed in the window'
 xdotool key ctrl+s
@@ -146,14 +142,16 @@ fi
 convert -size 40x30 gradient:red-blue "$work/copied.png"
 xclip -quiet -selection clipboard -t image/png -i "$work/copied.png" >/dev/null 2>&1 &
 xclip_pid=$!
-sleep 0.5
+offers_png() { xclip -o -selection clipboard -t TARGETS 2>/dev/null | grep -qx image/png; }
+within 5 offers_png || fail "xclip took the clipboard"
 xdotool key Return ctrl+v
 if within 10 has_stored_image; then
   pass "the pasted picture was stored in imgs ($(basename "$(stored_image)"))"
 else
   fail "the pasted picture was stored in imgs"
 fi
-sleep 0.5
+# The link reaches the text after the picture is stored.
+within 10 has_control '10751/' textbox
 xdotool key ctrl+s
 link="![](http://localhost:10751/$(basename "$(stored_image)"))"
 if within 10 file_has "$workspace/welcome.md" "$link"; then
@@ -163,21 +161,25 @@ else
 fi
 # Preview (Ctrl+P) and outline (its toolbar button, the second after the eye) beside the text.
 xdotool key ctrl+p
-click 740 52
-sleep 1.5  # the preview renders 300 ms after a change, the outline 500 ms after
+click_control '^大纲$' button
+if within 10 has_control '^Welcome$' button && jq -e 'any(.controls[]; .testid == "preview")' "$work/rects.json" >/dev/null; then
+  pass "the preview and the outline show beside the text"
+else
+  fail "the preview and the outline show beside the text"
+fi
 import -window root "$shots/editor.png" 2>/dev/null
 
 # Closing with unsaved text asks; No (the default) keeps the window, Yes ends the program.
 xdotool type --delay 30 ' unsaved'
-sleep 0.6
+within 5 control_has_class '^关闭$' button modified || fail "the tab shows the unsaved text"
 asked() { [[ "$(window_ids | wc -l)" -ge 2 ]]; }
 python3 "$root/tests/window/close_window.py" "$wid"
 if within 5 asked; then
   pass "closing with unsaved text asks"
   import -window root "$shots/close-question.png" 2>/dev/null
   xdotool key Return
-  sleep 1
-  if alive "$app_pid" && [[ "$(window_ids | wc -l)" -eq 1 ]]; then
+  one_window() { [[ "$(window_ids | wc -l)" -eq 1 ]]; }
+  if within 5 one_window && alive "$app_pid"; then
     pass "No keeps the window"
     ending="Yes to the question"
   else

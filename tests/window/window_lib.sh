@@ -31,3 +31,28 @@ start_xvfb() {
 window_id() { xdotool search --onlyvisible --name '^Penvara$' 2>/dev/null | head -1; }
 has_window() { [[ -n "$(window_id)" ]]; }
 click() { xdotool mousemove --window "$(window_id)" "$1" "$2" click 1; }
+
+# Where the page draws its controls. A script that starts the program with
+# PENVARA_PAGE_FRAGMENT="$(rects_fragment)" gets from the page, in $work/rects.json, each drawn control's
+# role, name (label, title or text), test id, classes and rectangle, rewritten whenever the page changes.
+rects_fragment() { echo "test-rects=$work/rects.json"; }
+# The first control whose name matches the pattern $1 (jq's regular expressions) and whose role is $2 (any
+# when empty or left out), as "x y" of its centre; nothing (and failure) when there is none yet.
+control_centre() {
+  jq -r --arg name "$1" --arg role "${2:-}" \
+    'first(.controls[] | select((.name | test($name)) and ($role == "" or .role == $role)))
+     | "\(.x + (.width / 2 | floor)) \(.y + (.height / 2 | floor))"' "$work/rects.json" 2>/dev/null | grep .
+}
+has_control() { control_centre "$@" >/dev/null; }
+# True when a control matching $1 and role $2 has the class $3.
+control_has_class() {
+  jq -e --arg name "$1" --arg role "$2" --arg class "$3" \
+    'any(.controls[]; (.name | test($name)) and .role == $role and (.classes | split(" ") | index($class)))' \
+    "$work/rects.json" >/dev/null 2>&1
+}
+# Waits up to 10 s for the control and clicks its centre.
+click_control() {
+  within 10 has_control "$@" || return 1
+  # shellcheck disable=SC2046
+  click $(control_centre "$@")
+}

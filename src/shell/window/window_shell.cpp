@@ -205,6 +205,34 @@ void PaintWindow(GtkWidget* window, const WindowOptions& options) {
     g_object_unref(provider);
 }
 
+// The window is mapped once its page has loaded, so it opens drawn rather than blank while the web
+// process starts and the page's scripts load; a page that never finishes loading still gets its window.
+constexpr guint kShowAnywayMs = 3000;
+
+struct WindowShowing {
+    GtkWidget* window = nullptr;
+    guint fallback = 0;
+};
+
+void ShowOnce(WindowShowing* showing) {
+    if (showing->fallback == 0) return;
+    g_source_remove(showing->fallback);
+    showing->fallback = 0;
+    gtk_widget_show(showing->window);
+}
+
+void ShowWhenLoaded(WebKitWebView* view, WindowShowing* showing) {
+    g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+                         if (event == WEBKIT_LOAD_FINISHED) ShowOnce(static_cast<WindowShowing*>(data));
+                     }), showing);
+    showing->fallback = g_timeout_add(kShowAnywayMs, +[](gpointer data) -> gboolean {
+        auto* showing = static_cast<WindowShowing*>(data);
+        showing->fallback = 0;
+        gtk_widget_show(showing->window);
+        return G_SOURCE_REMOVE;
+    }, showing);
+}
+
 }  // namespace
 
 Error RunWindow(const WindowOptions& options, bridge::Dispatcher& dispatcher, const Hooks& hooks) {
@@ -229,8 +257,10 @@ Error RunWindow(const WindowOptions& options, bridge::Dispatcher& dispatcher, co
     std::string pageUrl(kAppPageUrl);
     if (const char* fragment = g_getenv("PENVARA_PAGE_FRAGMENT"); fragment && *fragment)
         pageUrl += (fragment[0] == '#' ? "" : "#") + std::string(fragment);
+    WindowShowing showing{window};
+    ShowWhenLoaded(view, &showing);
+    gtk_widget_show(GTK_WIDGET(view));
     webkit_web_view_load_uri(view, pageUrl.c_str());
-    gtk_widget_show_all(window);
     std::thread([&shell, &hooks] { hooks.startup(&shell); }).detach();
 
     gtk_main();

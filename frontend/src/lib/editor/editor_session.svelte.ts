@@ -16,13 +16,16 @@ import { handlePaste, insertClipboardImage, insertTable, type EditorHost } from 
 import { toggleSetting } from './pane_settings';
 import { saveDocument } from './save_document';
 import { cursorMoves, keepEditor, setShownEditor, takeEditor } from './kept_editors';
-import { newEditorState, selectedCount, TextEditor, type KeptEditor, type TextEditorOwner } from './text_editor';
+import type { Text } from '@codemirror/state';
+import { docCounts, newEditorState, reportedText, selectedCount, TextEditor, type KeptEditor, type TextEditorOwner } from './text_editor';
 import { convertMathDelimiters, exportBaseName, ZOOM_START } from './text_commands';
 
 export class EditorSession implements EditorHost, TextEditorOwner {
   text = $state('');
   zoom = $state(ZOOM_START);
   selectedCount = $state(0);
+  /** The toolbar's counts, taken from the editor at each report rather than from the text. */
+  counts = $state({ lines: 0, characters: 0 });
   busy = $state(false);
   recognitionBusy = $state(false);
   showPreview = $state(false);
@@ -32,7 +35,8 @@ export class EditorSession implements EditorHost, TextEditorOwner {
   editor: TextEditor | null = null;
   /** The shown tab's path; it follows the tab when its file moves. */
   path: string;
-  private handedToTab = '';
+  /** The text last handed to the tab, to tell a real change from one typed and undone. */
+  private handedToTab: Text | null = null;
   private stopStatusListener: (() => void) | null = null;
   private stopDrafts: (() => void) | null = null;
   private stopFollowing: (() => void) | null = null;
@@ -56,8 +60,9 @@ export class EditorSession implements EditorHost, TextEditorOwner {
 
   /** Takes over what the shown editor holds: its text, zoom and selection. */
   private adopt(shown: KeptEditor): void {
-    this.text = shown.state.doc.toString();
-    this.handedToTab = this.text;
+    this.text = reportedText(shown.state);
+    this.handedToTab = shown.state.doc;
+    this.counts = docCounts(shown.state.doc);
     this.zoom = shown.zoom;
     this.selectedCount = selectedCount(shown.state);
     if (this.tab()?.source === 'cloud') this.stopDrafts = keepCloudDrafts(this.path, () => this.text);
@@ -120,15 +125,21 @@ export class EditorSession implements EditorHost, TextEditorOwner {
     this.editor = null;
   }
 
-  report(text: string): void {
-    this.text = text;
-    if (text === this.handedToTab) return;
-    this.handedToTab = text;
-    setTabContent(this.path, text);
+  report(doc: Text): void {
+    this.cursorMoved();
+    // Equal documents share their unchanged parts, so this compares only what was edited.
+    if (this.handedToTab?.eq(doc)) return;
+    this.handedToTab = doc;
+    this.text = doc.toString();
+    this.counts = docCounts(doc);
+    setTabContent(this.path, this.text);
   }
 
   selectionChanged(selectedCount: number): void {
     this.selectedCount = selectedCount;
+  }
+
+  cursorMoved(): void {
     cursorMoves.update((n) => n + 1);
   }
 

@@ -8,7 +8,6 @@ import {
   isTableText,
   minimalChange,
   TABLE_TEMPLATE,
-  textCounts,
   tsvToTable,
   zoomIn,
   zoomOut,
@@ -92,13 +91,6 @@ test('zoom stays within 10 and 32', () => {
   expect([zoomIn(14), zoomIn(30), zoomIn(31), zoomIn(32)]).toEqual([16, 32, 32, 32]);
   expect([zoomOut(14), zoomOut(12), zoomOut(11), zoomOut(10)]).toEqual([12, 10, 10, 10]);
 });
-
-test.each([
-  ['', 0, 0],
-  ['a', 1, 1],
-  ['a\n', 2, 2],
-  ['中文\n😀', 2, 5],
-])('textCounts(%j)', (text, lines, characters) => expect(textCounts(text)).toEqual({ lines, characters }));
 
 test.each([
   ['see @fig', 4],

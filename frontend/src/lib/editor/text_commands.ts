@@ -74,13 +74,6 @@ export const ZOOM_START = 14;
 export const zoomIn = (zoom: number) => Math.min(zoom + 2, ZOOM_MAX);
 export const zoomOut = (zoom: number) => Math.max(zoom - 2, ZOOM_MIN);
 
-/** The toolbar's counts: an empty text has 0 lines. */
-export function textCounts(text: string): { lines: number; characters: number } {
-  let breaks = 0;
-  for (let at = text.indexOf('\n'); at >= 0; at = text.indexOf('\n', at + 1)) breaks++;
-  return { lines: text === '' ? 0 : breaks + 1, characters: text.length };
-}
-
 /**
  * The start of the "@" query the completion looks at: within the 250 characters of the line before the
  * cursor, the nearest "@". Returns its index in lineBefore, or -1.

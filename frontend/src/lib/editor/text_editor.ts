@@ -1,15 +1,18 @@
 // The text editor: CodeMirror with the basic set-up, two-space indentation on Tab, line wrapping, the
-// Markdown language, One Dark, emphasis colours and the "@" hooks. It reports its text 300 ms after the
-// last change, counts selected characters on every change, and hands pastes to its owner first. Each tab
-// has an editor state of its own (text, undo history, selection, folds, zoom); the one view shows one
-// state at a time, so the states reach their view through the view, never by a captured owner.
+// Markdown language, One Dark, emphasis colours, the "@" hooks and a caret that rests when idle. A
+// keystroke does the editor's own work and no more: the text, its counts and the cursor's new place go
+// to the owner in one report 300 ms after the last change; the selected count is passed on only when it
+// changes. Pastes go to the owner first. Each tab has an editor state of its own (text, undo history,
+// selection, folds, zoom); the one view shows one state at a time, so the states reach their view
+// through the view, never by a captured owner.
 import { basicSetup } from 'codemirror';
 import { markdown } from '@codemirror/lang-markdown';
 import { indentUnit } from '@codemirror/language';
 import { indentWithTab, isolateHistory } from '@codemirror/commands';
-import { Compartment, EditorState, Prec, type StateEffect } from '@codemirror/state';
+import { Compartment, EditorState, Prec, type StateEffect, type Text } from '@codemirror/state';
 import { oneDark } from '@codemirror/theme-one-dark';
 import { EditorView, keymap, type ViewUpdate } from '@codemirror/view';
+import { caretRest } from './caret_rest';
 import { emphasisMarks } from './emphasis_marks';
 import { frontMatterSyntax } from './front_matter_syntax';
 import { referenceExtensions } from './reference_extensions';
@@ -19,14 +22,16 @@ export const REPORT_DELAY_MS = 300;
 const FONT_FAMILY = "'JetBrains Mono', Consolas, monospace";
 
 export interface TextEditorOwner {
-  /** The whole text, with line feeds only, 300 ms after the last change. */
-  report(text: string): void;
+  /** The text 300 ms after the last change, or at once when asked; the cursor has moved too. */
+  report(doc: Text): void;
   selectionChanged(selectedCount: number): void;
+  /** The cursor or selection moved without the text changing. */
+  cursorMoved(): void;
   /** True when the owner took the paste; the editor then does nothing with it. */
   paste(event: ClipboardEvent): boolean;
 }
 
-function zoomTheme(zoom: number) {
+export function zoomTheme(zoom: number) {
   return EditorView.theme({
     '&': { fontSize: `${zoom}px`, height: '100%', textAlign: 'left' },
     '.cm-scroller': { fontFamily: FONT_FAMILY },
@@ -38,8 +43,8 @@ export function reportedText(state: EditorState): string {
   return state.doc.toString();
 }
 
-/** The editor's extensions apart from the owner's listeners and the zoom. */
-export function editingExtensions() {
+/** The editor's extensions that come with CodeMirror's packages (the typing measure's anchor). */
+export function packageExtensions() {
   return [
     basicSetup,
     keymap.of([indentWithTab]),
@@ -48,9 +53,12 @@ export function editingExtensions() {
     EditorView.lineWrapping,
     markdown({ completeHTMLTags: false, extensions: [frontMatterSyntax] }),
     oneDark,
-    emphasisMarks,
-    referenceExtensions,
   ];
+}
+
+/** The editor's extensions apart from the owner's listeners and the zoom. */
+export function editingExtensions() {
+  return [packageExtensions(), emphasisMarks, referenceExtensions, caretRest];
 }
 
 // Editors whose last change has not been reported yet: their text is newer than their tab's.
@@ -91,13 +99,18 @@ export interface KeptEditor {
 
 export const selectedCount = (state: EditorState) => state.selection.ranges.reduce((sum, r) => sum + r.to - r.from, 0);
 
+/** The toolbar's counts without reading the text: an empty text has 0 lines. */
+export const docCounts = (doc: Text) => ({ lines: doc.length === 0 ? 0 : doc.lines, characters: doc.length });
+
 export class TextEditor {
   readonly view: EditorView;
   private reportTimer: ReturnType<typeof setTimeout> | undefined;
+  private shownSelectedCount: number;
 
   constructor(parent: HTMLElement, shown: KeptEditor, private owner: TextEditorOwner) {
     this.view = new EditorView({ parent, state: shown.state });
     editors.set(this.view, this);
+    this.shownSelectedCount = selectedCount(shown.state);
     this.restoreScroll(shown);
   }
 
@@ -111,6 +124,7 @@ export class TextEditor {
     this.flushReport();
     const left = this.keep(zoom);
     this.view.setState(shown.state);
+    this.shownSelectedCount = selectedCount(shown.state);
     this.restoreScroll(shown);
     return left;
   }
@@ -129,10 +143,14 @@ export class TextEditor {
       clearTimeout(this.reportTimer);
       this.reportTimer = setTimeout(() => this.flushReport(), REPORT_DELAY_MS);
       unreported.add(this);
+    } else if (update.selectionSet && this.reportTimer === undefined) {
+      this.owner.cursorMoved();
     }
-    if (update.docChanged || update.selectionSet) {
-      this.owner.selectionChanged(selectedCount(update.state));
-    }
+    if (!update.docChanged && !update.selectionSet) return;
+    const count = selectedCount(update.state);
+    if (count === this.shownSelectedCount) return;
+    this.shownSelectedCount = count;
+    this.owner.selectionChanged(count);
   }
 
   /** Reports a pending change now instead of at the end of its delay. */
@@ -141,7 +159,7 @@ export class TextEditor {
     clearTimeout(this.reportTimer);
     this.reportTimer = undefined;
     unreported.delete(this);
-    this.owner.report(reportedText(this.view.state));
+    this.owner.report(this.view.state.doc);
   }
 
   setZoom(zoom: number): void {

@@ -29,10 +29,15 @@ export interface ContentStats {
   typeLabel: string;
 }
 
-/** The status bar's counts: lines are line breaks plus one, characters are UTF-16 code units. */
+/**
+ * The status bar's counts: lines are line breaks plus one, characters are UTF-16 code units. The breaks
+ * are counted in place: this runs on every report of a large text.
+ */
 export function contentStats(content: string, extension: string): ContentStats {
+  let breaks = 0;
+  for (let at = content.indexOf('\n'); at >= 0; at = content.indexOf('\n', at + 1)) breaks++;
   return {
-    lines: content.split('\n').length,
+    lines: breaks + 1,
     characters: content.length,
     typeLabel: extension ? extension.replace(/^\./, '').toUpperCase() : '纯文本',
   };

@@ -12,8 +12,10 @@ import { eventsConnected } from '../bridge/transport';
 import { docModeFlag, uiSettings, workspacePath } from '../stores/app_state';
 import { rememberTabs, restoreTabs } from './remembered_tabs';
 import { warnIfImagesUnserved } from './image_server_notice';
+import { publishRectsOnRequest } from './test_rects';
 
 export async function startPage(): Promise<void> {
+  publishRectsOnRequest();
   // The login is restored beside the rest: a first start's folder dialog must not hold it up.
   const cloudLogin = restoreCloudLogin();
   try {
