@@ -2,34 +2,30 @@
 
 #include <fcntl.h>
 #include <strings.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <thread>
 #include <vector>
 
-#include <httplib.h>
-
 #include "common/image_reply_headers.hpp"
 #include "filemanager/file_entry.hpp"
 #include "filemanager/images_index.hpp"
 #include "platform/files.hpp"
 #include "platform/paths.hpp"
-#include "platform/http_server.hpp"
+#include "platform/file_http_server.hpp"
 
 namespace penvara {
 namespace {
 
 constexpr const char* kAddress = "127.0.0.1";
-constexpr time_t kTimeoutSeconds = 30;
+// A client sends its request at once: one quiet for longer, in a request or between requests, is let go.
+constexpr std::chrono::seconds kReadTimeout{5};
+constexpr std::chrono::seconds kWriteTimeout{30};
 constexpr size_t kKeepAliveRequests = 1000;
-constexpr size_t kWholeReadLimit = 4u << 20;
-constexpr size_t kPieceBytes = 1u << 20;
 
 // The one name a request may ask for: a plain visible file name directly inside the image folder.
 // The path arrives percent-decoded once, so a "%" that is left was encoded twice and is refused too.
@@ -61,22 +57,26 @@ std::string_view TypeByContent(std::string_view head) {
 }
 
 // By the extension, else by the first bytes.
-std::string TypeOf(const std::string& name, std::string_view bytes) {
+std::string TypeOf(const std::string& name, int fd) {
     std::string_view type = TypeByExtension(ExtensionOf(name));
-    return std::string(type.empty() ? TypeByContent(bytes.substr(0, 16)) : type);
+    if (!type.empty()) return std::string(type);
+    char head[16];
+    const ssize_t got = pread(fd, head, sizeof head, 0);
+    return std::string(TypeByContent(std::string_view(head, got > 0 ? static_cast<size_t>(got) : 0)));
 }
 
-void Refuse(httplib::Response& res, int status, const char* text) {
-    res.status = status;
-    res.set_content(text, "text/plain; charset=utf-8");
+platform::FileReply Refuse(int status, const char* text) {
+    platform::FileReply reply;
+    reply.status = status;
+    reply.contentType = "text/plain; charset=utf-8";
+    reply.text = text;
+    return reply;
 }
 
-// Opened without waiting (a named pipe would otherwise hold the thread until a writer comes) and
-// without following a link; only what then proves a regular file is served.
-// Reads the file straight into the response body. Larger files are sent in pieces from an open file
-// instead, so a huge file never sits in memory whole. (Mapping files was tried: unmapping per request
-// costs more than the copy it saves.)
-bool ServeFile(const std::string& path, const std::string& name, httplib::Response& res) {
+// Opened without waiting (a named pipe would otherwise hold the server until a writer comes) and
+// without following a link; only what then proves a regular file is served. Its bytes are never read
+// here, except the first few when the name gives no type.
+bool OpenFile(const std::string& path, const std::string& name, platform::FileReply& reply) {
     int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st {};
@@ -84,65 +84,50 @@ bool ServeFile(const std::string& path, const std::string& name, httplib::Respon
         close(fd);
         return false;
     }
-    const size_t size = static_cast<size_t>(st.st_size);
-    // The status is left to the library, which answers 206 with the part a Range header asks for.
-    if (size <= kWholeReadLimit) {
-        res.body.resize(size);
-        const bool whole = pread(fd, res.body.data(), size, 0) == static_cast<ssize_t>(size);
-        close(fd);
-        if (!whole) return res.body.clear(), false;
-        res.set_header("Content-Type", TypeOf(name, res.body));
-        return true;
-    }
-    char head[16];
-    const ssize_t headLength = pread(fd, head, sizeof head, 0);
-    const std::string type = TypeOf(name, std::string_view(head, headLength > 0 ? static_cast<size_t>(headLength) : 0));
-    res.set_content_provider(
-        size, type,
-        [fd](size_t offset, size_t length, httplib::DataSink& sink) {
-            std::string piece(std::min(length, kPieceBytes), '\0');
-            ssize_t got = pread(fd, piece.data(), piece.size(), static_cast<off_t>(offset));
-            return got > 0 && sink.write(piece.data(), static_cast<size_t>(got));
-        },
-        [fd](bool) { close(fd); });
+    reply.contentType = TypeOf(name, fd);
+    reply.file = fd;
+    reply.fileSize = static_cast<std::uint64_t>(st.st_size);
     return true;
 }
 
-// Everything is decided before any routing: requests naming another host (DNS rebinding), other methods
-// and anything but a plain file name never reach the disk.
-void Answer(const httplib::Request& req, httplib::Response& res, const std::string& folder,
-            const std::vector<std::string>& hosts) {
-    const std::string host = req.get_header_value("Host");
-    if (std::find(hosts.begin(), hosts.end(), host) == hosts.end()) return Refuse(res, 403, "forbidden");
+// Everything is decided before the disk is touched: requests naming another host (DNS rebinding), other
+// methods and anything but a plain file name never reach it.
+platform::FileReply Answer(const platform::RequestHead& req, const std::string& folder,
+                           const std::vector<std::string>& hosts) {
+    if (std::find(hosts.begin(), hosts.end(), req.host) == hosts.end()) return Refuse(403, "forbidden");
     if (req.method != "GET" && req.method != "HEAD") {
-        res.set_header("Allow", "GET, HEAD");
-        return Refuse(res, 405, "method not allowed");
+        platform::FileReply reply = Refuse(405, "method not allowed");
+        reply.fields = "Allow: GET, HEAD\r\n";
+        return reply;
     }
     const std::string name = req.path.size() > 1 && req.path[0] == '/' ? req.path.substr(1) : std::string();
-    if (!IsServableName(name) || !ServeFile(platform::JoinPath(folder, name), name, res))
-        return Refuse(res, 404, "404 page not found");
+    platform::FileReply reply;
+    if (!IsServableName(name) || !OpenFile(platform::JoinPath(folder, name), name, reply))
+        return Refuse(404, "404 page not found");
     // Only a served name stands for fixed bytes; an error must not be kept, or a name looked up
     // before a change of workspace would stay broken for the hour.
-    res.set_header("Cache-Control", "public, max-age=3600");
+    reply.fields = "Cache-Control: public, max-age=3600\r\n";
+    return reply;
 }
 
-// Only SO_REUSEADDR: the library's default would let a second process share the port and take half
-// of the requests.
+std::string CommonFields() {
+    std::string fields = "Access-Control-Allow-Origin: *\r\n";
+    for (const HeaderField& field : kImageReplyHeaders) fields += std::string(field.name) + ": " + field.value + "\r\n";
+    return fields;
+}
+
 }  // namespace
 
 struct ImageServer::Running {
-    httplib::Server server;
-    std::thread thread;
-    std::atomic<bool> finished{false};
-
-    // A stop before the server listens is lost, so it is repeated until serving has ended.
+    explicit Running(platform::FileHandler handler)
+        : server({CommonFields(), kReadTimeout, kWriteTimeout, kKeepAliveRequests}, std::move(handler)) {}
     ~Running() {
-        while (thread.joinable() && !finished) {
-            server.stop();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        server.Stop();
         if (thread.joinable()) thread.join();
     }
+
+    platform::FileHttpServer server;
+    std::thread thread;
 };
 
 ImageServer::ImageServer(int port) : port_(port) {}
@@ -170,37 +155,26 @@ Error ImageServer::Start(const std::string& folder, Logger& log) {
 }
 
 Error ImageServer::startOnce(Logger& log) {
-    auto running = std::make_unique<Running>();
-    httplib::Server& server = running->server;
-    platform::ConfigureLoopbackServer(server);
-    server.set_write_timeout(kTimeoutSeconds);
-    server.set_keep_alive_max_count(kKeepAliveRequests);
-    httplib::Headers headers{{"Access-Control-Allow-Origin", "*"}};
-    for (const HeaderField& field : kImageReplyHeaders) headers.emplace(field.name, field.value);
-    server.set_default_headers(std::move(headers));
-
-    errno = 0;
-    int port = port_;
-    bool bound = port == 0 ? (port = server.bind_to_any_port(kAddress)) > 0 : server.bind_to_port(kAddress, port);
-    if (!bound) {
-        const std::string reason = errno ? platform::SystemErrorText(errno) : "cannot listen";
-        const std::string wanted = std::to_string(port_);
-        Error busy = "port " + wanted + " is busy: bind " + kAddress + ":" + wanted + ": " + reason;
+    const int wanted = port_;
+    // Requests are answered with the folder of the moment, and only for this server's own host names.
+    auto hosts = std::make_shared<std::vector<std::string>>();
+    auto running = std::make_unique<Running>([this, hosts](const platform::RequestHead& req) {
+        return Answer(req, Folder(), *hosts);
+    });
+    const Result<int> bound = running->server.Bind(kAddress, wanted);
+    if (!bound.ok()) {
+        const std::string port = std::to_string(wanted);
+        Error busy = "port " + port + " is busy: bind " + kAddress + ":" + port + ": " + bound.error.text;
         log.Error(busy.text);
         return busy;
     }
-    port_ = port;
-    const std::vector<std::string> hosts = {"localhost:" + std::to_string(port), kAddress + (":" + std::to_string(port))};
-    server.set_pre_routing_handler([this, hosts](const httplib::Request& req, httplib::Response& res) {
-        Answer(req, res, Folder(), hosts);
-        return httplib::Server::HandlerResponse::Handled;
-    });
+    port_ = bound.value;
+    const std::string address = kAddress + (":" + std::to_string(bound.value));
+    *hosts = {"localhost:" + std::to_string(bound.value), address};
 
-    running->thread = std::thread([r = running.get(), &log, address = hosts[1]] {
+    running->thread = std::thread([r = running.get(), &log, address] {
         log.Info("Image server started at http://" + address);
-        errno = 0;
-        if (!r->server.listen_after_bind()) log.Error("Image server error: " + platform::SystemErrorText(errno));
-        r->finished = true;
+        if (Error e = r->server.Serve()) log.Error("Image server error: " + e.text);
     });
     running_ = std::move(running);
     return {};

@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <iterator>
+#include <memory>
 #include <thread>
 
 #include <httplib.h>
@@ -234,6 +236,170 @@ TEST_F(ImageServerTest, NamedPipesAreRefusedWithoutBlocking) {
         int fd = open(p.c_str(), O_WRONLY | O_NONBLOCK);
         if (fd >= 0) close(fd);
     }
+}
+
+// A connection of the test's own, reading replies one by one by their length.
+class Connection {
+public:
+    explicit Connection(int port, int receiveBuffer = 0) {
+        fd_ = socket(AF_INET, SOCK_STREAM, 0);
+        if (receiveBuffer > 0) setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(static_cast<uint16_t>(port));
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    }
+    ~Connection() { close(fd_); }
+
+    bool Write(const std::string& bytes) {
+        return connected_ && write(fd_, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    }
+    // The next reply; its body is read by Content-Length unless `headOnly`.
+    RawResponse Next(bool headOnly = false) {
+        RawResponse out;
+        size_t split;
+        while ((split = buffer_.find("\r\n\r\n")) == std::string::npos)
+            if (!Fill()) return out;
+        out.head = buffer_.substr(0, split);
+        buffer_.erase(0, split + 4);
+        out.status = std::stoi(out.head.substr(9, 3));
+        const size_t at = out.head.find("Content-Length: ");
+        const size_t length = headOnly || at == std::string::npos ? 0 : std::stoul(out.head.substr(at + 16));
+        while (buffer_.size() < length)
+            if (!Fill()) return out;
+        out.body = buffer_.substr(0, length);
+        buffer_.erase(0, length);
+        return out;
+    }
+    // Whether the server has closed the connection, with nothing more sent.
+    bool ClosedByServer() { return buffer_.empty() && !Fill(); }
+
+private:
+    bool Fill() {
+        char block[65536];
+        ssize_t n = read(fd_, block, sizeof block);
+        if (n <= 0) return false;
+        buffer_.append(block, static_cast<size_t>(n));
+        return true;
+    }
+
+    int fd_ = -1;
+    bool connected_ = false;
+    std::string buffer_;
+};
+
+std::string Request(int port, const std::string& target, const std::string& fields = "", const std::string& method = "GET") {
+    return method + " " + target + " HTTP/1.1\r\nHost: localhost:" + std::to_string(port) + "\r\n" + fields + "\r\n";
+}
+
+size_t ThreadCount() {
+    return static_cast<size_t>(std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator()));
+}
+
+TEST_F(ImageServerTest, AnswersTheOneRangeAskedForAndIgnoresTheRest) {
+    const std::string bytes("\x89PNG\r\n\x1a\nrest", 12);
+    struct Case {
+        std::string fields;
+        int status;
+        std::string body, contentRange;
+    } cases[] = {
+        {"Range: bytes=8-\r\n", 206, "rest", "bytes 8-11/12"},
+        {"Range: bytes=0-3\r\n", 206, bytes.substr(0, 4), "bytes 0-3/12"},
+        {"Range: bytes=-4\r\n", 206, "rest", "bytes 8-11/12"},
+        {"Range: bytes=-40\r\n", 206, bytes, "bytes 0-11/12"},
+        {"Range: bytes=10-99\r\n", 206, "st", "bytes 10-11/12"},
+        {"Range: bytes=12-\r\n", 416, "range not satisfiable\n", "bytes */12"},
+        {"Range: bytes=-0\r\n", 416, "range not satisfiable\n", "bytes */12"},
+        {"Range: bytes=0-1,4-5\r\n", 200, bytes, ""},
+        {"Range: bytes=5-2\r\n", 200, bytes, ""},
+        {"Range: lines=1-2\r\n", 200, bytes, ""},
+        {"Range: bytes=8-\r\nIf-Range: \"x\"\r\n", 200, bytes, ""},
+    };
+    Connection c(port);
+    for (const auto& test : cases) {
+        ASSERT_TRUE(c.Write(Request(port, "/pic.png", test.fields)));
+        RawResponse res = c.Next();
+        EXPECT_EQ(res.status, test.status) << test.fields;
+        EXPECT_EQ(res.body, test.body) << test.fields;
+        const size_t at = res.head.find("Content-Range: ");
+        EXPECT_EQ(at == std::string::npos ? "" : res.head.substr(at + 15, res.head.find("\r\n", at) - at - 15),
+                  test.contentRange) << test.fields;
+        EXPECT_EQ(res.head.find("Cache-Control") != std::string::npos, test.status != 416) << test.fields;
+    }
+}
+
+// Requests on one connection, sent one by one or all at once, are answered in order, and a HEAD's reply
+// carries no body to be taken for the next reply's.
+TEST_F(ImageServerTest, KeepsConnectionsForRequestsInTurn) {
+    Put("imgs/b.gif", "GIF89a-b");
+    Connection c(port);
+    ASSERT_TRUE(c.Write(Request(port, "/pic.png")));
+    EXPECT_EQ(c.Next().body.size(), 12u);
+    ASSERT_TRUE(c.Write(Request(port, "/b.gif", "", "HEAD") + Request(port, "/missing.png") + Request(port, "/b.gif") +
+                        Request(port, "/pic.png", "Connection: close\r\n")));
+    RawResponse head = c.Next(true);
+    EXPECT_EQ(head.status, 200);
+    EXPECT_NE(head.head.find("Content-Length: 8"), std::string::npos);
+    EXPECT_EQ(c.Next().status, 404);
+    EXPECT_EQ(c.Next().body, "GIF89a-b");
+    RawResponse last = c.Next();
+    EXPECT_EQ(last.body.size(), 12u);
+    EXPECT_NE(last.head.find("Connection: close"), std::string::npos);
+    EXPECT_TRUE(c.ClosedByServer());
+}
+
+// A body is never read: the connection ends after the reply, so what follows cannot pass for a request
+// of its own. A head that makes no sense is refused and ends the connection too.
+TEST_F(ImageServerTest, EndsConnectionsItCannotReadOn) {
+    const std::string hidden = Request(port, "/pic.png");
+    for (const std::string& request :
+         {Request(port, "/pic.png", "Content-Length: " + std::to_string(hidden.size()) + "\r\n", "POST") + hidden,
+          Request(port, "/pic.png", "Transfer-Encoding: chunked\r\n") + "0\r\n\r\n" + hidden,
+          "NONSENSE\r\n\r\n" + hidden, "GET /pic.png HTTP/1.1\r\n" + std::string(20000, 'x') + "\r\n\r\n"}) {
+        Connection c(port);
+        ASSERT_TRUE(c.Write(request));
+        RawResponse res = c.Next();
+        EXPECT_TRUE(res.status == 405 || res.status == 200 || res.status == 400 || res.status == 431) << res.head;
+        EXPECT_NE(res.head.find("Connection: close"), std::string::npos) << res.head;
+        EXPECT_TRUE(c.ClosedByServer()) << request.substr(0, 40);
+    }
+}
+
+// A client that leaves in the middle of a large file costs the server nothing lasting: the process is
+// not ended by the broken pipe and the next client is served.
+TEST_F(ImageServerTest, AClientLeavingMidFileLeavesTheServerServing) {
+    std::string large(16u << 20, 'x');
+    Put("imgs/large.png", large);
+    for (int i = 0; i < 4; ++i) {
+        Connection c(port, 4096);
+        ASSERT_TRUE(c.Write(Request(port, "/large.png")));
+        RawResponse res = c.Next(true);
+        ASSERT_EQ(res.status, 200);
+    }  // each closed unread, with most of the file still to send
+    Connection next(port);
+    ASSERT_TRUE(next.Write(Request(port, "/large.png", "Range: bytes=-3\r\n")));
+    EXPECT_EQ(next.Next().body, "xxx");
+}
+
+// Idle connections, and ones stuck halfway through a request, hold no thread: the server answers others
+// at once while hundreds are open.
+TEST_F(ImageServerTest, IdleConnectionsHoldNoThreads) {
+    Connection warm(port);
+    ASSERT_TRUE(warm.Write(Request(port, "/pic.png")));
+    ASSERT_EQ(warm.Next().status, 200);
+    const size_t threads = ThreadCount();
+    std::vector<std::unique_ptr<Connection>> idle;
+    for (int i = 0; i < 300; ++i) {
+        idle.push_back(std::make_unique<Connection>(port));
+        if (i % 2) ASSERT_TRUE(idle.back()->Write("GET /pic.png HTTP/1.1\r\nHost: loc"));
+    }
+    Connection c(port);
+    ASSERT_TRUE(c.Write(Request(port, "/pic.png")));
+    EXPECT_EQ(c.Next().body.size(), 12u);
+    EXPECT_EQ(ThreadCount(), threads);
+    ASSERT_TRUE(idle[1]->Write("alhost:" + std::to_string(port) + "\r\n\r\n"));
+    EXPECT_EQ(idle[1]->Next().status, 200) << "a request sent in pieces is answered once whole";
 }
 
 TEST_F(ImageServerTest, ASecondServerCannotShareThePort) {
