@@ -1,9 +1,10 @@
 -- wrk script: saves of a note's text, each on top of the revision the last save made.
 --   wrk -tTHREADS ... -s bench/notes_save.lua URL -- BODY_FILE NOTES_FILE THREADS
 -- BODY_FILE holds the note's text as a JSON string (quoted); NOTES_FILE one line per note to save:
--- "ID COOKIE SECRET", the note and its owner's session, each note at revision 1. Each wrk thread takes
--- its own share of the notes and goes round them, so a note is saved again only after its other notes:
--- with a few connections per thread, the save before has been answered by then.
+-- "ID COOKIE SECRET", the note and its owner's session, each note at revision 1. Run it with one
+-- connection per thread (-c equal to -t): each thread takes its own share of the notes and goes round
+-- them one save after the other, so every save is on top of the answered one before. A request that
+-- times out may still be made, and the note's next saves would then be refused: give a long --timeout.
 local counter = 0
 
 function setup(thread)

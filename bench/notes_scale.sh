@@ -3,7 +3,8 @@
 # PostgreSQL, and two on PostgreSQL behind nginx; against pgbench running the same SQL statements
 # straight on the same server (what the database itself can do). Two exchanges: the listing of 1,000
 # notes, and saves of a 100 KB note by eight users (eight notes each, every save on top of the last).
-# wrk and pgbench each use 2 threads and 8 connections.
+# wrk uses 8 connections (2 threads for the listing; for the saves 8, one a connection, so each save
+# follows the answer to the one before), pgbench 8 connections on 2 threads.
 # Usage: bench/notes_scale.sh BUILD_FOLDER [SECONDS]
 # Needs wrk, nginx, sqlite3, psql and pgbench (Debian: wrk nginx sqlite3 postgresql) and python3.
 set -eu
@@ -151,14 +152,14 @@ row() {  # NAME WRK_OUTPUT
 }
 
 list() {  # NAME BASE
-    row "$1" "$(wrk -t2 -c8 -d"${seconds}s" --latency -H "Cookie: penvara_notes_session=token1" \
+    row "$1" "$(wrk -t2 -c8 -d"${seconds}s" --timeout 30s --latency -H "Cookie: penvara_notes_session=token1" \
         -H "X-Notes-Secret: secret1" "$2/cfapi/notes")"
 }
 
 save() {  # NAME BASE DB
     save_notes "$3" "$scratch/notes.txt" >/dev/null
-    row "$1" "$(wrk -t2 -c8 -d"${seconds}s" --latency -s "$here/notes_save.lua" "$2" -- "$scratch/content.json" \
-        "$scratch/notes.txt" 2)"
+    row "$1" "$(wrk -t8 -c8 -d"${seconds}s" --timeout 30s --latency -s "$here/notes_save.lua" "$2" -- "$scratch/content.json" \
+        "$scratch/notes.txt" 8)"
 }
 
 pgbench_row() {  # NAME SCRIPT [pgbench options]

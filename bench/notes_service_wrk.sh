@@ -1,7 +1,8 @@
 #!/bin/sh
 # Requests per second and 99th-percentile latency of penvara-notes under wrk on loopback, against the
 # same database work behind a bare server on the same HTTP library (bench/notes_bare_server.cpp): the
-# listing of 1,000 notes and the save of a 100 KB note, each with wrk at 2 threads and 8 connections.
+# listing of 1,000 notes and the save of a 100 KB note, each with wrk at 8 connections (the listing on 2
+# threads, the saves on 8, one a connection, so each save follows the answer to the one before).
 # Usage: bench/notes_service_wrk.sh BUILD_FOLDER [SECONDS] [ROUNDS]   (needs -DPENVARA_BUILD_BENCHMARKS=ON)
 # Needs wrk, sqlite3, curl and python3. Both servers run on the same fresh database; wrk measures one at a
 # time.
@@ -77,11 +78,12 @@ save_notes() {
         | while read -r id; do echo "$id $cookie $secret"; done > "$scratch/notes.txt"
 }
 
-measure() {  # NAME URL [wrk options...]
+measure() {  # NAME URL THREADS [wrk options...]
     name=$1
     url=$2
-    shift 2
-    out=$(wrk -t2 -c8 -d"${seconds}s" --latency "$url" "$@")
+    threads=$3
+    shift 3
+    out=$(wrk -t"$threads" -c8 -d"${seconds}s" --timeout 30s --latency "$url" "$@")
     rps=$(echo "$out" | sed -n 's/^Requests\/sec: *\([0-9.]*\).*/\1/p')
     p99=$(echo "$out" | sed -n 's/^ *99% *\([0-9.]*[a-z]*\).*/\1/p')
     errors=$(echo "$out" | sed -n 's/^ *Non-2xx or 3xx responses: *\([0-9]*\).*/\1/p')
@@ -104,13 +106,14 @@ echo "| run | requests/s | p99 | non-2xx |"
 echo "|---|---|---|---|"
 round=1
 while [ "$round" -le "$rounds" ]; do
-    measure "penvara-notes: list of 1,000 notes" "$service/cfapi/notes" -H "Cookie: $cookie" -H "X-Notes-Secret: $secret"
-    measure "bare handler: list of 1,000 notes" "$bare/cfapi/notes"
+    measure "penvara-notes: list of 1,000 notes" "$service/cfapi/notes" 2 -H "Cookie: $cookie" \
+        -H "X-Notes-Secret: $secret"
+    measure "bare handler: list of 1,000 notes" "$bare/cfapi/notes" 2
     save_notes
-    measure "penvara-notes: save of a 100 KB note" "$service" -s "$here/notes_save.lua" -- "$scratch/content.json" \
-        "$scratch/notes.txt" 2
+    measure "penvara-notes: save of a 100 KB note" "$service" 8 -s "$here/notes_save.lua" -- "$scratch/content.json" \
+        "$scratch/notes.txt" 8
     save_notes
-    measure "bare handler: save of a 100 KB note" "$bare" -s "$here/notes_save.lua" -- "$scratch/content.json" \
-        "$scratch/notes.txt" 2
+    measure "bare handler: save of a 100 KB note" "$bare" 8 -s "$here/notes_save.lua" -- "$scratch/content.json" \
+        "$scratch/notes.txt" 8
     round=$((round + 1))
 done
