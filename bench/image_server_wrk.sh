@@ -50,8 +50,10 @@ chmod -R a+rX "$scratch/workspace"
 
 HOME="$scratch/home" "$image_server" "$imgs" 10751 > "$scratch/penvara.log" 2>&1 &
 pids="$pids $!"
+pid_10751=$!
 "$build/bench/bare_static_server" "$imgs" 10752 > "$scratch/bare.log" 2>&1 &
 pids="$pids $!"
+pid_10752=$!
 cat > "$scratch/nginx.conf" <<CONF
 worker_processes 1;
 pid $scratch/nginx/nginx.pid;
@@ -76,6 +78,7 @@ http {
 CONF
 "$nginx" -p "$scratch/nginx" -c "$scratch/nginx.conf" -g 'daemon off;' 2> "$scratch/nginx.log" &
 pids="$pids $!"
+nginx_master=$!
 
 await() {  # URL NAME LOG
     tries=0
@@ -88,16 +91,24 @@ await() {  # URL NAME LOG
 await http://localhost:10751/icon.png "the image server" "$scratch/penvara.log"
 await http://localhost:10752/icon.png "the bare server" "$scratch/bare.log"
 await http://localhost:10753/icon.png "nginx" "$scratch/nginx.log"
+pid_10753=$(pgrep -P "$nginx_master" | head -1)  # the one worker does the serving
+
+# CPU time a process has used, in clock ticks: on a loaded machine, CPU per request is the steadier figure.
+ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+hz=$(getconf CLK_TCK)
 
 # wrk's latency figure in milliseconds.
 ms() { echo "$1" | awk '/us$/ {printf "%.3f", $1 / 1000} /ms$/ {printf "%.3f", $1 + 0} /[0-9]s$/ && !/ms$/ && !/us$/ {printf "%.3f", $1 * 1000}'; }
-echo "| file | connections | image server req/s (p50 / p99) | bare server req/s (p50 / p99) | nginx req/s (p50 / p99) | req/s vs nginx | p99 vs nginx |"
-echo "|---|---|---|---|---|---|---|"
+echo "| file | connections | image server req/s (p50 / p99) CPU µs/req | bare server | nginx | req/s vs nginx | p99 vs nginx | CPU/req vs nginx |"
+echo "|---|---|---|---|---|---|---|---|"
 for image in icon.png photo.png poster.png; do
     for connections in 8 64; do
         line="| $image ($(stat -c %s "$imgs/$image") B) | $connections |"
         for port in 10751 10752 10753; do
+            eval "pid=\$pid_$port"
+            before=$(ticks "$pid")
             out=$(wrk -t2 -c"$connections" -d"${seconds}s" --latency "http://localhost:$port/$image")
+            used=$(($(ticks "$pid") - before))
             if echo "$out" | grep -q "Non-2xx"; then
                 echo "wrk saw failed answers on port $port:" >&2
                 echo "$out" >&2
@@ -109,11 +120,13 @@ for image in icon.png photo.png poster.png; do
             p50=$(echo "$out" | awk '$1 == "50%" {print $2}')
             p99=$(echo "$out" | awk '$1 == "99%" {print $2}')
             [ -n "$rps" ] || { echo "no figure from wrk on port $port" >&2; echo "$out" >&2; exit 1; }
-            line="$line $rps ($p50 / $p99)${timeouts:+, $timeouts timed out} |"
+            cpu=$(awk -v t="$used" -v hz="$hz" -v r="$rps" -v s="$seconds" 'BEGIN {printf "%.1f", t / hz * 1e6 / (r * s)}')
+            line="$line $rps ($p50 / $p99) $cpu${timeouts:+, $timeouts timed out} |"
             case $port in
-                10751) ours_rps=$rps ours_p99=$(ms "$p99") ;;
+                10751) ours_rps=$rps ours_p99=$(ms "$p99") ours_cpu=$cpu ;;
                 10753) line="$line $(awk -v a="$ours_rps" -v b="$rps" 'BEGIN {printf "%.2f", a / b}') |"
-                       line="$line $(awk -v a="$ours_p99" -v b="$(ms "$p99")" 'BEGIN {printf "%.2f", a / b}') |" ;;
+                       line="$line $(awk -v a="$ours_p99" -v b="$(ms "$p99")" 'BEGIN {printf "%.2f", a / b}') |"
+                       line="$line $(awk -v a="$ours_cpu" -v b="$cpu" 'BEGIN {printf "%.2f", a / b}') |" ;;
             esac
         done
         echo "$line"
