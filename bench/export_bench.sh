@@ -2,7 +2,8 @@
 # Export time of a generated long document: pandoc with our cross-reference filter and citation
 # processing against pandoc with citation processing alone, for DOCX and HTML, at 1x and 10x the
 # document; then the first-export installation time. Usage: bench/export_bench.sh BUILD [RUNS]
-# BUILD must be configured with -DPENVARA_BUILD_BENCHMARKS=ON (for converter_install_once).
+# BUILD must be configured with -DPENVARA_BUILD_BENCHMARKS=ON (for converter_install_once and
+# json_passthrough).
 set -eu
 build=$(cd "$1" && pwd)
 runs=${2:-3}
@@ -64,7 +65,7 @@ cpu() { /usr/bin/time -f '%U %S' "$@" 2>&1 >/dev/null | tail -1 | awk '{ printf 
 # A filter that hands the document back unchanged: what pandoc's JSON exchange with any filter costs.
 printf '#!/bin/sh\nexec cat\n' > "$work/pandoc/passthru"
 chmod +x "$work/pandoc/passthru"
-echo "== CPU seconds: with filter / without / pass-through filter / filter alone"
+echo "== CPU seconds: with filter / without / pass-through filter / filter alone / JSON pass-through alone (ratio)"
 for size in 1 10; do
   in="$work/doc$size.md"
   ./pandoc -t json "$in" -o "$work/doc$size.json"
@@ -73,7 +74,10 @@ for size in 1 10; do
     without=$(cpu ./pandoc $common $docx "$in" -o "$work/out.docx")
     passthru=$(cpu ./pandoc -F passthru $common $docx "$in" -o "$work/out.docx")
     alone=$(cpu sh -c "./pandoc-crossref docx < $work/doc$size.json")
-    echo "docx ${size}x: $with / $without / $passthru / $alone"
+    # The filter's own work against parsing and writing the same document back with the same library.
+    anchor=$(cpu sh -c "$build/bench/json_passthrough < $work/doc$size.json")
+    ratio=$(awk -v a="$alone" -v b="$anchor" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }')
+    echo "docx ${size}x: $with / $without / $passthru / $alone / $anchor ($ratio)"
   done
 done
 

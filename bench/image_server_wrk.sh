@@ -1,10 +1,13 @@
 #!/bin/sh
-# Requests per second of the image server against two anchors serving the same files on loopback: a
-# bare static server on the same HTTP library (bench/bare_static_server.cpp) and Debian's nginx, each
-# with wrk at 8 and 64 connections. Installs wrk and nginx from Debian when missing (needs root then).
+# Requests per second and latency of the image server (bench/image_server_alone.cpp) against two anchors
+# serving the same files on loopback: a bare static server on the HTTP library the other servers use
+# (bench/bare_static_server.cpp) and Debian's nginx with one worker and sendfile, each with wrk at 8 and
+# 64 connections; the last columns are the image server's figures over nginx's. Installs wrk and nginx
+# from Debian when missing (needs root then). PENVARA_IMAGE_SERVER names another build of
+# image_server_alone to measure (an earlier version, say).
 # Usage: bench/image_server_wrk.sh BUILD_FOLDER [SECONDS]   (the build needs -DPENVARA_BUILD_BENCHMARKS=ON)
 # As root it runs in a network namespace of its own, so the fixed port 10751 cannot meet another
-# program's server; otherwise ports 10751-10753 and 10799 must be free.
+# program's server; otherwise ports 10751-10753 must be free.
 set -eu
 if [ -z "${PENVARA_BENCH_NETNS:-}" ] && [ "$(id -u)" = 0 ] && unshare -n true 2>/dev/null; then
     export PENVARA_BENCH_NETNS=1
@@ -20,8 +23,9 @@ if [ -n "$missing" ]; then
     apt-get install -y -q $missing >&2 || { echo "cannot install$missing" >&2; exit 1; }
 fi
 nginx=$(command -v nginx || echo /usr/sbin/nginx)
-[ -x "$build/penvara" ] && [ -x "$build/bench/bare_static_server" ] || {
-    echo "build penvara and bare_static_server first (-DPENVARA_BUILD_BENCHMARKS=ON)" >&2
+image_server=${PENVARA_IMAGE_SERVER:-$build/bench/image_server_alone}
+[ -x "$image_server" ] && [ -x "$build/bench/bare_static_server" ] || {
+    echo "build image_server_alone and bare_static_server first (-DPENVARA_BUILD_BENCHMARKS=ON)" >&2
     exit 1
 }
 
@@ -44,12 +48,14 @@ head -c 51200 /dev/urandom > "$imgs/photo.png"
 head -c 1048576 /dev/urandom > "$imgs/poster.png"
 chmod -R a+rX "$scratch/workspace"
 
-HOME="$scratch/home" "$build/penvara" --serve --port 10799 "$scratch/workspace" > "$scratch/penvara.log" 2>&1 &
+HOME="$scratch/home" "$image_server" "$imgs" 10751 > "$scratch/penvara.log" 2>&1 &
 pids="$pids $!"
+pid_10751=$!
 "$build/bench/bare_static_server" "$imgs" 10752 > "$scratch/bare.log" 2>&1 &
 pids="$pids $!"
+pid_10752=$!
 cat > "$scratch/nginx.conf" <<CONF
-worker_processes auto;
+worker_processes 1;
 pid $scratch/nginx/nginx.pid;
 error_log $scratch/nginx/error.log;
 events { worker_connections 1024; }
@@ -72,6 +78,7 @@ http {
 CONF
 "$nginx" -p "$scratch/nginx" -c "$scratch/nginx.conf" -g 'daemon off;' 2> "$scratch/nginx.log" &
 pids="$pids $!"
+nginx_master=$!
 
 await() {  # URL NAME LOG
     tries=0
@@ -84,14 +91,24 @@ await() {  # URL NAME LOG
 await http://localhost:10751/icon.png "the image server" "$scratch/penvara.log"
 await http://localhost:10752/icon.png "the bare server" "$scratch/bare.log"
 await http://localhost:10753/icon.png "nginx" "$scratch/nginx.log"
+pid_10753=$(pgrep -P "$nginx_master" | head -1)  # the one worker does the serving
 
-echo "| file | connections | image server req/s (p50 / p99) | bare server req/s (p50 / p99) | nginx req/s (p50 / p99) |"
-echo "|---|---|---|---|---|"
+# CPU time a process has used, in clock ticks: on a loaded machine, CPU per request is the steadier figure.
+ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+hz=$(getconf CLK_TCK)
+
+# wrk's latency figure in milliseconds.
+ms() { echo "$1" | awk '/us$/ {printf "%.3f", $1 / 1000} /ms$/ {printf "%.3f", $1 + 0} /[0-9]s$/ && !/ms$/ && !/us$/ {printf "%.3f", $1 * 1000}'; }
+echo "| file | connections | image server req/s (p50 / p99) CPU µs/req | bare server | nginx | req/s vs nginx | p99 vs nginx | CPU/req vs nginx |"
+echo "|---|---|---|---|---|---|---|---|"
 for image in icon.png photo.png poster.png; do
     for connections in 8 64; do
         line="| $image ($(stat -c %s "$imgs/$image") B) | $connections |"
         for port in 10751 10752 10753; do
+            eval "pid=\$pid_$port"
+            before=$(ticks "$pid")
             out=$(wrk -t2 -c"$connections" -d"${seconds}s" --latency "http://localhost:$port/$image")
+            used=$(($(ticks "$pid") - before))
             if echo "$out" | grep -q "Non-2xx"; then
                 echo "wrk saw failed answers on port $port:" >&2
                 echo "$out" >&2
@@ -103,7 +120,14 @@ for image in icon.png photo.png poster.png; do
             p50=$(echo "$out" | awk '$1 == "50%" {print $2}')
             p99=$(echo "$out" | awk '$1 == "99%" {print $2}')
             [ -n "$rps" ] || { echo "no figure from wrk on port $port" >&2; echo "$out" >&2; exit 1; }
-            line="$line $rps ($p50 / $p99)${timeouts:+, $timeouts timed out} |"
+            cpu=$(awk -v t="$used" -v hz="$hz" -v r="$rps" -v s="$seconds" 'BEGIN {printf "%.1f", t / hz * 1e6 / (r * s)}')
+            line="$line $rps ($p50 / $p99) $cpu${timeouts:+, $timeouts timed out} |"
+            case $port in
+                10751) ours_rps=$rps ours_p99=$(ms "$p99") ours_cpu=$cpu ;;
+                10753) line="$line $(awk -v a="$ours_rps" -v b="$rps" 'BEGIN {printf "%.2f", a / b}') |"
+                       line="$line $(awk -v a="$ours_p99" -v b="$(ms "$p99")" 'BEGIN {printf "%.2f", a / b}') |"
+                       line="$line $(awk -v a="$ours_cpu" -v b="$cpu" 'BEGIN {printf "%.2f", a / b}') |" ;;
+            esac
         done
         echo "$line"
     done

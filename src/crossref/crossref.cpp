@@ -255,12 +255,12 @@ std::string CheckVersion(const Json& doc) {
 
 }  // namespace
 
-Outcome Run(const std::string& inputJson, std::ostream& warnings) {
+Outcome Run(const std::string& inputJson, std::ostream& warnings, Tree tree) {
     // Every pass over the document (metadata included), copying and writing it recurse once per level, so
     // the depth is bounded while reading, before a deep value exists.
     auto read = penvara::ReadJson<Json>(inputJson);
     if (read.error.text == penvara::kJsonTooDeep) return {"", "malformed document: document nested too deeply"};
-    Json& doc = read.value;
+    Json& doc = tree == Tree::Free ? read.value : *new Json(std::move(read.value));  // see Tree
     if (!read.ok() || !doc.is_object()) return {"", "input is not a pandoc JSON document"};
     if (auto e = CheckVersion(doc); !e.empty()) return {"", e};
     if (!doc.contains("blocks") || !doc["blocks"].is_array() || !doc.contains("meta"))

@@ -1,5 +1,6 @@
 // pandoc-crossref: a pandoc JSON filter that numbers figures, tables and equations and resolves
 // references to them. Reads the document on standard input and writes it on standard output.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,15 +11,36 @@
 
 namespace {
 
-// Documents run to megabytes: read in large blocks.
+constexpr size_t kBlock = 1u << 16;
+
+// Documents run to megabytes: read in large blocks straight into the text, sized up front when the
+// input is a file.
 bool ReadAll(int fd, std::string& into) {
-    char block[65536];
+    struct stat st {};
+    const size_t expected = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<size_t>(st.st_size) : 0;
+    into.resize(expected + kBlock);
+    size_t used = 0;
     for (;;) {
-        ssize_t n = read(fd, block, sizeof block);
-        if (n > 0) into.append(block, static_cast<size_t>(n));
-        else if (n == 0) return true;
+        if (into.size() - used < kBlock) into.resize(into.size() * 2);
+        const ssize_t n = read(fd, into.data() + used, into.size() - used);
+        if (n > 0) {
+            used += static_cast<size_t>(n);
+        } else if (n == 0) {
+            into.resize(used);
+            return true;
+        } else if (errno != EINTR) {
+            return false;
+        }
+    }
+}
+
+bool WriteAll(int fd, const std::string& text) {
+    for (size_t done = 0; done < text.size();) {
+        const ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n > 0) done += static_cast<size_t>(n);
         else if (errno != EINTR) return false;
     }
+    return true;
 }
 
 }  // namespace
@@ -29,11 +51,14 @@ int main() {
         std::cerr << "pandoc-crossref: cannot read standard input\n";
         return 1;
     }
-    auto result = crossref::Run(input, std::cerr);
+    auto result = crossref::Run(input, std::cerr, crossref::Tree::LeaveToExit);
     if (!result.error.empty()) {
         std::cerr << "pandoc-crossref: " << result.error << "\n";
         return 1;
     }
-    std::cout << result.output;
+    if (!WriteAll(STDOUT_FILENO, result.output)) {
+        std::cerr << "pandoc-crossref: cannot write standard output\n";
+        return 1;
+    }
     return 0;
 }
