@@ -2,8 +2,8 @@
 // Prints how quickly the window shows its tree and last document, and what it costs while idle; not a
 // test, nothing is compared against a limit.
 //   node tools/measure/window.mjs [--runs 3] [--idle 10] [--json]
-// On a private Xvfb screen with a temporary HOME, the window is started on a document in a workspace of
-// 200 files. Times are from the window's mapping (the X server's MapNotify, seen by xev): the page's
+// On a private Xvfb screen with a temporary HOME, the window is started on a document in the last run's
+// workspace of 200 files. Times are from the window's mapping (the X server's MapNotify, seen by xev): the page's
 // first listing call (from PENVARA_TRACE) and the moment the page has drawn the tree and the document's
 // text (from the controls it reports under the test-only switch; up to 50 ms late, as it reports in
 // batches). Then the editor is clicked and the CPU time of the program's process tree and of the X server
@@ -89,7 +89,9 @@ function readRects(file) {
 async function run() {
   const work = tempDir('window-measure');
   const workspace = join(work, 'notes');
-  mkdirSync(join(work, 'home'), { recursive: true });
+  // The workspace is the one of the last run, and the document is the one the program is started with.
+  mkdirSync(join(work, 'home/.tolvex'), { recursive: true });
+  writeFileSync(join(work, 'home/.tolvex/penvara.json'), JSON.stringify({ lastWorkspace: workspace }));
   for (let i = 0; i < 10; i++) {
     mkdirSync(join(workspace, `part-${i}`), { recursive: true });
     for (let j = 0; j < 20; j++) writeFileSync(join(workspace, `part-${i}`, `note-${j}.md`), `# Note ${j}\n`);
