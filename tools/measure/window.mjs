@@ -15,7 +15,9 @@ import { PENVARA, isolatedEnv, tempDir } from '../../tests/e2e/support.mjs';
 import { parseOptions } from './options.mjs';
 
 const options = parseOptions({ runs: 3, idle: 10 });
-const LIMIT_MS = 30_000;
+const LIMIT_MS = 120_000;
+// A program without the switch writes no controls: its listing call is the last sign taken.
+const NO_SWITCH_GRACE_MS = 5_000;
 const POLL_MS = 10;
 const TICKS_PER_S = 100;
 
@@ -118,16 +120,17 @@ async function run() {
       const r = readRects(rects);
       const tree = r?.controls.some((c) => c.role === 'treeitem');
       const text = r?.controls.some((c) => c.role === 'textbox' && c.name.startsWith('# The last document'));
-      return tree && text ? { at: performance.now(), rects: r } : null;
+      if (tree && text) return { at: performance.now(), rects: r };
+      return !r && listed !== null && performance.now() - listed > NO_SWITCH_GRACE_MS ? { at: null } : null;
     });
     await poll(() => mapped);
     const figures = {
       spawnToMapMs: mapped - spawned,
       mapToListingCallMs: listed === null ? null : listed - mapped,
-      mapToTreeAndDocumentMs: shown ? shown.at - mapped : null,
+      mapToTreeAndDocumentMs: shown?.at ? shown.at - mapped : null,
     };
     // A program without the switch is clicked where its editor usually is.
-    const box = shown?.rects.controls.find((c) => c.role === 'textbox') ?? { x: 780, y: 380 };
+    const box = shown?.rects?.controls.find((c) => c.role === 'textbox') ?? { x: 780, y: 380 };
     execFileSync('xdotool', ['mousemove', String(box.x + 20), String(box.y + 20), 'click', '1'], { env: { ...process.env, DISPLAY: display } });
     const program = () => family(app.pid);
     const server = () => [xvfb.pid];
