@@ -2,8 +2,8 @@
 // Prints how quickly the window shows its tree and last document, and what it costs while idle; not a
 // test, nothing is compared against a limit.
 //   node tools/measure/window.mjs [--runs 3] [--idle 10] [--json]
-// On a private Xvfb screen with a temporary HOME, the window is started on a document in a workspace of
-// 200 files. Times are from the window's mapping (the X server's MapNotify, seen by xev): the page's
+// On a private Xvfb screen with a temporary HOME, the window is started on a document in the last run's
+// workspace of 200 files. Times are from the window's mapping (the X server's MapNotify, seen by xev): the page's
 // first listing call (from PENVARA_TRACE) and the moment the page has drawn the tree and the document's
 // text (from the controls it reports under the test-only switch; up to 50 ms late, as it reports in
 // batches). Then the editor is clicked and the CPU time of the program's process tree and of the X server
@@ -15,7 +15,9 @@ import { PENVARA, isolatedEnv, tempDir } from '../../tests/e2e/support.mjs';
 import { parseOptions } from './options.mjs';
 
 const options = parseOptions({ runs: 3, idle: 10 });
-const LIMIT_MS = 30_000;
+const LIMIT_MS = 120_000;
+// A program without the switch writes no controls: its listing call is the last sign taken.
+const NO_SWITCH_GRACE_MS = 5_000;
 const POLL_MS = 10;
 const TICKS_PER_S = 100;
 
@@ -89,7 +91,9 @@ function readRects(file) {
 async function run() {
   const work = tempDir('window-measure');
   const workspace = join(work, 'notes');
-  mkdirSync(join(work, 'home'), { recursive: true });
+  // The workspace is the one of the last run, and the document is the one the program is started with.
+  mkdirSync(join(work, 'home/.tolvex'), { recursive: true });
+  writeFileSync(join(work, 'home/.tolvex/penvara.json'), JSON.stringify({ lastWorkspace: workspace }));
   for (let i = 0; i < 10; i++) {
     mkdirSync(join(workspace, `part-${i}`), { recursive: true });
     for (let j = 0; j < 20; j++) writeFileSync(join(workspace, `part-${i}`, `note-${j}.md`), `# Note ${j}\n`);
@@ -116,16 +120,17 @@ async function run() {
       const r = readRects(rects);
       const tree = r?.controls.some((c) => c.role === 'treeitem');
       const text = r?.controls.some((c) => c.role === 'textbox' && c.name.startsWith('# The last document'));
-      return tree && text ? { at: performance.now(), rects: r } : null;
+      if (tree && text) return { at: performance.now(), rects: r };
+      return !r && listed !== null && performance.now() - listed > NO_SWITCH_GRACE_MS ? { at: null } : null;
     });
     await poll(() => mapped);
     const figures = {
       spawnToMapMs: mapped - spawned,
       mapToListingCallMs: listed === null ? null : listed - mapped,
-      mapToTreeAndDocumentMs: shown ? shown.at - mapped : null,
+      mapToTreeAndDocumentMs: shown?.at ? shown.at - mapped : null,
     };
     // A program without the switch is clicked where its editor usually is.
-    const box = shown?.rects.controls.find((c) => c.role === 'textbox') ?? { x: 780, y: 380 };
+    const box = shown?.rects?.controls.find((c) => c.role === 'textbox') ?? { x: 780, y: 380 };
     execFileSync('xdotool', ['mousemove', String(box.x + 20), String(box.y + 20), 'click', '1'], { env: { ...process.env, DISPLAY: display } });
     const program = () => family(app.pid);
     const server = () => [xvfb.pid];

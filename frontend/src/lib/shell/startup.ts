@@ -1,7 +1,8 @@
 // The page's start-up: view settings first, so the first listing already uses the stored document mode,
 // then the workspace, opening the folder dialog at once on a first start, then the tabs open at the last
 // exit and the file the program was started with; the cloud login is restored meanwhile. Every failure
-// leaves defaults.
+// leaves defaults. The questions to the backend go out together and their answers are applied in that
+// order: in the window each one waits its turn in the page's start-up, so one round trip each adds up.
 import { GetWorkspace, LoadConfig, OpenFolder } from '../bindings/filemanager';
 import { GetStartupFile, NotesServiceUrl } from '../bindings/main';
 import { setNotesServiceAddress } from '../cloud/api';
@@ -18,8 +19,11 @@ export async function startPage(): Promise<void> {
   publishRectsOnRequest();
   // The login is restored beside the rest: a first start's folder dialog must not hold it up.
   const cloudLogin = restoreCloudLogin();
+  const config = ask(LoadConfig);
+  const knownWorkspace = ask(GetWorkspace);
+  const startupFile = ask(GetStartupFile);
   try {
-    const cfg = await LoadConfig();
+    const cfg = await config;
     uiSettings.set({
       fontSize: cfg.fontSize || 14,
       showPreview: cfg.showPreview,
@@ -33,7 +37,7 @@ export async function startPage(): Promise<void> {
     // keep the defaults
   }
   try {
-    let workspace = await GetWorkspace();
+    let workspace = await knownWorkspace;
     if (!workspace) {
       // In browser mode the folder dialog is shown by this page, which the backend reaches by events.
       await eventsConnected();
@@ -47,7 +51,7 @@ export async function startPage(): Promise<void> {
   await restoreTabs();
   rememberTabs();
   try {
-    const file = await GetStartupFile();
+    const file = await startupFile;
     if (file) {
       const name = lastSegment(file);
       await openEntry(file, name, extensionOf(name));
@@ -56,6 +60,13 @@ export async function startPage(): Promise<void> {
     // nothing to open
   }
   await cloudLogin;
+}
+
+/** Asks the backend now; the answer, or its failure, is taken later. */
+function ask<T>(question: () => Promise<T>): Promise<T> {
+  const answer = Promise.resolve().then(question);
+  answer.catch(() => {});
+  return answer;
 }
 
 async function restoreCloudLogin(): Promise<void> {
