@@ -109,7 +109,7 @@ describe('gallery', () => {
     assert.equal(await del.isVisible(), false);
     await a.hover();
     assert.equal(await del.isVisible(), true);
-    assert.equal(await del.textContent(), '×');
+    assert.equal(await del.locator('svg[data-icon="close"]').count(), 1);
     await shot(page, 'gallery');
     assertClean(page);
   });
@@ -159,6 +159,8 @@ describe('gallery', () => {
     assert.ok(existsSync(join(server.workspace, 'imgs', C)));
     assert.equal(await footer(page), '共 4 张图片');
 
+    // The question's button took the pointer off the item, which shows its delete button only under it.
+    await item(page, C).hover();
     asked = answerNext(page, '');
     await item(page, C).getByTitle('删除图片').click();
     await asked;
