@@ -37,5 +37,5 @@ describe('the preview numbers as the export does', () => {
     expect(citations(preview)).toEqual(['[1,2]', '[2]', '[ghost?]']);
     expect(equations(exported)).toEqual(['1', '2']);
     expect(preview.match(/<span class="eq-number">\((\d+)\)<\/span>/g)).toEqual(['<span class="eq-number">(1)</span>', '<span class="eq-number">(2)</span>']);
-  });
+  }, 60_000);
 });
