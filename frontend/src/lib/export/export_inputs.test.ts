@@ -2,11 +2,10 @@
 // What makes an exported page whole by itself: its images inline, KaTeX's fonts inline and only the needed
 // ones, and a free name for the file.
 import katex from 'katex';
-import { readFileSync } from 'node:fs';
-import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { embedImages, imageFile } from './embed_images';
 import { claimFreePath, numberedPath } from './free_path';
+import { katexSheet } from './katex_sheet.mjs';
 import { katexStyle, neededFamilies } from './katex_style';
 
 const places = { documentPath: '/w/paper/paper.md', imagesDir: '/w/imgs' };
@@ -70,8 +69,7 @@ describe('embedImages', () => {
 });
 
 describe('katexStyle', () => {
-  // The test runner hands style sheets over empty; the built page has the real one.
-  const KATEX_CSS = readFileSync(join(process.cwd(), 'node_modules/katex/dist/katex.min.css'), 'utf8');
+  const KATEX_CSS = katexSheet();
   const typeset = (tex: string) => katex.renderToString(tex, { output: 'htmlAndMathml', displayMode: true });
 
   it('keeps the fonts a formula needs, inline, and drops the rest', async () => {
