@@ -3,7 +3,7 @@
 // ones, and a free name for the file.
 import katex from 'katex';
 import { describe, expect, it } from 'vitest';
-import { embedImages, imageFile } from './embed_images';
+import { embedImages, imageFile, pastedImagesAsPaths } from './embed_images';
 import { claimFreePath, numberedPath } from './free_path';
 import { katexSheet } from './katex_sheet.mjs';
 import { katexStyle, neededFamilies } from './katex_style';
@@ -65,6 +65,16 @@ describe('embedImages', () => {
     expect(root.querySelectorAll('img[alt="remote"]')).toHaveLength(1);
     expect(read.sort()).toEqual(['/w/imgs/p.jpg', '/w/paper/fig.png', '/w/paper/gone.png']);
     expect(warnings).toEqual(['图片未嵌入：https://example.org/remote.png', '无法读取图片：gone.png']);
+  });
+});
+
+describe('pastedImagesAsPaths', () => {
+  it('turns the image server links of a text into paths of its folder, and nothing else', () => {
+    const text = '![a](http://localhost:10751/ab12.png){#fig:a} ![b]( http://127.0.0.1:10751/c.jpg "t") [x](http://localhost:10751/sub/d.png) http://localhost:10751/e.png';
+    expect(pastedImagesAsPaths(text, '/w s/imgs')).toBe(
+      '![a](</w s/imgs/ab12.png>){#fig:a} ![b](</w s/imgs/c.jpg> "t") [x](http://localhost:10751/sub/d.png) http://localhost:10751/e.png',
+    );
+    expect(pastedImagesAsPaths(text, '')).toBe(text);
   });
 });
 
