@@ -29,12 +29,15 @@ std::string Worded(const std::string& line) {
     return "转换提示：" + line;
 }
 
+// The exported page gives its own title, so the converter's complaint about a missing one says nothing.
+bool Unimportant(std::string_view text) { return text.find("requires a nonempty <title> element") != std::string_view::npos; }
+
 // "[WARNING] text" -> "text"; other tags (information) and untagged lines are not warnings.
 bool FirstLine(std::string_view line, std::string& text) {
     constexpr std::string_view kWarning = "[WARNING] ";
     if (line.substr(0, kWarning.size()) == kWarning) {
         text = line.substr(kWarning.size());
-        return true;
+        return !Unimportant(text);
     }
     if (line.substr(0, 16) == "pandoc-crossref:") {
         text = line;

@@ -191,7 +191,7 @@ describe('export', () => {
     await toolbarButton(page, '导出 Docx').click();
     await saveAs(page, join(server.home, 'out'));
     await exported(page, '导出 Docx 成功');
-    assert.deepEqual(await seen(), ['warning: 无内容可导出', 'success: 依赖就绪，正在转换文档...', 'success: 导出 Docx 成功（1 条警告）']);
+    assert.deepEqual(await seen(), ['warning: 无内容可导出', 'success: 依赖就绪，正在转换文档...', 'success: 导出 Docx 成功']);
     const xml = zipEntries(join(server.home, 'out.docx')).get('word/document.xml').toString('utf8');
     assert.match(xml, /Intro &amp; &lt;Overview&gt;/);
     assertClean(page);

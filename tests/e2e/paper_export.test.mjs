@@ -64,10 +64,10 @@ describe('the fixture paper', () => {
     assert.match(html, /@font-face\{[^}]*KaTeX_Main[^}]*url\(data:font\/woff2;base64,/);
     assert.equal((html.match(/class="katex-display"/g) ?? []).length, 2, 'both equations typeset');
 
-    const text = plain(html);
+    const text = plain(html.slice(html.indexOf('<article'), html.indexOf('</article>')));
     for (const number of NUMBERS) assert.ok(text.includes(number), `${number} in ${text}`);
     for (const entry of CITED) assert.match(text, entry);
-    assert.equal(text.split('References').length, 2, '"References" once');
+    assert.equal(text.split('References').length, 2, '"References" once in the article');
     assert.match(text, /\$x\^2\$ and \{#fig:code\} and @eq:energy stay as written here/);
     assert.match(text, /\$20,000 and \$30,000/);
     assert.doesNotMatch(text, /\?\?|knuth1984texbook\?|\{#(fig|tbl|eq):(chart|sketch|data|energy|force)\}/);

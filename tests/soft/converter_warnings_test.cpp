@@ -18,6 +18,8 @@ TEST(ConverterWarnings, EachWarningOnceInPlainWords) {
         "pandoc-crossref: unknown label fig:gone\n"
         "pandoc-crossref: duplicate label eq:a\r\n"
         "[INFO] Loaded refs.bib\n"
+        "[WARNING] This document format requires a nonempty <title> element.\n"
+        "  Defaulting to 'document' as the title.\n"
         "on standard error\n"
         "[WARNING] Duplicate identifier 'intro' at line 3 column 1";
     EXPECT_EQ(ConverterWarnings(output), (std::vector<std::string>{

@@ -81,3 +81,14 @@ export async function embedImages(root: Element, places: ImagePlaces): Promise<s
   );
   return outcomes.filter((warning) => warning !== '');
 }
+
+const PASTED_IMAGE_LINK = /\]\(\s*http:\/\/(?:localhost|127\.0\.0\.1):10751\/([\w.-]+)(?=[\s)])/g;
+
+/**
+ * The image server's links of a Markdown text as paths into its folder, for a converter that would
+ * otherwise fetch them over the network (and lose them when the server is not there).
+ */
+export function pastedImagesAsPaths(text: string, imagesDir: string): string {
+  if (!imagesDir || /[<>]/.test(imagesDir)) return text;
+  return text.replace(PASTED_IMAGE_LINK, (_whole, name: string) => `](<${joinPath(imagesDir, name)}>`);
+}

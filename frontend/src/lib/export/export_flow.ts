@@ -6,7 +6,7 @@ import { CreateFile, DeletePermanently, GetDownloadsDir, GetImagesDir, ReadFileB
 import { ConvertMdToDocx, ConvertMdToHtmlString } from '../bindings/soft';
 import { joinPath, lastSegment } from '../paths';
 import { toastFailure, toastSuccess, toastWarning } from '../stores/toasts';
-import { embedImages } from './embed_images';
+import { embedImages, pastedImagesAsPaths } from './embed_images';
 import { buildExportPage, convertedBody } from './export_page';
 import { exportWarnings, successNotice } from './export_warnings';
 import { claimFreePath } from './free_path';
@@ -53,7 +53,8 @@ export async function exportDocx(text: string, _name: string, setEditorBusy: Set
     const chosen = await SelectFile();
     if (!chosen) return;
     const wanted = docxPath(chosen);
-    const [path, report] = await intoFreePath(wanted, (p) => ConvertMdToDocx(text, p, documentPath));
+    const source = pastedImagesAsPaths(text, await GetImagesDir());
+    const [path, report] = await intoFreePath(wanted, (p) => ConvertMdToDocx(source, p, documentPath));
     announce('Docx', path === wanted ? '导出 Docx 成功' : `导出 Docx 成功：${path}`, path, report.warnings);
   } catch (error) {
     toastFailure(error, '导出 Docx 失败');

@@ -2,11 +2,10 @@
 // What makes an exported page whole by itself: its images inline, KaTeX's fonts inline and only the needed
 // ones, and a free name for the file.
 import katex from 'katex';
-import { readFileSync } from 'node:fs';
-import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
-import { embedImages, imageFile } from './embed_images';
+import { embedImages, imageFile, pastedImagesAsPaths } from './embed_images';
 import { claimFreePath, numberedPath } from './free_path';
+import { katexSheet } from './katex_sheet.mjs';
 import { katexStyle, neededFamilies } from './katex_style';
 
 const places = { documentPath: '/w/paper/paper.md', imagesDir: '/w/imgs' };
@@ -69,9 +68,18 @@ describe('embedImages', () => {
   });
 });
 
+describe('pastedImagesAsPaths', () => {
+  it('turns the image server links of a text into paths of its folder, and nothing else', () => {
+    const text = '![a](http://localhost:10751/ab12.png){#fig:a} ![b]( http://127.0.0.1:10751/c.jpg "t") [x](http://localhost:10751/sub/d.png) http://localhost:10751/e.png';
+    expect(pastedImagesAsPaths(text, '/w s/imgs')).toBe(
+      '![a](</w s/imgs/ab12.png>){#fig:a} ![b](</w s/imgs/c.jpg> "t") [x](http://localhost:10751/sub/d.png) http://localhost:10751/e.png',
+    );
+    expect(pastedImagesAsPaths(text, '')).toBe(text);
+  });
+});
+
 describe('katexStyle', () => {
-  // The test runner hands style sheets over empty; the built page has the real one.
-  const KATEX_CSS = readFileSync(join(process.cwd(), 'node_modules/katex/dist/katex.min.css'), 'utf8');
+  const KATEX_CSS = katexSheet();
   const typeset = (tex: string) => katex.renderToString(tex, { output: 'htmlAndMathml', displayMode: true });
 
   it('keeps the fonts a formula needs, inline, and drops the rest', async () => {
