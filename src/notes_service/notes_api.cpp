@@ -10,8 +10,10 @@
 #include <nlohmann/json.hpp>
 
 #include "common/json_reader.hpp"
+#include "common/same_secret.hpp"
 #include "platform/http_server.hpp"
 #include "platform/process_log.hpp"
+#include "platform/random_token.hpp"
 #include "notes_service/picture_code.hpp"
 #include "notes_service/secrets.hpp"
 #include "notes_service/time_stamp.hpp"
@@ -289,7 +291,7 @@ void NotesApi::Captcha(Call& call) {
     if (int wait = pictureRate_.Take(call.req.remote_addr, RequestRate::Clock::now()); wait > 0)
         return ReplyWait(call.res, 429, "too many picture codes", wait);
     PictureCode pc = MakePictureCode();
-    const std::string token = RandomToken();
+    const std::string token = platform::RandomToken();
     store_.PutPictureCode(token, pc.code, NowSeconds() + kPictureCodeSeconds);
     ReplyJson(call.res, 200, {{"token", token}, {"svg", pc.svg}});
 }
@@ -332,8 +334,8 @@ void NotesApi::Login(Call& call) {
         return ReplyError(call.res, 401, kWrongLogin);
     }
     throttle_.Succeeded(address, *username);
-    const std::string session = RandomToken();
-    const std::string secret = RandomToken();
+    const std::string session = platform::RandomToken();
+    const std::string secret = platform::RandomToken();
     store_.PutSession(TokenDigest(session), TokenDigest(secret), account->id, NowSeconds() + kSessionDays * 24 * 3600);
     call.res.set_header("Set-Cookie", SessionCookie(session, tls_, OriginOf(call.req)));
     ReplyJson(call.res, 200, {{"username", account->username}, {"secret", secret}});

@@ -1,20 +1,12 @@
 #include "platform/reveal.hpp"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <filesystem>
-#include <thread>
 
 #include <gio/gio.h>
 
 #include "platform/files.hpp"
 #include "platform/paths.hpp"
 #include "platform/process.hpp"
-
-extern char** environ;
 
 namespace penvara::platform {
 namespace {
@@ -43,26 +35,6 @@ bool ShowItemsOverBus(const std::string& absolutePath) {
     return shown;
 }
 
-// Starts the program and reaps it in the background once it ends.
-Error StartDetached(const std::string& program, const std::string& arg) {
-    auto resolved = LookPath(program);
-    if (!resolved.ok()) return resolved.error;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(arg.c_str()), nullptr};
-    pid_t pid = 0;
-    int rc = posix_spawn(&pid, resolved.value.c_str(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return "fork/exec " + resolved.value + ": " + SystemErrorText(rc);
-    std::thread([pid] {
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
-    return {};
-}
-
 }  // namespace
 
 Error RevealInFileManager(const std::string& path) {
@@ -72,7 +44,7 @@ Error RevealInFileManager(const std::string& path) {
     if (ec) absolute = path;
     if (absolute.size() > 1 && absolute.back() == kPathSeparator) absolute.pop_back();
     if (ShowItemsOverBus(absolute)) return {};
-    return StartDetached("xdg-open", DirName(absolute));
+    return StartDetached("xdg-open", {DirName(absolute)});
 }
 
 }  // namespace penvara::platform
