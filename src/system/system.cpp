@@ -20,7 +20,9 @@ Result<std::string> System::SelectFolder() { return files_.SelectFolder(); }
 bool System::FileExists(const std::string& path) { return files_.FileExists(path); }
 
 Result<std::string> System::ExecCommand(const std::string& program, const std::vector<std::string>& args) {
-    return platform::RunCaptured(program, args);
+    auto run = platform::RunCaptured(program, args);
+    if (!run.ok()) return Result<std::string>::failure(run.error);
+    return std::move(run.output);
 }
 
 }  // namespace penvara

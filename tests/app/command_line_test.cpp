@@ -66,7 +66,7 @@ TEST(CommandLine, AnUnusableFolderStopsTheProgramWithStatusTwo) {
                           Case{"/dev/null", "path is not a directory"}}) {
         auto run = platform::RunCaptured(PENVARA_EXE, {"--serve", "--port", "1", c.folder});
         EXPECT_EQ(run.error.text, "exit status 2");
-        EXPECT_EQ(run.value, "penvara: cannot open folder " + c.folder + ": " + c.message + "\n");
+        EXPECT_EQ(run.output, "penvara: cannot open folder " + c.folder + ": " + c.message + "\n");
     }
     EXPECT_FALSE(std::filesystem::exists(home / ".tolvex/penvara.json"));
 }
