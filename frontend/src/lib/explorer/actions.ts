@@ -17,12 +17,7 @@ import { joinPath, lastSegment, parentOf, SEP } from '../paths';
 import { imageExtensions, isTextExtension } from './file_icons';
 import { creationFolder, dateFileName } from './names';
 import { deleteEntry } from './delete_entry';
-
-/** The questions the actions ask; the page's own prompt and confirm unless a test replaces them. */
-export const ask = {
-  prompt: (message: string, initial = ''): string | null => window.prompt(message, initial),
-  confirm: (message: string): boolean => window.confirm(message),
-};
+import { ask } from '../dialogs/ask';
 
 /** Lists a changed folder again; `expand` also opens it in the tree. */
 async function relist(folder: string, expand = false): Promise<void> {
