@@ -31,8 +31,8 @@ struct App {
 
 struct Services {
     Logger log;
-    System system{log};
     FileManager fileManager{log};
+    System system{log, fileManager};
     Soft soft{log};
     PythonManager python{log};
     App app;

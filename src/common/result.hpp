@@ -15,7 +15,8 @@ struct Error {
     explicit operator bool() const { return !text.empty(); }
 };
 
-// A value together with an error; when the error is set the value is meaningless.
+// A value or an error, never both: a failure holds the default value. Something that has a value
+// and an error at once (a program's output and how it ended) gets a type of its own.
 template <class T>
 struct Result {
     T value{};
@@ -23,8 +24,11 @@ struct Result {
 
     Result() = default;
     Result(T v) : value(std::move(v)) {}  // NOLINT
-    Result(T v, Error e) : value(std::move(v)), error(std::move(e)) {}
-    static Result failure(Error e) { return Result(T{}, std::move(e)); }
+    static Result failure(Error e) {
+        Result r;
+        r.error = std::move(e);
+        return r;
+    }
     bool ok() const { return error.ok(); }
 };
 

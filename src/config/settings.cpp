@@ -90,7 +90,7 @@ PenvaraConfig DecodeConfig(const std::string& text) {
 
 Result<PenvaraConfig> LoadPenvaraConfig() {
     auto path = getPenvaraConfigPath();
-    if (!path.ok()) return {DefaultConfig(), path.error};
+    if (!path.ok()) return Result<PenvaraConfig>::failure(path.error);
     auto text = platform::ReadWholeFile(path.value);
     if (!text.ok()) return DefaultConfig();
     return DecodeConfig(text.value);

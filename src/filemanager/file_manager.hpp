@@ -57,6 +57,8 @@ public:
     Result<std::string> GetDownloadsDir();
     Result<std::string> SelectFile();
     Result<std::string> SelectFileToOpen();
+    // A folder from the dialog, without making it the workspace (bound only under "system").
+    Result<std::string> SelectFolder();
 
     // Image store and server (image_store.cpp).
     Result<std::string> SaveImageFromBase64(const std::string& data, const std::string& extension);

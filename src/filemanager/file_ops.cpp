@@ -123,4 +123,6 @@ Result<std::string> FileManager::SelectFile() { return showDialog(shell::FileDia
 
 Result<std::string> FileManager::SelectFileToOpen() { return showDialog(shell::FileDialogKind::Open, "选择文件"); }
 
+Result<std::string> FileManager::SelectFolder() { return showDialog(shell::FileDialogKind::Folder, ""); }
+
 }  // namespace penvara

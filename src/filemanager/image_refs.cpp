@@ -172,7 +172,8 @@ Result<std::int64_t> FileManager::DeleteUnreferencedImages() {
         }
         kept.images.push_back(std::move(r));
     }
-    return {deleted, saveImagesIndex(folder, kept)};
+    if (Error e = saveImagesIndex(folder, kept)) return Result<std::int64_t>::failure(e);
+    return deleted;
 }
 
 }  // namespace penvara

@@ -11,8 +11,10 @@
 #include <nlohmann/json.hpp>
 
 #include "common/json_reader.hpp"
+#include "common/same_secret.hpp"
 #include "platform/http_server.hpp"
 #include "platform/process_log.hpp"
+#include "platform/random_token.hpp"
 #include "notes_service/picture_code.hpp"
 #include "notes_service/secrets.hpp"
 #include "notes_service/time_stamp.hpp"
@@ -308,7 +310,7 @@ void NotesApi::Captcha(Call& call) {
     if (int wait = pictureRate_.Take(ClientAddress(call.req), RequestRate::Clock::now()); wait > 0)
         return ReplyWait(call.res, 429, "too many picture codes", wait);
     PictureCode pc = MakePictureCode();
-    const std::string token = RandomToken();
+    const std::string token = platform::RandomToken();
     const std::int64_t now = NowSeconds();
     store_.PutPictureCode(token, pc.code, now + kPictureCodeSeconds, now);
     ReplyJson(call.res, 200, {{"token", token}, {"svg", pc.svg}});
@@ -352,8 +354,8 @@ void NotesApi::Login(Call& call) {
         return ReplyError(call.res, 401, kWrongLogin);
     }
     throttle_.Succeeded(address, *username);
-    const std::string session = RandomToken();
-    const std::string secret = RandomToken();
+    const std::string session = platform::RandomToken();
+    const std::string secret = platform::RandomToken();
     const std::int64_t now = NowSeconds();
     store_.PutSession(TokenDigest(session), TokenDigest(secret), account->id, now + kSessionDays * 24 * 3600, now);
     call.res.set_header("Set-Cookie", SessionCookie(session, OverTls(call.req), OriginOf(call.req)));

@@ -4,6 +4,9 @@
 
 #include <stdexcept>
 
+#include "platform/random_token.hpp"
+#include "platform/sha256.hpp"
+
 namespace penvara::notes {
 namespace {
 
@@ -12,16 +15,9 @@ void EnsureSodium() {
     if (!ready) throw std::runtime_error("libsodium could not be initialised");
 }
 
-std::string Hex(const unsigned char* bytes, size_t size) {
-    std::string hex(size * 2 + 1, '\0');
-    sodium_bin2hex(hex.data(), hex.size(), bytes, size);
-    hex.pop_back();
-    return hex;
-}
-
 // A hash of a password nobody has, checked in place of an unknown user's.
 const std::string& DecoyHash() {
-    static const std::string hash = HashPassword(RandomToken());
+    static const std::string hash = HashPassword(platform::RandomToken());
     return hash;
 }
 
@@ -43,27 +39,11 @@ bool PasswordMatches(const std::string& hash, std::string_view password) {
     return match && !hash.empty();
 }
 
-std::string RandomToken() {
-    EnsureSodium();
-    unsigned char bytes[32];
-    randombytes_buf(bytes, sizeof bytes);
-    return Hex(bytes, sizeof bytes);
-}
-
 unsigned RandomBelow(unsigned bound) {
     EnsureSodium();
     return randombytes_uniform(bound);
 }
 
-std::string TokenDigest(std::string_view token) {
-    unsigned char digest[crypto_hash_sha256_BYTES];
-    crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(token.data()), token.size());
-    return Hex(digest, sizeof digest);
-}
-
-bool SameSecret(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    return a.empty() || sodium_memcmp(a.data(), b.data(), a.size()) == 0;
-}
+std::string TokenDigest(std::string_view token) { return platform::Sha256Hex(token); }
 
 }  // namespace penvara::notes

@@ -1,5 +1,7 @@
 #include "notes_service/web_access.hpp"
 
+#include "common/cookie_header.hpp"
+
 namespace penvara::notes {
 namespace {
 
@@ -45,15 +47,8 @@ std::string ExpiredSessionCookie(bool tls, std::string_view origin) {
 }
 
 std::optional<std::string> SessionTokenIn(std::string_view header) {
-    const std::string_view name = kSessionCookieName;
-    while (!header.empty()) {
-        const size_t end = header.find(';');
-        std::string_view pair = header.substr(0, end);
-        header = end == std::string_view::npos ? std::string_view() : header.substr(end + 1);
-        while (!pair.empty() && pair.front() == ' ') pair.remove_prefix(1);
-        if (pair.size() > name.size() && pair.starts_with(name) && pair[name.size()] == '=')
-            return std::string(pair.substr(name.size() + 1));
-    }
+    for (std::string_view value : CookieValues(header, kSessionCookieName))
+        if (!value.empty()) return std::string(value);
     return std::nullopt;
 }
 

@@ -80,8 +80,8 @@ std::string TooLargeText(std::int64_t maxBytes) {
 Result<std::string> HttpGet(const std::string& url, const HttpLimits& limits) {
     std::string body;
     Sink sink{&body, nullptr, limits.maxBytes};
-    Error e = Transfer(url, sink, limits);
-    return {std::move(body), std::move(e)};
+    if (Error e = Transfer(url, sink, limits)) return Result<std::string>::failure(e);
+    return body;
 }
 
 Error HttpDownload(const std::string& url, std::FILE* into, const HttpLimits& limits) {

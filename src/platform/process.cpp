@@ -224,9 +224,8 @@ CapturedRun RunCapturedWith(const std::string& program, const std::vector<std::s
     return run;
 }
 
-Result<std::string> RunCaptured(const std::string& program, const std::vector<std::string>& args) {
-    auto run = RunCapturedWith(program, args, {});
-    return {std::move(run.output), std::move(run.error)};
+CapturedRun RunCaptured(const std::string& program, const std::vector<std::string>& args) {
+    return RunCapturedWith(program, args, {});
 }
 
 std::vector<std::string> ProcessCommandLine(pid_t pid) {

@@ -12,10 +12,18 @@
 
 namespace penvara::platform {
 
-// Runs the program to its end with standard input from /dev/null and returns what it wrote to standard
-// output and standard error, interleaved as written. The error is "exit status N" for a non-zero exit,
-// "signal: NAME" when a signal ended it, or the reason it could not be started.
-Result<std::string> RunCaptured(const std::string& program, const std::vector<std::string>& args);
+// What a finished child wrote to its standard output and standard error, interleaved as written, and how
+// it ended: both at once, since a failing program's output says why. The error is "exit status N" for a
+// non-zero exit, "signal: NAME" when a signal ended it, or the reason it could not be started.
+struct CapturedRun {
+    std::string output;
+    Error error;
+    bool timedOut = false;
+    bool ok() const { return error.ok(); }
+};
+
+// Runs the program to its end with standard input from /dev/null.
+CapturedRun RunCaptured(const std::string& program, const std::vector<std::string>& args);
 
 // How a child is started. Standard input is always /dev/null.
 struct SpawnOptions {
@@ -54,11 +62,6 @@ void ReadLines(int fd, const std::function<void(std::string_view)>& onLine,
 
 // RunCaptured with options and a time limit (zero: none). When the limit passes, the child's process
 // group (or the child alone) is killed and `timedOut` is set.
-struct CapturedRun {
-    std::string output;
-    Error error;
-    bool timedOut = false;
-};
 CapturedRun RunCapturedWith(const std::string& program, const std::vector<std::string>& args,
                             const SpawnOptions& options, std::chrono::milliseconds limit = {});
 

@@ -15,8 +15,6 @@
 #include "platform/paths.hpp"
 #include "platform/process.hpp"
 
-extern char** environ;
-
 namespace penvara::platform {
 namespace {
 

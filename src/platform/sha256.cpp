@@ -27,6 +27,12 @@ std::string Sha256::HexDigest() {
     return HexLower(digest, len);
 }
 
+std::string Sha256Hex(std::string_view bytes) {
+    Sha256 sha;
+    sha.Update(bytes);
+    return sha.HexDigest();
+}
+
 Result<std::string> FileSha256(const std::string& path) {
     auto fd = OpenRegularFile(path);
     if (!fd.ok()) return Result<std::string>::failure(fd.error);

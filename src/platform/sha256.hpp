@@ -1,5 +1,5 @@
 #pragma once
-// SHA-256 over a stream of bytes, for files too large to hold in memory.
+// SHA-256: the program's one digest, of bytes held in memory or of a stream too large to hold.
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,6 +20,9 @@ private:
     struct State;
     std::unique_ptr<State> state_;
 };
+
+// The SHA-256 of the bytes as lower-case hexadecimal.
+std::string Sha256Hex(std::string_view bytes);
 
 // The SHA-256 of a regular file's bytes (read in blocks), as lower-case hexadecimal.
 Result<std::string> FileSha256(const std::string& path);

@@ -29,9 +29,7 @@ constexpr auto kStopGrace = 2s;
 // keep the call (and the page's busy button) waiting for ever.
 constexpr auto kRequestLimit = 120s;
 
-bool IsActive(const std::string& status) {
-    return status == "Running" || status == "Preparing" || status == "Installing";
-}
+bool IsActive(P2TRunState status) { return status != P2TRunState::Stopped; }
 
 // Whether the process runs "p2t serve": a process id from the state file may since belong to anything.
 bool IsRecognitionServer(std::int64_t pid) {
@@ -64,11 +62,11 @@ struct PythonManager::ServerProcess {
 
 P2TStatus PythonManager::GetP2TStatus() {
     std::lock_guard lock(p2tMu_);
-    if (p2tStatus_.Status.empty() || p2tStatus_.Status == "Stopped") {
+    if (p2tStatus_.Status == P2TRunState::Stopped) {
         auto state = loadP2TState();
-        if (state && state->Status == "Running") {
+        if (state && state->Status == P2TRunState::Running) {
             if (IsOwnServer(*state)) {
-                p2tStatus_ = {"Running", state->Port};
+                p2tStatus_ = {P2TRunState::Running, state->Port};
             } else {
                 clearP2TState();
             }
@@ -79,29 +77,29 @@ P2TStatus PythonManager::GetP2TStatus() {
 
 Result<P2TStatus> PythonManager::StartP2T(const std::string& version, std::int64_t port) {
     std::unique_lock lock(p2tMu_);
-    if (IsActive(p2tStatus_.Status)) return {p2tStatus_, kAlreadyRunning};
-    if (p2tCmd_ && isProcessAlive(p2tCmd_->pid)) return {p2tStatus_, kAlreadyRunning};
+    if (IsActive(p2tStatus_.Status)) return Result<P2TStatus>::failure(kAlreadyRunning);
+    if (p2tCmd_ && isProcessAlive(p2tCmd_->pid)) return Result<P2TStatus>::failure(kAlreadyRunning);
     if (auto state = loadP2TState()) {
         if (IsOwnServer(*state) && isP2TReady(state->Port)) {
-            p2tStatus_ = {"Running", state->Port};
+            p2tStatus_ = {P2TRunState::Running, state->Port};
             return p2tStatus_;
         }
         if (IsActive(state->Status)) {
             if (isProcessAlive(state->PID) && IsRecognitionServer(state->PID)) {
-                p2tStatus_ = {"Preparing", state->Port};
-                return {p2tStatus_, kAlreadyRunning};
+                p2tStatus_ = {P2TRunState::Preparing, state->Port};
+                return Result<P2TStatus>::failure(kAlreadyRunning);
             }
             clearP2TState();
         }
     }
-    p2tStatus_.Status = "Preparing";
+    p2tStatus_.Status = P2TRunState::Preparing;
     lock.unlock();
     return launch(version, port);
 }
 
 Result<P2TStatus> PythonManager::launch(const std::string& version, std::int64_t requested) {
     if (!CheckVersion(version)) {
-        updateP2TStatus("Installing", 0);
+        updateP2TStatus(P2TRunState::Installing, 0);
         if (Error installed = InstallPython(version)) return failStart(installed);
     }
     auto port = findAvailablePort(requested);
@@ -220,8 +218,8 @@ std::optional<Result<P2TStatus>> PythonManager::awaitReady(const std::string& ve
 Result<P2TStatus> PythonManager::becomeRunning(std::int64_t port, std::shared_ptr<ServerProcess> server, bool logStarted) {
     std::lock_guard lock(p2tMu_);
     p2tCmd_ = server;
-    p2tStatus_ = {"Running", port};
-    saveP2TState("Running", port, server->pid);
+    p2tStatus_ = {P2TRunState::Running, port};
+    saveP2TState(P2TRunState::Running, port, server->pid);
     if (logStarted) logger_.Info("P2T started on port " + std::to_string(port));
     watchExit(server);
     return p2tStatus_;
@@ -236,23 +234,23 @@ void PythonManager::watchExit(std::shared_ptr<ServerProcess> server) {
             server->changed.wait(lock, [&] { return server->exited; });
         }
         std::lock_guard lock(p2tMu_);
-        if (p2tCmd_ == server) updateLocked("Stopped", 0);
+        if (p2tCmd_ == server) updateLocked(P2TRunState::Stopped, 0);
     }).detach();
 }
 
 Result<P2TStatus> PythonManager::failStart(Error error) {
-    updateP2TStatus("Stopped", 0);
-    return {GetP2TStatus(), std::move(error)};
+    updateP2TStatus(P2TRunState::Stopped, 0);
+    return Result<P2TStatus>::failure(std::move(error));
 }
 
-void PythonManager::updateP2TStatus(const std::string& status, std::int64_t port) {
+void PythonManager::updateP2TStatus(P2TRunState status, std::int64_t port) {
     std::lock_guard lock(p2tMu_);
     updateLocked(status, port);
 }
 
-void PythonManager::updateLocked(const std::string& status, std::int64_t port) {
+void PythonManager::updateLocked(P2TRunState status, std::int64_t port) {
     p2tStatus_ = {status, port};
-    if (status == "Stopped") {
+    if (status == P2TRunState::Stopped) {
         p2tCmd_.reset();
         clearP2TState();
     }
@@ -267,7 +265,7 @@ Error PythonManager::StopP2T() {
         pid = state->PID;
     }
     if (pid > 0 && IsRecognitionServer(pid)) platform::EndProcessTree(static_cast<pid_t>(pid), kStopGrace);
-    updateLocked("Stopped", 0);
+    updateLocked(P2TRunState::Stopped, 0);
     return {};
 }
 
@@ -283,7 +281,7 @@ std::int64_t PythonManager::serverPid() {
 Result<std::string> PythonManager::ProxyP2TRequest(const std::string& image) {
     P2TStatus status = GetP2TStatus();
     // Checked again for every image: the server may have ended since, and its port be another's now.
-    if (status.Status != "Running" || !IsOwnServer({status.Status, status.Port, serverPid()}))
+    if (status.Status != P2TRunState::Running || !IsOwnServer({status.Status, status.Port, serverPid()}))
         return Result<std::string>::failure("P2T service not running");
     std::string_view payload(image);
     if (size_t comma = payload.find(','); comma != std::string_view::npos) payload.remove_prefix(comma + 1);

@@ -62,15 +62,15 @@ private:
                                                 std::set<std::string>& installed);
     Result<P2TStatus> becomeRunning(std::int64_t port, std::shared_ptr<ServerProcess> server, bool logStarted);
     Result<P2TStatus> failStart(Error error);
-    void updateP2TStatus(const std::string& status, std::int64_t port);
-    void updateLocked(const std::string& status, std::int64_t port);
+    void updateP2TStatus(P2TRunState status, std::int64_t port);
+    void updateLocked(P2TRunState status, std::int64_t port);
     void watchExit(std::shared_ptr<ServerProcess> server);
     // The process that should hold the server's port: the one this object started, else the recorded one.
     std::int64_t serverPid();
 
     Context ctx_ = nullptr;
     Logger& logger_;
-    P2TStatus p2tStatus_{"Stopped", 0};
+    P2TStatus p2tStatus_;
     std::shared_ptr<ServerProcess> p2tCmd_;
     std::mutex p2tMu_;
     StartTimings timings_;

@@ -7,7 +7,7 @@ namespace penvara::bridge {
 
 template <>
 struct Convert<P2TStatus> {
-    static Json write(const P2TStatus& s) { return {{"status", s.Status}, {"port", s.Port}}; }
+    static Json write(const P2TStatus& s) { return {{"status", P2TRunStateName(s.Status)}, {"port", s.Port}}; }
     static std::string ts() { return "P2TStatus"; }
 };
 

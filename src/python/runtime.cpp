@@ -145,8 +145,8 @@ Result<std::string> PythonManager::RunScript(const std::string& version, const s
         auto result = platform::RunCapturedWith(python.value, {script.value}, ChildOptions());
         if (result.error.ok()) return result.output;
         std::string module = parseMissingModule(result.output);
-        if (module.empty()) return {result.output, result.error};
-        if (Error pip = PipInstall(version, {module})) return {result.output, pip};
+        if (module.empty()) return Result<std::string>::failure(result.error);
+        if (Error pip = PipInstall(version, {module})) return Result<std::string>::failure(pip);
     }
     return Result<std::string>::failure("max retries");
 }

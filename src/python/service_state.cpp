@@ -16,12 +16,31 @@ std::optional<std::string> StatePath() {
     return platform::JoinPath(dir.value, "p2t_state.json");
 }
 
+constexpr std::pair<P2TRunState, std::string_view> kRunStateNames[] = {
+    {P2TRunState::Stopped, "Stopped"},
+    {P2TRunState::Preparing, "Preparing"},
+    {P2TRunState::Installing, "Installing"},
+    {P2TRunState::Running, "Running"},
+};
+
 }  // namespace
 
-void saveP2TState(const std::string& status, std::int64_t port, std::int64_t pid) {
+std::string_view P2TRunStateName(P2TRunState state) {
+    for (const auto& [s, name] : kRunStateNames)
+        if (s == state) return name;
+    return "Stopped";
+}
+
+P2TRunState P2TRunStateNamed(std::string_view name) {
+    for (const auto& [s, n] : kRunStateNames)
+        if (n == name) return s;
+    return P2TRunState::Stopped;
+}
+
+void saveP2TState(P2TRunState status, std::int64_t port, std::int64_t pid) {
     auto path = StatePath();
     if (!path) return;
-    nlohmann::ordered_json doc{{"status", status}, {"port", port}, {"pid", pid}};
+    nlohmann::ordered_json doc{{"status", P2TRunStateName(status)}, {"port", port}, {"pid", pid}};
     platform::WritePrivateFile(*path, doc.dump());
 }
 
@@ -34,7 +53,7 @@ std::optional<P2TState> loadP2TState() {
     if (!doc.is_object()) return std::nullopt;
     P2TState state;
     try {
-        state.Status = doc.value("status", "");
+        state.Status = P2TRunStateNamed(doc.value("status", ""));
         state.Port = doc.value("port", std::int64_t{0});
         state.PID = doc.value("pid", std::int64_t{0});
     } catch (const nlohmann::json::exception&) {

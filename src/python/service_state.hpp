@@ -4,23 +4,30 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace penvara {
 
+// Where the server is in its life. Its name travels to the page and into the state file, nowhere else.
+enum class P2TRunState { Stopped, Preparing, Installing, Running };
+std::string_view P2TRunStateName(P2TRunState state);
+// Stopped for a name that is none of the four.
+P2TRunState P2TRunStateNamed(std::string_view name);
+
 struct P2TStatus {
-    std::string Status;
+    P2TRunState Status = P2TRunState::Stopped;
     std::int64_t Port = 0;
 };
 
 struct P2TState {
-    std::string Status;
+    P2TRunState Status = P2TRunState::Stopped;
     std::int64_t Port = 0;
     std::int64_t PID = 0;
 };
 
 // "p2t_state.json" in the settings folder. Writing and removing never fail loudly; a file that cannot
 // be read or parsed counts as absent.
-void saveP2TState(const std::string& status, std::int64_t port, std::int64_t pid);
+void saveP2TState(P2TRunState status, std::int64_t port, std::int64_t pid);
 std::optional<P2TState> loadP2TState();
 void clearP2TState();
 

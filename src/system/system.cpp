@@ -1,44 +1,28 @@
 #include "system/system.hpp"
 
-#include <sys/stat.h>
-
 #include "build_info/build_config.hpp"
-#include "platform/files.hpp"
-#include "platform/paths.hpp"
 #include "platform/process.hpp"
 
 namespace penvara {
 
 std::string System::GetVersion() { return currentVersion; }
 
-Error System::WriteFile(const std::string& path, const std::string& content) {
-    const std::string folder = platform::DirName(path);
-    if (folder != "." && !folder.empty()) {
-        if (Error e = platform::MakeDirs(folder, 0755)) return e;
-    }
-    return platform::ReplaceFileContents(path, content);
-}
+Error System::WriteFile(const std::string& path, const std::string& content) { return files_.WriteFile(path, content); }
 
-Result<std::string> System::GetDownloadsDir() { return platform::DownloadsDir(); }
+Result<std::string> System::GetDownloadsDir() { return files_.GetDownloadsDir(); }
 
-Result<std::string> System::SelectFile() { return showDialog(shell::FileDialogKind::Save, "选择保存路径"); }
+Result<std::string> System::SelectFile() { return files_.SelectFile(); }
 
-Result<std::string> System::OpenFile() { return showDialog(shell::FileDialogKind::Open, "选择文件"); }
+Result<std::string> System::OpenFile() { return files_.SelectFileToOpen(); }
 
-Result<std::string> System::SelectFolder() { return showDialog(shell::FileDialogKind::Folder, ""); }
+Result<std::string> System::SelectFolder() { return files_.SelectFolder(); }
 
-bool System::FileExists(const std::string& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0;
-}
+bool System::FileExists(const std::string& path) { return files_.FileExists(path); }
 
 Result<std::string> System::ExecCommand(const std::string& program, const std::vector<std::string>& args) {
-    return platform::RunCaptured(program, args);
-}
-
-Result<std::string> System::showDialog(shell::FileDialogKind kind, const std::string& title) {
-    if (!ctx_) return Result<std::string>::failure("no window to show the dialog in");
-    return ctx_->FileDialog({kind, title});
+    auto run = platform::RunCaptured(program, args);
+    if (!run.ok()) return Result<std::string>::failure(run.error);
+    return std::move(run.output);
 }
 
 }  // namespace penvara

@@ -1,12 +1,14 @@
 #pragma once
 // General operations bound for the page under "system": version, writing a file, the download folder,
-// the three dialogs, a file-existence test and running a program.
+// the three dialogs, a file-existence test and running a program. The file operations are the file
+// service's own, so a write here takes the same gate against the image rescan.
 #include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "common/result.hpp"
+#include "filemanager/file_manager.hpp"
 #include "logger/logger.hpp"
 #include "host/shell.hpp"
 
@@ -23,7 +25,7 @@ struct UpdateLimits {
 
 class System {
 public:
-    explicit System(Logger& log, UpdateLimits limits = {}) : log_(log), limits_(limits) {}
+    System(Logger& log, FileManager& files, UpdateLimits limits = {}) : log_(log), files_(files), limits_(limits) {}
 
     void Startup(Context ctx) { ctx_ = ctx; }
 
@@ -43,14 +45,13 @@ public:
     Error PerformUpdate();
 
 private:
-    Result<std::string> showDialog(shell::FileDialogKind kind, const std::string& title);
-
     Result<std::string> fetchSmall(const std::string& url, std::int64_t maxBytes);
     Result<std::string> signedInstallerDigest();
     Error downloadInstaller(const std::string& url, const std::string& path, const std::string& sha256);
 
     Context ctx_ = nullptr;
     Logger& log_;  // used by the update operations
+    FileManager& files_;
     UpdateLimits limits_;
 };
 

@@ -71,7 +71,7 @@ TEST(CommandLine, AnUnusableFolderStopsTheProgramWithStatusTwo) {
             args.push_back(c.folder);
             auto run = platform::RunCaptured(PENVARA_EXE, args);
             EXPECT_EQ(run.error.text, "exit status 2") << mode.size();
-            EXPECT_EQ(run.value, "penvara: cannot open folder " + c.folder + ": " + c.message + "\n") << mode.size();
+            EXPECT_EQ(run.output, "penvara: cannot open folder " + c.folder + ": " + c.message + "\n") << mode.size();
         }
     }
     EXPECT_FALSE(std::filesystem::exists(home / ".tolvex/penvara.json"));

@@ -30,8 +30,8 @@ Filtered FilterFixture(const std::string& name) {
     TempDir dir;
     WriteText(dir / "out.json", outcome.output);
     auto md = penvara::platform::RunCaptured("pandoc", {"-f", "json", "-t", "markdown", "--wrap=none", dir / "out.json"});
-    EXPECT_TRUE(md.ok()) << md.error.text << md.value;
-    return {md.value, warnings.str()};
+    EXPECT_TRUE(md.ok()) << md.error.text << md.output;
+    return {md.output, warnings.str()};
 }
 
 TEST(Crossref, NumbersLabelledItemsAndResolvesReferences) {
@@ -99,11 +99,11 @@ TEST(Crossref, TheProgramFailsWithItsMessage) {
     WriteText(dir / "in.md", "text\n");
     // pandoc hands the filter its document; a filter that refuses it makes pandoc fail with the message
     auto ok = penvara::platform::RunCaptured("pandoc", {"-F", CROSSREF_PROGRAM, dir / "in.md", "-t", "plain"});
-    EXPECT_TRUE(ok.ok()) << ok.value;
-    EXPECT_EQ(ok.value, "text\n");
+    EXPECT_TRUE(ok.ok()) << ok.output;
+    EXPECT_EQ(ok.output, "text\n");
     auto refused = penvara::platform::RunCaptured("sh", {"-c", std::string(CROSSREF_PROGRAM) + " < " + (dir / "in.md")});
     EXPECT_EQ(refused.error.text, "exit status 1");
-    EXPECT_EQ(refused.value, "pandoc-crossref: input is not a pandoc JSON document\n");
+    EXPECT_EQ(refused.output, "pandoc-crossref: input is not a pandoc JSON document\n");
 }
 
 }  // namespace

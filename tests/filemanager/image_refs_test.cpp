@@ -1,4 +1,5 @@
 #include <atomic>
+#include <functional>
 #include <map>
 #include <regex>
 #include <set>
@@ -6,6 +7,7 @@
 
 #include "filemanager/fixture.hpp"
 #include "filemanager/images_index.hpp"
+#include "system/system.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -207,25 +209,35 @@ TEST_F(ImageRefsTest, OverlappingMergesAndRescansLoseNoRecord) {
 }
 
 // The editor's save lands while a rescan of a large workspace is part-way through its read: the
-// rescan has already read the document as it was before. Neither the count nor the image may be lost.
+// rescan has already read the document as it was before. Neither the count nor the image may be lost,
+// whichever of the two bound writes the page used.
 TEST_F(ImageRefsTest, ASaveDuringARescansReadKeepsItsReferenceAndItsImage) {
-    Put("imgs/pasted.png", "png");
-    const std::string doc = Put("a/first.md", "no image yet");  // read at the very start of the walk
+    System system{log, fm};
+    const std::vector<std::pair<const char*, std::function<Error(const std::string&, const std::string&)>>> writers = {
+        {"FileManager.WriteFile", [&](auto& path, auto& text) { return fm.WriteFile(path, text); }},
+        {"System.WriteFile", [&](auto& path, auto& text) { return system.WriteFile(path, text); }},
+    };
     std::string filler(600, 'x');
     for (int i = 0; i < 4000; ++i) Put("notes" + std::to_string(i % 40) + "/note" + std::to_string(i) + ".md", filler);
-    int read = 0;
-    fm.SetRescanReadHook([&](const std::string&) {
-        if (++read != 2000) return;
-        ASSERT_TRUE(fm.WriteFile(doc, Link("pasted.png")).ok());
-        ASSERT_TRUE(fm.ScanFileImageRefs(doc, Link("pasted.png")).ok());
-    });
-    ASSERT_TRUE(fm.ScanAllImageRefs().ok());
-    ASSERT_GE(read, 4001) << "the whole workspace was read once without locks";
-    fm.SetRescanReadHook(nullptr);
-    ASSERT_EQ(Index().images.size(), 1u);
-    EXPECT_EQ(Index().images[0].refCount, 1);
-    EXPECT_EQ(fm.DeleteUnreferencedImages().value, 0);
-    EXPECT_TRUE(fs::exists(Imgs("pasted.png")));
+    for (const auto& [name, write] : writers) {
+        SCOPED_TRACE(name);
+        Put("imgs/pasted.png", "png");
+        const std::string doc = Put("a/first.md", "no image yet");  // read at the very start of the walk
+        ASSERT_TRUE(fm.ScanAllImageRefs().ok());
+        int read = 0;
+        fm.SetRescanReadHook([&](const std::string&) {
+            if (++read != 2000) return;
+            ASSERT_TRUE(write(doc, Link("pasted.png")).ok());
+            ASSERT_TRUE(fm.ScanFileImageRefs(doc, Link("pasted.png")).ok());
+        });
+        ASSERT_TRUE(fm.ScanAllImageRefs().ok());
+        ASSERT_GE(read, 4001) << "the whole workspace was read once without locks";
+        fm.SetRescanReadHook(nullptr);
+        ASSERT_EQ(Index().images.size(), 1u);
+        EXPECT_EQ(Index().images[0].refCount, 1);
+        EXPECT_EQ(fm.DeleteUnreferencedImages().value, 0);
+        EXPECT_TRUE(fs::exists(Imgs("pasted.png")));
+    }
 }
 
 // A save that links an image whose stored count is zero leaves that count alone; the clean-up checks

@@ -88,7 +88,7 @@ TEST_F(Lifecycle, FirstStartMakesTheEnvironmentInstallsTheServerAndRunsIt) {
     auto port = FreePort();
     auto started = python_->StartP2T(kVersion, port);
     ASSERT_EQ(started.error.text, "") << LogText();
-    EXPECT_EQ(started.value.Status, "Running");
+    EXPECT_EQ(started.value.Status, P2TRunState::Running);
     EXPECT_EQ(started.value.Port, port);
     EXPECT_TRUE(python_->CheckVersion(kVersion));
     EXPECT_TRUE(fs::exists(shared->home / ".cache/Programs/Python/Python313/bin/p2t"));
@@ -109,7 +109,7 @@ TEST_F(Lifecycle, FirstStartMakesTheEnvironmentInstallsTheServerAndRunsIt) {
 
     // Ended from outside: the exit watcher forgets it.
     kill(-pid, SIGKILL);
-    EXPECT_TRUE(testing::WaitFor([&] { return python_->GetP2TStatus().Status == "Stopped"; }, 10));
+    EXPECT_TRUE(testing::WaitFor([&] { return python_->GetP2TStatus().Status == P2TRunState::Stopped; }, 10));
     EXPECT_EQ(python_->GetP2TStatus().Port, 0);
     EXPECT_FALSE(State());
 }
@@ -132,7 +132,7 @@ TEST_F(Lifecycle, ABusyPortMovesTheServerToTheNextFreeOne) {
     if (reached >= 0) close(reached);
     close(fd);
     ASSERT_EQ(started.error.text, "");
-    EXPECT_EQ(started.value.Status, "Running");
+    EXPECT_EQ(started.value.Status, P2TRunState::Running);
     EXPECT_GT(started.value.Port, port);
     pid_t pid = (*State())["pid"].get<pid_t>();
     EXPECT_EQ(python_->StopP2T().text, "");
@@ -146,7 +146,7 @@ TEST_F(Lifecycle, AnUnrecordedServerOnThePortIsNotTakenOver) {
     testing::StandinServer other;
     auto started = python_->StartP2T(kVersion, other.port());
     ASSERT_EQ(started.error.text, "") << LogText();
-    EXPECT_EQ(started.value.Status, "Running");
+    EXPECT_EQ(started.value.Status, P2TRunState::Running);
     EXPECT_NE(started.value.Port, other.port());
     EXPECT_NE((*State())["pid"].get<pid_t>(), other.pid());
 }
@@ -155,7 +155,7 @@ TEST_F(Lifecycle, AMissingModuleIsInstalledAndTheServerStartedAgain) {
     StandinMode mode("missing:fakemod");
     auto started = python_->StartP2T(kVersion, FreePort());
     ASSERT_EQ(started.error.text, "") << LogText();
-    EXPECT_EQ(started.value.Status, "Running");
+    EXPECT_EQ(started.value.Status, P2TRunState::Running);
     EXPECT_TRUE(python_->IsPackageInstalled(kVersion, "fakemod"));
     EXPECT_NE(LogText().find("[WARNING] [P2T] ModuleNotFoundError: No module named 'fakemod'"), std::string::npos);
 }
@@ -174,7 +174,7 @@ TEST_F(Lifecycle, AStartThatCannotSucceedEndsStopped) {
         auto started = python_->StartP2T(kVersion, FreePort());
         EXPECT_NE(std::find(c.errors.begin(), c.errors.end(), started.error.text), c.errors.end())
             << c.mode << ": " << started.error.text;
-        EXPECT_EQ(started.value.Status, "Stopped") << c.mode;
+        EXPECT_EQ(started.value.Status, P2TRunState::Stopped) << c.mode;
         EXPECT_EQ(started.value.Port, 0) << c.mode;
         EXPECT_FALSE(State()) << c.mode;
     }
@@ -187,7 +187,7 @@ TEST_F(Lifecycle, ASilentServerCountsAsRunningWhenTheWindowEnds) {
     size_t logged = LogText().size();
     auto started = python_->StartP2T(kVersion, port);
     ASSERT_EQ(started.error.text, "");
-    EXPECT_EQ(started.value.Status, "Running");
+    EXPECT_EQ(started.value.Status, P2TRunState::Running);
     pid_t pid = (*State())["pid"].get<pid_t>();
     EXPECT_GT(pid, 0);
     EXPECT_EQ(LogText().find("P2T started on port", logged), std::string::npos);
@@ -201,7 +201,7 @@ TEST_F(Lifecycle, AnOldServersExitDoesNotResetANewerStart) {
     auto again = python_->StartP2T(kVersion, FreePort());
     ASSERT_EQ(again.error.text, "");
     std::this_thread::sleep_for(1500ms);
-    EXPECT_EQ(python_->GetP2TStatus().Status, "Running");
+    EXPECT_EQ(python_->GetP2TStatus().Status, P2TRunState::Running);
     EXPECT_TRUE(State());
 }
 

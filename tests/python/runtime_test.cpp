@@ -94,10 +94,9 @@ TEST(RunScript, ReportsTheScriptsOutputAndFailure) {
     EXPECT_EQ(ok.value, "hello\n");
     auto failed = python.RunScript("3.99.0", "import sys\nprint('bad', file=sys.stderr)\nsys.exit(3)");
     EXPECT_EQ(failed.error.text, "exit status 3");
-    EXPECT_EQ(failed.value, "bad\n");
+    EXPECT_EQ(failed.value, "") << "a failure carries no output";
     // No pip in this environment: the missing module's installation fails and its error is returned.
     auto missing = python.RunScript("3.99.0", "import surely_not_a_module_here");
-    EXPECT_NE(missing.value.find("No module named 'surely_not_a_module_here'"), std::string::npos);
     EXPECT_NE(missing.error.text.find("fork/exec"), std::string::npos);
     // The script files are gone.
     for (const auto& entry : std::filesystem::directory_iterator(home / ".tolvex"))

@@ -39,13 +39,13 @@ TEST(ServiceStatus, AdoptsARecordedServerOfOursOnlyWhileItListens) {
         PythonManager python(log);
         WriteState(home, StateOf(server.port(), server.pid()));
         auto status = python.GetP2TStatus();
-        EXPECT_EQ(status.Status, "Running");
+        EXPECT_EQ(status.Status, P2TRunState::Running);
         EXPECT_EQ(status.Port, server.port());
     }
     PythonManager python(log);
     auto nothing = findAvailablePort(server.port() + 1).value;
     WriteState(home, StateOf(nothing, server.pid()));
-    EXPECT_EQ(python.GetP2TStatus().Status, "Stopped");
+    EXPECT_EQ(python.GetP2TStatus().Status, P2TRunState::Stopped);
     EXPECT_FALSE(std::filesystem::exists(StatePath(home)));
 }
 
@@ -88,7 +88,7 @@ TEST(ServiceStatus, AServerTheRecordedProcessDoesNotHoldIsNeverContacted) {
     for (std::int64_t pid : {std::int64_t{0}, std::int64_t{idle.pid()}, std::int64_t{elsewhere.pid()}, std::int64_t{999999999}}) {
         PythonManager python(log);
         WriteState(home, StateOf(foreign.port(), pid));
-        EXPECT_EQ(python.GetP2TStatus().Status, "Stopped") << pid;
+        EXPECT_EQ(python.GetP2TStatus().Status, P2TRunState::Stopped) << pid;
         WriteState(home, StateOf(foreign.port(), pid));
         EXPECT_EQ(python.ProxyP2TRequest(EncodeBase64(testing::PngOfSize(100))).error.text, "P2T service not running") << pid;
         EXPECT_FALSE(foreign.Reached()) << pid;
@@ -110,7 +110,7 @@ TEST(ServiceStatus, AServerOfAnotherUserIsNotAdopted) {
     ASSERT_TRUE(platform::PortHasListener(static_cast<int>(port)));
     PythonManager python(log);
     WriteState(home, StateOf(port, other.pid()));
-    EXPECT_EQ(python.GetP2TStatus().Status, "Stopped");
+    EXPECT_EQ(python.GetP2TStatus().Status, P2TRunState::Stopped);
 }
 
 TEST(ServiceStatus, AStartTakesOverTheRecordedServerOfOurs) {
@@ -121,11 +121,11 @@ TEST(ServiceStatus, AStartTakesOverTheRecordedServerOfOurs) {
     WriteState(home, StateOf(server.port(), server.pid()));
     auto started = python.StartP2T("3.13.7", server.port() + 1);
     EXPECT_EQ(started.error.text, "");
-    EXPECT_EQ(started.value.Status, "Running");
+    EXPECT_EQ(started.value.Status, P2TRunState::Running);
     EXPECT_EQ(started.value.Port, server.port());
     auto again = python.StartP2T("3.13.7", server.port());
     EXPECT_EQ(again.error.text, "p2t is already running or starting");
-    EXPECT_EQ(again.value.Status, "Running");
+    EXPECT_EQ(python.GetP2TStatus().Status, P2TRunState::Running);
 }
 
 TEST(ServiceStop, AStaleProcessIdOfAnotherProgramIsLeftAlone) {
@@ -137,7 +137,7 @@ TEST(ServiceStop, AStaleProcessIdOfAnotherProgramIsLeftAlone) {
     EXPECT_EQ(python.StopP2T().text, "");
     EXPECT_TRUE(platform::ProcessExists(other.pid()));
     EXPECT_FALSE(std::filesystem::exists(StatePath(home)));
-    EXPECT_EQ(python.GetP2TStatus().Status, "Stopped");
+    EXPECT_EQ(python.GetP2TStatus().Status, P2TRunState::Stopped);
     EXPECT_EQ(python.GetP2TStatus().Port, 0);
     EXPECT_EQ(python.StopP2T().text, "");  // nothing at all to stop
 }
@@ -207,7 +207,7 @@ TEST_F(Proxy, MakesNoConnectionWhileTheServiceIsStopped) {
     WriteState(home_, StateOf(server_.port(), server_.pid(), "Preparing"));
     auto reply = python_.ProxyP2TRequest(EncodeBase64(testing::PngOfSize(100)));
     EXPECT_EQ(reply.error.text, "P2T service not running");
-    EXPECT_EQ(python_.GetP2TStatus().Status, "Stopped");
+    EXPECT_EQ(python_.GetP2TStatus().Status, P2TRunState::Stopped);
 }
 
 }  // namespace

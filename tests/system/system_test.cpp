@@ -20,7 +20,8 @@ using testing::TempHome;
 class SystemTest : public ::testing::Test {
 protected:
     Logger log;
-    System system{log};
+    FileManager files{log};
+    System system{log, files};
 };
 
 TEST_F(SystemTest, WriteFileCreatesTheFolderChainAndReplacesContents) {

@@ -189,7 +189,8 @@ protected:
     SigningKey key;
     FakeShell shell;
     Logger log;
-    System system{log, {.installerBytes = kInstallerCap, .stall = 1s}};
+    FileManager files{log};
+    System system{log, files, {.installerBytes = kInstallerCap, .stall = 1s}};
 
 private:
     std::string savedUrl_, savedKey_, savedVersion_, savedTmp_;

@@ -3,7 +3,6 @@
 // own Origin; anything else is refused with 403 before it can run.
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/random.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,16 +13,16 @@
 #include <string_view>
 #include <httplib.h>
 
-#include "common/hex.hpp"
 #include "common/json_reader.hpp"
+#include "common/same_secret.hpp"
 #include "platform/http_server.hpp"
 #include "platform/paths.hpp"
+#include "platform/random_token.hpp"
 #include "shell/assets.hpp"
 #include "shell/browser/event_stream.hpp"
 #include "shell/browser/image_session.hpp"
 #include "shell/browser/local_file_route.hpp"
 #include "shell/browser/page_dialogs.hpp"
-#include "shell/browser/same_secret.hpp"
 #include "shell/front_door.hpp"
 #include "shell/local_file.hpp"
 
@@ -37,16 +36,6 @@ constexpr int kKeepAliveSeconds = 2;
 constexpr std::string_view kKeepAlive = ": keep-alive\n\n";
 // A dialog's answer is a choice or a path.
 constexpr size_t kMaxDialogAnswerBytes = 1u << 20;
-
-std::string NewToken() {
-    unsigned char bytes[32];
-    size_t got = 0;
-    while (got < sizeof bytes) {
-        ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
-        if (n > 0) got += static_cast<size_t>(n);
-    }
-    return HexLower(bytes, sizeof bytes);
-}
 
 class BrowserShell final : public Shell {
 public:
@@ -87,7 +76,7 @@ private:
 class BrowserServer {
 public:
     BrowserServer(int port, bridge::Dispatcher& dispatcher)
-        : port_(port), token_(NewToken()), session_(port, token_), dispatcher_(dispatcher), dialogs_(events_), shell_(events_, dialogs_, server_) {}
+        : port_(port), token_(platform::RandomToken()), session_(port, token_), dispatcher_(dispatcher), dialogs_(events_), shell_(events_, dialogs_, server_) {}
 
     Error Run(const Hooks& hooks) {
         Configure();

@@ -3,7 +3,7 @@ import { startStandIn, type StandIn } from './stand_in_service.mjs';
 import { setNotesServiceAddress } from './api';
 import { isCloudMove, newCloudNote, runCloudMenuAction } from './pane_actions';
 import { submitLogin } from './login';
-import { ask } from '../explorer/actions';
+import { ask } from '../dialogs/ask';
 import { openTabs, toastList } from '../stores/app_state';
 import type { CloudNode } from './tree';
 

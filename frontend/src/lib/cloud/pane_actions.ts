@@ -1,6 +1,6 @@
 // What the cloud pane's rows, header and menu do. Each action reports its own failure; the pane runs them
 // under its busy flag.
-import { ask } from '../explorer/actions';
+import { ask } from '../dialogs/ask';
 import { openTab, renameCloudTab } from '../stores/tabs';
 import { errorText, toastError, toastSuccess } from '../stores/toasts';
 import type { NoteId } from './api';

@@ -17,7 +17,8 @@ vi.mock('../bindings/filemanager', () => backend);
 
 import { activeTabPath, expandedFolders, openTabs, toastList, workspacePath } from '../stores/app_state';
 import { closeAllTabs, openTab } from '../stores/tabs';
-import { ask, moveEntry, openEntry, runMenuAction } from './actions';
+import { ask } from '../dialogs/ask';
+import { moveEntry, openEntry, runMenuAction } from './actions';
 
 const messages = () => toastList.get().map((t) => t.message);
 

@@ -17,13 +17,7 @@ import { joinPath, lastSegment, parentOf, SEP } from '../paths';
 import { imageExtensions, isTextExtension } from './file_icons';
 import { creationFolder, dateFileName, extensionOf, newFileName } from './names';
 import { deleteEntry } from './delete_entry';
-import { askConfirm, askText } from '../dialogs/page_dialogs';
-
-/** The questions the actions ask: the page's own dialogs (a test may replace them). */
-export const ask = {
-  prompt: (message: string, initial = ''): Promise<string | null> => askText(message, initial),
-  confirm: (message: string): Promise<boolean> => askConfirm(message),
-};
+import { ask } from '../dialogs/ask';
 
 /** Lists a changed folder again; `expand` also opens it in the tree. */
 async function relist(folder: string, expand = false): Promise<void> {

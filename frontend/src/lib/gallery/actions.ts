@@ -1,14 +1,9 @@
 // What the gallery does: reading the images index, rescanning, deleting one image, cleaning up and copying
 // a link. Each returns what the view's list becomes and reports to the user itself.
 import { DeleteImage, DeleteUnreferencedImages, ReadImagesIndex, ScanAllImageRefs } from '../bindings/filemanager';
-import { askConfirm } from '../dialogs/page_dialogs';
+import { ask } from '../dialogs/ask';
 import { toastFailure, toastSuccess, toastWarning } from '../stores/toasts';
 import { imageLink, parseImagesIndex, type ImageRecord } from './images';
-
-/** The questions the gallery asks: the page's own dialog (a test may replace it). */
-export const ask = {
-  confirm: (message: string): Promise<boolean> => askConfirm(message),
-};
 
 /** The index's records; any failure gives an empty list without a word. */
 export async function loadImages(): Promise<ImageRecord[]> {

@@ -1,9 +1,9 @@
 #pragma once
 #include <string_view>
 
-namespace penvara::shell {
+namespace penvara {
 
-// Compares two secrets in time independent of where they differ.
+// Compares two secrets in time that depends only on their length, never on where they differ.
 inline bool SameSecret(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     unsigned char diff = 0;
@@ -11,4 +11,4 @@ inline bool SameSecret(std::string_view a, std::string_view b) {
     return diff == 0;
 }
 
-}  // namespace penvara::shell
+}  // namespace penvara
