@@ -18,7 +18,7 @@ struct Probe {
     }
     Error Fail() { ++runs; return Error("workspace not set"); }
     Error Succeed() { ++runs; return {}; }
-    Result<std::string> ValueWithError() { ++runs; return {"/chosen", Error("dialog failed")}; }
+    Result<std::string> FailWithText() { ++runs; return Result<std::string>::failure(Error("dialog failed")); }
     Result<std::vector<std::string>> List(const std::vector<std::string>& in) { ++runs; return in; }
     std::optional<std::vector<std::string>> Absent() { ++runs; return std::nullopt; }
     // Where the text arrived, to show a large argument is handed over rather than copied.
@@ -32,7 +32,7 @@ protected:
         registry.Bind("probe.Probe.Echo", probe, &Probe::Echo, {"text", "times", "upper"});
         registry.Bind("probe.Probe.Fail", probe, &Probe::Fail, {});
         registry.Bind("probe.Probe.Succeed", probe, &Probe::Succeed, {});
-        registry.Bind("probe.Probe.ValueWithError", probe, &Probe::ValueWithError, {});
+        registry.Bind("probe.Probe.FailWithText", probe, &Probe::FailWithText, {});
         registry.Bind("probe.Probe.List", probe, &Probe::List, {"items"});
         registry.Bind("probe.Probe.Absent", probe, &Probe::Absent, {});
     }
@@ -62,11 +62,11 @@ TEST_F(RegistryTest, CallsByFullNameAndConvertsResults) {
     EXPECT_EQ(absent.error, "");
 }
 
-TEST_F(RegistryTest, ErrorsCarryTheExactTextAndDropTheValue) {
+TEST_F(RegistryTest, ErrorsCarryTheExactTextAndNoValue) {
     EXPECT_EQ(registry.Call("probe.Probe.Fail", Json::array()).error, "workspace not set");
-    auto both = registry.Call("probe.Probe.ValueWithError", Json::array());
-    EXPECT_EQ(both.error, "dialog failed");
-    EXPECT_TRUE(both.value.is_null());
+    auto failed = registry.Call("probe.Probe.FailWithText", Json::array());
+    EXPECT_EQ(failed.error, "dialog failed");
+    EXPECT_TRUE(failed.value.is_null());
 }
 
 TEST_F(RegistryTest, BadArgumentsFailWithoutRunningTheMethod) {

@@ -231,7 +231,7 @@ TEST(StartFailure, NamesTheUnreachableIndexOrPipsLastLine) {
         setenv("PENVARA_PACKAGE_INDEX", c.index.c_str(), 1);
         auto started = python.StartP2T(kVersion, FreePort());
         EXPECT_EQ(started.error.text, c.error);
-        EXPECT_EQ(started.value.Status, "Stopped");
+        EXPECT_EQ(started.value.Status, P2TRunState::Stopped);
     }
     setenv("PENVARA_PACKAGE_INDEX", shared->index->url().c_str(), 1);
 }
