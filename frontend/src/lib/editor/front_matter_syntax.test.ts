@@ -1,8 +1,10 @@
 import { markdownLanguage } from '@codemirror/lang-markdown';
+import type { MarkdownParser } from '@lezer/markdown';
 import { describe, expect, it } from 'vitest';
 import { frontMatterSyntax } from './front_matter_syntax';
 
-const parser = markdownLanguage.parser.configure(frontMatterSyntax);
+// The language's parser is typed as the general one; it is the Markdown parser underneath.
+const parser = (markdownLanguage.parser as MarkdownParser).configure(frontMatterSyntax);
 const names = (text: string) => {
   const found: string[] = [];
   parser.parse(text).iterate({ enter: (n) => void found.push(n.name) });

@@ -1,16 +1,12 @@
 // The fixture paper through the export's converter with our cross-reference filter and the citation
 // style, and through the preview: every reference, caption and citation must read the same.
-import { execFileSync } from 'node:child_process';
-import { existsSync, readFileSync } from 'node:fs';
-import { resolve } from 'node:path';
 import { describe, expect, it } from 'vitest';
+import type { BibReference } from '../references/bibliography';
 import { citationFormatter } from './citeproc_engine';
+import { convertPaper, filterBuilt, FILTER, PAPER_DIR, readPaper } from './converter_run.mjs';
 import { renderPreviewHtml } from './render';
 
-const PAPER_DIR = resolve(__dirname, '../../../../tests/e2e/fixtures/paper');
-const FILTER = process.env.PENVARA_CROSSREF_FILTER ?? resolve(__dirname, '../../../../build/pandoc-crossref');
-const CSL = `${process.env.PENVARA_CSL_DIR ?? '/usr/share/citation-style-language'}/styles/china-national-standard-gb-t-7714-2015-numeric.csl`;
-const BIB = [
+const BIB: BibReference[] = [
   { id: 'knuth84', type: 'book', title: 'The TeXbook', author: 'Knuth, Donald E.', year: '1984', journal: '', fields: { publisher: 'Addison-Wesley', address: 'Reading' } },
   { id: 'lamport94', type: 'book', title: 'LaTeX: A Document Preparation System', author: 'Lamport, Leslie', year: '1994', journal: '', fields: { publisher: 'Addison-Wesley' } },
 ];
@@ -23,13 +19,9 @@ const equations = (html: string) => [...flat(html).matchAll(/\((\d+)\)<\/span>(?
 
 describe('the preview numbers as the export does', () => {
   it('gives the fixture paper the same references, captions, equation numbers and citations', () => {
-    expect(existsSync(FILTER), `the cross-reference filter is built at ${FILTER}`).toBe(true);
-    const exported = execFileSync(
-      'pandoc',
-      ['paper.md', '--filter', FILTER, '--citeproc', '--csl', CSL, '-t', 'html', '--wrap=none'],
-      { cwd: PAPER_DIR, encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] },
-    );
-    const preview = renderPreviewHtml(readFileSync(resolve(PAPER_DIR, 'paper.md'), 'utf8'), `${PAPER_DIR}/paper.md`, citationFormatter(BIB));
+    expect(filterBuilt(), `the cross-reference filter is built at ${FILTER}`).toBe(true);
+    const exported = convertPaper();
+    const preview = renderPreviewHtml(readPaper(), `${PAPER_DIR}/paper.md`, citationFormatter(BIB));
     expect(references(preview)).toEqual(references(exported));
     expect(references(preview)).toContain('eq:work 式 (2)');
     expect(captions(preview)).toEqual(captions(exported));

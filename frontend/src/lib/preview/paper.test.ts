@@ -1,9 +1,10 @@
 // A small paper through the renderer with the real citation processor and style.
 import { describe, expect, it } from 'vitest';
 import { citationFormatter } from './citeproc_engine';
+import type { BibReference } from '../references/bibliography';
 import { renderPreviewHtml, renderPreviewDocument } from './render';
 
-const BIB = [
+const BIB: BibReference[] = [
   { id: 'knuth84', type: 'book', title: 'The TeXbook', author: 'Knuth, Donald E.', year: '1984', journal: '', fields: { publisher: 'Addison-Wesley', address: 'Reading' } },
   { id: 'lamport94', type: 'book', title: 'LaTeX', author: 'Leslie Lamport', year: '1994', journal: '', fields: { publisher: 'Addison-Wesley' } },
 ];
