@@ -45,7 +45,7 @@ test('30 s after the start the page asks about a new version, and "No" leaves it
     const dialog = page.getByRole('alertdialog');
     await dialog.getByText('发现新版本 9.9.9，是否立即更新？').waitFor({ timeout: 45_000 });
     await dialog.getByText('发现新版本', { exact: true }).waitFor();
-    await dialog.getByRole('button', { name: 'No' }).click();
+    await dialog.getByRole('button', { name: '否' }).click();
     await dialog.waitFor({ state: 'detached' });
     await page.waitForTimeout(1000);
     assert.deepEqual(asked, ['/version.txt']);

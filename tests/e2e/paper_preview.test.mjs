@@ -9,10 +9,12 @@ import { after, before, describe, test } from './runner.mjs';
 import { launchBrowser, startServer, stopServer } from './support.mjs';
 import { editorPage } from './editor_page.mjs';
 import { onPage, openWithPanes, outline, preview, renderCount, rendered } from './preview_page.mjs';
-import { assertClean, shot, writeTree } from './workspace_page.mjs';
+import { assertClean, row, shot, writeTree } from './workspace_page.mjs';
 
 const FIXTURE = join(import.meta.dirname ?? new URL('.', import.meta.url).pathname, 'fixtures/paper');
 const FILES = Object.fromEntries(['paper.md', 'refs.bib', 'flow.png'].map((name) => [`paper/${name}`, readFileSync(join(FIXTURE, name))]));
+// The pasted plot lives in the workspace's image folder, where the image server finds it.
+FILES['imgs/plot.png'] = readFileSync(join(FIXTURE, 'flow.png'));
 
 let browser;
 let server;
@@ -26,10 +28,16 @@ after(async () => {
   if (server) await stopServer(server);
 });
 
+/** Opens the paper from its folder in the tree, with the preview (and the outline when asked). */
+async function openPaper(page, options) {
+  await row(page, join(server.workspace, 'paper')).click();
+  await openWithPanes(page, server, 'paper/paper.md', options);
+}
+
 describe('a paper in the preview', () => {
   test('title block, numbered figures, tables and equations, references, citations and their list', () =>
     onPage(browser, (b) => editorPage(b, server), async (page) => {
-      await openWithPanes(page, server, 'paper/paper.md', { withOutline: true });
+      await openPaper(page, { withOutline: true });
       const pane = preview(page);
       // Citations come with the render after the processor has loaded.
       await pane.locator('.references .csl-entry').first().waitFor();
@@ -70,7 +78,7 @@ describe('a paper in the preview', () => {
 
   test('the outline lists the headings the preview draws, numbered alike, and jumps to them', () =>
     onPage(browser, (b) => editorPage(b, server), async (page) => {
-      await openWithPanes(page, server, 'paper/paper.md', { withOutline: true });
+      await openPaper(page, { withOutline: true });
       await rendered(page);
       const entries = outline(page).locator('.entry .label');
       await entries.first().waitFor();
@@ -90,7 +98,7 @@ describe('a paper in the preview', () => {
 
   test('"@bib" offers the paper\'s own entries, titles without braces, before any export', () =>
     onPage(browser, (b) => editorPage(b, server), async (page) => {
-      await openWithPanes(page, server, 'paper/paper.md');
+      await openPaper(page);
       const count = await renderCount(page);
       await page.locator('.cm-content').click();
       await page.keyboard.press('Control+End');
