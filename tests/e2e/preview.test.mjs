@@ -90,6 +90,8 @@ describe('rendering', () => {
       // The numbers the outline shows, written into the headings.
       const headings = await pane.locator('h1, h2, h3, h4, h5').allTextContents();
       assert.deepEqual(headings.slice(0, 6), ['1. Intro', '1.1 First part', '1.1.1 Detail', '1.1.1.1 Finer', 'Not numbered', '1.2 Second part']);
+      // The outline follows the editor's report, a moment after the preview.
+      await outline(page).locator('.entry').nth(4).waitFor();
       assert.deepEqual(
         (await outline(page).locator('.entry .label').allTextContents()).slice(0, 5),
         ['1. Intro', '1.1 First part', '1.1.1 Detail', '1.1.1.1 Finer', '1.2 Second part'],
