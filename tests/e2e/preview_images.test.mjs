@@ -111,7 +111,8 @@ describe('images and links', () => {
       await opened;
       assert.equal(popups.length, 1);
       await popups[0].waitForLoadState('commit').catch(() => {});
-      assert.match(popups[0].url(), /^(https:\/\/example\.org\/web|about:blank|chrome-error:)/);
+      // Without a network the new tab may not have committed any address yet: it is empty then.
+      assert.match(popups[0].url(), /^(https:\/\/example\.org\/web|about:blank|chrome-error:|$)/);
       await popups[0].close();
 
       await preview(page).locator('a', { hasText: 'local' }).click();
