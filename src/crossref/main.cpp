@@ -45,13 +45,21 @@ bool WriteAll(int fd, const std::string& text) {
 
 }  // namespace
 
+// The exit frees the tree faster than freeing it node by node; a leak-checking build frees it, so the
+// checker sees no leak.
+#ifdef __SANITIZE_ADDRESS__
+constexpr auto kTreeAtExit = crossref::Tree::Free;
+#else
+constexpr auto kTreeAtExit = crossref::Tree::LeaveToExit;
+#endif
+
 int main() {
     std::string input;
     if (!ReadAll(STDIN_FILENO, input)) {
         std::cerr << "pandoc-crossref: cannot read standard input\n";
         return 1;
     }
-    auto result = crossref::Run(input, std::cerr, crossref::Tree::LeaveToExit);
+    auto result = crossref::Run(input, std::cerr, kTreeAtExit);
     if (!result.error.empty()) {
         std::cerr << "pandoc-crossref: " << result.error << "\n";
         return 1;

@@ -57,8 +57,21 @@ struct PythonManager::ServerProcess {
     std::string output;
     std::optional<std::string> missing;
     bool exited = false;
+    bool released = false;  // its watcher's owner is going away
     Error exitError;
 };
+
+PythonManager::~PythonManager() {
+    std::lock_guard lock(watchersMu_);
+    for (auto& [server, watcher] : watchers_) {
+        {
+            std::lock_guard serverLock(server->mu);
+            server->released = true;
+        }
+        server->changed.notify_all();
+        watcher.join();
+    }
+}
 
 P2TStatus PythonManager::GetP2TStatus() {
     std::lock_guard lock(p2tMu_);
@@ -228,14 +241,17 @@ Result<P2TStatus> PythonManager::becomeRunning(std::int64_t port, std::shared_pt
 // Resets the status when the server ends, unless it is no longer the server this object knows: a stop
 // forgets it, and a newer start has its own.
 void PythonManager::watchExit(std::shared_ptr<ServerProcess> server) {
-    std::thread([this, server] {
+    std::thread watcher([this, server] {
         {
             std::unique_lock lock(server->mu);
-            server->changed.wait(lock, [&] { return server->exited; });
+            server->changed.wait(lock, [&] { return server->exited || server->released; });
+            if (!server->exited) return;
         }
         std::lock_guard lock(p2tMu_);
         if (p2tCmd_ == server) updateLocked(P2TRunState::Stopped, 0);
-    }).detach();
+    });
+    std::lock_guard lock(watchersMu_);
+    watchers_.emplace_back(std::move(server), std::move(watcher));
 }
 
 Result<P2TStatus> PythonManager::failStart(Error error) {

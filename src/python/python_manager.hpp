@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <thread>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -28,6 +29,8 @@ struct StartTimings {
 class PythonManager {
 public:
     explicit PythonManager(Logger& logger, StartTimings timings = {}) : logger_(logger), timings_(timings) {}
+    // Releases and joins the tasks that watch started servers: they must not outlive this object.
+    ~PythonManager();
 
     void Startup(Context ctx) { ctx_ = ctx; }
     void Shutdown(Context) { StopP2T(); }
@@ -74,6 +77,9 @@ private:
     std::shared_ptr<ServerProcess> p2tCmd_;
     std::mutex p2tMu_;
     StartTimings timings_;
+    // Each server's exit watcher, joined at destruction (the server itself may outlive this program).
+    std::mutex watchersMu_;
+    std::vector<std::pair<std::shared_ptr<ServerProcess>, std::thread>> watchers_;
 };
 
 }  // namespace penvara
