@@ -60,8 +60,8 @@ def main():
     parser.add_argument("programs", nargs="+")
     opts = parser.parse_args()
     rows = []
-    for spec in opts.programs:
-        name, program = spec.split("=", 1)
+    for entry in opts.programs:
+        name, program = entry.split("=", 1)
         bare = name.startswith("bare")
         runs = []
         for _ in range(opts.rounds):

@@ -124,11 +124,11 @@ HeadStatus ParseRequestHead(std::string_view bytes, RequestHead& head, std::size
 RangeStatus ResolveRange(std::string_view value, std::uint64_t size, ByteRange& range) {
     constexpr std::string_view kUnit = "bytes=";
     if (value.substr(0, kUnit.size()) != kUnit) return RangeStatus::Whole;
-    const std::string_view spec = Trim(value.substr(kUnit.size()));
-    const size_t dash = spec.find('-');
-    if (dash == std::string_view::npos || spec.find(',') != std::string_view::npos) return RangeStatus::Whole;
+    const std::string_view bounds = Trim(value.substr(kUnit.size()));
+    const size_t dash = bounds.find('-');
+    if (dash == std::string_view::npos || bounds.find(',') != std::string_view::npos) return RangeStatus::Whole;
     std::uint64_t first = 0, last = 0;
-    const std::string_view from = spec.substr(0, dash), to = spec.substr(dash + 1);
+    const std::string_view from = bounds.substr(0, dash), to = bounds.substr(dash + 1);
     if (from.empty()) {  // the last `to` bytes
         if (!ParseNumber(to, last)) return RangeStatus::Whole;
         if (last == 0 || size == 0) return RangeStatus::Unsatisfiable;
