@@ -43,3 +43,26 @@ start_notes() {  # BUILD LOG ARGS...
 
 # The hex SHA-256 of a text: what the service stores for a session's token and secret.
 digest() { printf %s "$1" | sha256sum | cut -d' ' -f1; }
+
+# The scratch folder, a private server holding an empty "notes" database, and the clean-up of both and of
+# every process named in $pids at exit; sets scratch, pg, pids and pg_server (connection text without a
+# database name).
+pg_with_notes_database() {
+    scratch=$(mktemp -d)
+    pg=$(mktemp -d)
+    pids=""
+    trap pg_clean_up EXIT INT TERM
+    pg_port=$(free_port)
+    pg_start "$pg" "$pg_port"
+    pg_server="host=127.0.0.1 port=$pg_port user=penvara"
+    psql -X -q -v ON_ERROR_STOP=1 "$pg_server dbname=postgres" -c "CREATE DATABASE notes"
+}
+
+pg_clean_up() {
+    for p in $pids; do
+        kill "$p" 2>/dev/null || true
+        wait "$p" 2>/dev/null || true
+    done
+    pg_stop "$pg"
+    rm -rf "$scratch"
+}

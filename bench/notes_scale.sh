@@ -16,23 +16,7 @@ for tool in wrk nginx sqlite3 psql python3 sha256sum; do
 done
 . "$here/notes_pg.sh"
 
-scratch=$(mktemp -d)
-pg=$(mktemp -d)
-pids=""
-cleanup() {
-    for p in $pids; do
-        kill "$p" 2>/dev/null || true
-        wait "$p" 2>/dev/null || true
-    done
-    pg_stop "$pg"
-    rm -rf "$scratch"
-}
-trap cleanup EXIT INT TERM
-
-pg_port=$(free_port)
-pg_start "$pg" "$pg_port"
-pg_server="host=127.0.0.1 port=$pg_port user=penvara"
-psql -X -q -v ON_ERROR_STOP=1 "$pg_server dbname=postgres" -c "CREATE DATABASE notes"
+pg_with_notes_database
 pgdb="$pg_server dbname=notes"
 litedb="$scratch/notes.sqlite3"
 

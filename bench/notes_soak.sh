@@ -13,24 +13,8 @@ for tool in psql python3 sha256sum; do
 done
 . "$here/notes_pg.sh"
 
-scratch=$(mktemp -d)
-pg=$(mktemp -d)
-pids=""
-cleanup() {
-    for p in $pids; do
-        kill "$p" 2>/dev/null || true
-        wait "$p" 2>/dev/null || true
-    done
-    pg_stop "$pg"
-    rm -rf "$scratch"
-}
-trap cleanup EXIT INT TERM
-
-pg_port=$(free_port)
-pg_start "$pg" "$pg_port"
-server="host=127.0.0.1 port=$pg_port user=penvara"
-psql -X -q -v ON_ERROR_STOP=1 "$server dbname=postgres" -c "CREATE DATABASE notes"
-db="$server dbname=notes"
+pg_with_notes_database
+db="$pg_server dbname=notes"
 sql() { psql -X -q -t -A -v ON_ERROR_STOP=1 "$db" -c "$1"; }
 
 printf 'soak-password\n' | "$build/penvara-notes" adduser soak1 --database "$db" >/dev/null
