@@ -147,6 +147,7 @@ describe('outline', () => {
       await openWithPanes(page, server, 'long.md', { withOutline: true });
       await rendered(page);
       const entries = outline(page).locator('.entry');
+      await entries.nth(23).waitFor(); // the outline is built a moment after the text settles
       assert.equal(await entries.count(), 24);
 
       // Chapter 5's h1 is the 13th heading (three per chapter).

@@ -43,6 +43,13 @@ public:
         return send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
     }
 
+    // Waits up to `wait` for the first bytes of a reply.
+    bool Answered(milliseconds wait) {
+        pollfd p{fd_, POLLIN, 0};
+        char buf[4096];
+        return poll(&p, 1, static_cast<int>(wait.count())) > 0 && recv(fd_, buf, sizeof buf, 0) > 0;
+    }
+
     // What arrives before the connection closes or `wait` passes; `closed` tells which.
     std::string Read(milliseconds wait, bool& closed) {
         std::string got;
@@ -95,10 +102,13 @@ TEST(NotesLoad, SlowOrCrowdingClientsDoNotSilenceTheService) {
     NotesServiceFixture service(options);
     const int port = PortOf(service);
     std::vector<std::unique_ptr<RawConnection>> slow;
+    // Each is answered once, so it is known to hold its place, then starts a request it never ends.
     for (int i = 0; i < 4; ++i) {
         slow.push_back(std::make_unique<RawConnection>(port, "127.0.0.2"));
-        ASSERT_TRUE(slow.back()->Send("GET /cfapi/captcha HTTP/1.1\r\nHost: s\r\n"));
+        ASSERT_TRUE(slow.back()->Send("GET /cfapi/nothing HTTP/1.1\r\nHost: s\r\n\r\n"));
+        ASSERT_TRUE(slow.back()->Answered(milliseconds(5000)));
     }
+    for (auto& c : slow) ASSERT_TRUE(c->Send("GET /cfapi/captcha HTTP/1.1\r\nHost: s\r\n"));
     // One more from the same address is turned away at once; another address is served as usual.
     RawConnection extra(port, "127.0.0.2");
     bool closed = false;
