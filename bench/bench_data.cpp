@@ -50,8 +50,8 @@ void MakeScanWorkspace(const std::string& root) {
 
 int MakeSearchWorkspace(const std::string& root) {
     static const char* const kWords[] = {
-        "the",    "note",    "draft",   "meeting", "function", "result", "value",  "review", "équipe", "café",
-        "résumé", "naïve",   "数据",    "模型",    "笔记",     "搜索",   "quick",  "brown",  "fox",    "lazy",
+        "the",    "note",    "draft",   "meeting", "function", "result", "value",   "review", "équipe", "café",
+        "résumé", "naïve",   "数据",    "模型",    "笔记",     "搜索",   "quick",   "brown",  "fox",    "lazy",
         "server", "request", "latency", "budget",  "chapter",  "figure", "théorie", "Ärger",  "over",   "and"};
     std::mt19937 rng(7);
     std::uniform_int_distribution<size_t> word(0, std::size(kWords) - 1);

@@ -185,27 +185,41 @@ int Run(int rounds) {
 
     std::vector<Row> rows;
     rows.push_back(Measure(
-        {"document-mode listing (50,100 entries)", "find -name '*.md'", {once, "listing", tree},
-         {"find", tree, "-name", "*.md"}, [] {}, [](const Sample&) {},
+        {"document-mode listing (50,100 entries)",
+         "find -name '*.md'",
+         {once, "listing", tree},
+         {"find", tree, "-name", "*.md"},
+         [] {},
+         [](const Sample&) {},
          [](const Sample& t) { Require(Lines(t.out) == 50, "find found " + std::to_string(Lines(t.out)) + " files"); },
          [&] { Require(fm.ListDirDocMode(tree).ok(), "listing failed"); }},
         rounds, root));
     useWorkspace(scanWs);
-    rows.push_back(Measure(
-        {"rescan (5,000 notes, 20 MB)", "rg -j1 -c", {once, "scan"},
-         {"rg", "-j1", "-c", "-g", "*.md", kLinkPattern, scanWs}, [] {}, [](const Sample&) {},
-         [](const Sample& t) { Require(Lines(t.out) == 5000, "rg counted in " + std::to_string(Lines(t.out)) + " files"); },
-         [&] { Require(fm.ScanAllImageRefs().ok(), "rescan failed"); }},
-        rounds, root));
+    rows.push_back(Measure({"rescan (5,000 notes, 20 MB)",
+                            "rg -j1 -c",
+                            {once, "scan"},
+                            {"rg", "-j1", "-c", "-g", "*.md", kLinkPattern, scanWs},
+                            [] {},
+                            [](const Sample&) {},
+                            [](const Sample& t) {
+                                Require(Lines(t.out) == 5000,
+                                        "rg counted in " + std::to_string(Lines(t.out)) + " files");
+                            },
+                            [&] { Require(fm.ScanAllImageRefs().ok(), "rescan failed"); }},
+                           rounds, root));
     useWorkspace(searchWs);
     auto rgTotal = [](const std::string& out) {
         long total = 0;
-        for (size_t at = out.find(':'); at != std::string::npos; at = out.find(':', at + 1)) total += std::atol(out.c_str() + at + 1);
+        for (size_t at = out.find(':'); at != std::string::npos; at = out.find(':', at + 1))
+            total += std::atol(out.c_str() + at + 1);
         return total;
     };
     rows.push_back(Measure(
-        {"literal case-insensitive search (5,000 notes, 20 MB)", "rg -j1 -i -F -c", {once, "search", kNeedle},
-         {"rg", "-j1", "-i", "-F", "-c", "-g", "*.md", kNeedle, searchWs}, [] {},
+        {"literal case-insensitive search (5,000 notes, 20 MB)",
+         "rg -j1 -i -F -c",
+         {once, "search", kNeedle},
+         {"rg", "-j1", "-i", "-F", "-c", "-g", "*.md", kNeedle, searchWs},
+         [] {},
          [&](const Sample& s) { Require(Figure(s, "hits") == needles, "the service found " + s.out); },
          [&](const Sample& t) { Require(rgTotal(t.out) == needles, "rg counted " + std::to_string(rgTotal(t.out))); },
          [&] { Require(fm.SearchText(kNeedle, TextSearchOptions{}).value.hits == needles, "search failed"); }},
@@ -214,24 +228,30 @@ int Run(int rounds) {
     const std::string pipeline =
         "h=$(base64 -d \"$0\" | tee \"$1/.image.tmp\" | sha256sum | cut -c1-16) && sync \"$1/.image.tmp\" && "
         "mv \"$1/.image.tmp\" \"$1/$h.png\"";
-    rows.push_back(Measure(
-        {"save of a 20 MiB image", "base64 -d \\| tee \\| sha256sum; sync; mv", {once, "save", b64File},
-         {"sh", "-c", pipeline, b64File, pipeDir},
-         [&] {
-             fs::remove(imageWs + "/imgs/" + stored);
-             fs::remove(pipeDir + "/" + stored);
-         },
-         [&](const Sample&) {
-             Require(fs::file_size(imageWs + "/imgs/" + stored) == static_cast<std::uintmax_t>(imageBytes), "image not stored");
-         },
-         [&](const Sample&) {
-             Require(fs::exists(pipeDir + "/" + stored) && fs::file_size(pipeDir + "/" + stored) == static_cast<std::uintmax_t>(imageBytes),
-                     "the pipeline stored no " + stored);
-         },
-         [&] { Require(fm.SaveImageFromBase64(data, "png").ok(), "save failed"); }},
-        rounds, root));
+    rows.push_back(
+        Measure({"save of a 20 MiB image",
+                 "base64 -d \\| tee \\| sha256sum; sync; mv",
+                 {once, "save", b64File},
+                 {"sh", "-c", pipeline, b64File, pipeDir},
+                 [&] {
+                     fs::remove(imageWs + "/imgs/" + stored);
+                     fs::remove(pipeDir + "/" + stored);
+                 },
+                 [&](const Sample&) {
+                     Require(fs::file_size(imageWs + "/imgs/" + stored) == static_cast<std::uintmax_t>(imageBytes),
+                             "image not stored");
+                 },
+                 [&](const Sample&) {
+                     Require(fs::exists(pipeDir + "/" + stored) &&
+                                 fs::file_size(pipeDir + "/" + stored) == static_cast<std::uintmax_t>(imageBytes),
+                             "the pipeline stored no " + stored);
+                 },
+                 [&] { Require(fm.SaveImageFromBase64(data, "png").ok(), "save failed"); }},
+                rounds, root));
 
-    std::printf("| operation | service, fresh process | tool, fresh process | ratio | service call inside its fresh process | service call, warm | peak memory service / tool |\n");
+    std::printf(
+        "| operation | service, fresh process | tool, fresh process | ratio | service call inside its fresh process | "
+        "service call, warm | peak memory service / tool |\n");
     std::printf("|---|---|---|---|---|---|---|\n");
     for (const Row& r : rows) {
         std::printf("| %s vs %s | %.1f ms | %.1f ms | %.2f× | %.1f ms | %.1f ms | %.1f / %.1f MiB |\n", r.name.c_str(),

@@ -31,16 +31,19 @@ int main(int argc, char** argv) {
     server.Get("/cfapi/notes", [&](const httplib::Request&, httplib::Response& res) {
         json list = json::array();
         for (const auto& n : notes.List(user))
-            list.push_back({{"id", n.id}, {"title", n.title}, {"type", n.type},
+            list.push_back({{"id", n.id},
+                            {"title", n.title},
+                            {"type", n.type},
                             {"parent_id", n.parentId ? json(*n.parentId) : json(nullptr)},
-                            {"created_at", n.createdAt}, {"updated_at", n.updatedAt}});
+                            {"created_at", n.createdAt},
+                            {"updated_at", n.updatedAt}});
         res.set_content(list.dump(), "application/json");
     });
     server.Put(R"(/cfapi/notes/(\d+)/save)", [&](const httplib::Request& req, httplib::Response& res) {
         json body = json::parse(req.body);
-        auto saved = notes.Save(user, std::atoll(req.matches[1].str().c_str()), body.at("base_revision").get<std::int64_t>(),
-                                body.at("title").get<std::string>(), body.at("content").get<std::string>(),
-                                penvara::notes::NowIso());
+        auto saved = notes.Save(user, std::atoll(req.matches[1].str().c_str()),
+                                body.at("base_revision").get<std::int64_t>(), body.at("title").get<std::string>(),
+                                body.at("content").get<std::string>(), penvara::notes::NowIso());
         res.status = saved.refusal.ok() ? 200 : saved.refusal.status;
         res.set_content(saved.refusal.ok() ? json{{"ok", true}, {"revision", saved.value}}.dump()
                                            : json{{"error", saved.refusal.text}}.dump(),

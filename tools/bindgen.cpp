@@ -46,8 +46,9 @@ std::string ModuleText(const std::vector<const MethodInfo*>& methods) {
         auto used = RecordTypes(*m);
         records.insert(used.begin(), used.end());
     }
-    std::string head = "// Generated at build time from the backend's method table; do not edit.\n"
-                       "import { call } from '../bridge/transport';\n";
+    std::string head =
+        "// Generated at build time from the backend's method table; do not edit.\n"
+        "import { call } from '../bridge/transport';\n";
     if (!records.empty()) {
         head += "import type {";
         for (const auto& r : records) head += " " + r + (r == *records.rbegin() ? "" : ",");
@@ -82,6 +83,7 @@ int main(int argc, char** argv) {
         auto it = modules.find(m.fullName.substr(0, m.fullName.find('.')));
         if (it != modules.end()) it->second.push_back(&m);
     }
-    for (const auto& [package, methods] : modules) WriteIfChanged(std::string(argv[1]) + "/" + package + ".ts", ModuleText(methods));
+    for (const auto& [package, methods] : modules)
+        WriteIfChanged(std::string(argv[1]) + "/" + package + ".ts", ModuleText(methods));
     return 0;
 }

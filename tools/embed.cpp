@@ -64,7 +64,8 @@ int main(int argc, char** argv) {
     out << "}  // namespace\n\nextern const Asset kEmbeddedAssets[] = {\n";
     for (size_t i = 0; i < table.size(); ++i)
         out << "    {\"" << table[i].first << "\", {kFile" << i << ", " << table[i].second << "}},\n";
-    out << "};\nextern const std::size_t kEmbeddedAssetCount = " << table.size() << ";\n\n}  // namespace penvara::shell\n";
+    out << "};\nextern const std::size_t kEmbeddedAssetCount = " << table.size()
+        << ";\n\n}  // namespace penvara::shell\n";
 
     std::ofstream(argv[2], std::ios::binary) << out.str();
     return 0;

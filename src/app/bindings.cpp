@@ -12,7 +12,8 @@ void BindServices(Services& s, bridge::Registry& r) {
     r.Bind("filemanager.FileManager.Delete", s.fileManager, &FileManager::Delete, {"path"});
     r.Bind("filemanager.FileManager.DeletePermanently", s.fileManager, &FileManager::DeletePermanently, {"path"});
     r.Bind("filemanager.FileManager.DeleteImage", s.fileManager, &FileManager::DeleteImage, {"name"});
-    r.Bind("filemanager.FileManager.DeleteUnreferencedImages", s.fileManager, &FileManager::DeleteUnreferencedImages, {});
+    r.Bind("filemanager.FileManager.DeleteUnreferencedImages", s.fileManager, &FileManager::DeleteUnreferencedImages,
+           {});
     r.Bind("filemanager.FileManager.FileExists", s.fileManager, &FileManager::FileExists, {"path"});
     r.Bind("filemanager.FileManager.GetDownloadsDir", s.fileManager, &FileManager::GetDownloadsDir, {});
     r.Bind("filemanager.FileManager.GetFileInfo", s.fileManager, &FileManager::GetFileInfo, {"path"});
@@ -29,10 +30,13 @@ void BindServices(Services& s, bridge::Registry& r) {
     r.Bind("filemanager.FileManager.ReadFileBase64", s.fileManager, &FileManager::ReadFileBase64, {"path"});
     r.Bind("filemanager.FileManager.ReadImagesIndex", s.fileManager, &FileManager::ReadImagesIndex, {});
     r.Bind("filemanager.FileManager.Rename", s.fileManager, &FileManager::Rename, {"oldPath", "newPath"});
-    r.Bind("filemanager.FileManager.SaveConfig", s.fileManager, &FileManager::SaveConfig, {"fontSize", "showPreview", "showToc", "sidebarWidth", "docMode"});
-    r.Bind("filemanager.FileManager.SaveImageFromBase64", s.fileManager, &FileManager::SaveImageFromBase64, {"data", "extension"});
+    r.Bind("filemanager.FileManager.SaveConfig", s.fileManager, &FileManager::SaveConfig,
+           {"fontSize", "showPreview", "showToc", "sidebarWidth", "docMode"});
+    r.Bind("filemanager.FileManager.SaveImageFromBase64", s.fileManager, &FileManager::SaveImageFromBase64,
+           {"data", "extension"});
     r.Bind("filemanager.FileManager.ScanAllImageRefs", s.fileManager, &FileManager::ScanAllImageRefs, {});
-    r.Bind("filemanager.FileManager.ScanFileImageRefs", s.fileManager, &FileManager::ScanFileImageRefs, {"path", "content"});
+    r.Bind("filemanager.FileManager.ScanFileImageRefs", s.fileManager, &FileManager::ScanFileImageRefs,
+           {"path", "content"});
     r.Bind("filemanager.FileManager.SearchText", s.fileManager, &FileManager::SearchText, {"query", "options"});
     r.Bind("filemanager.FileManager.SelectFile", s.fileManager, &FileManager::SelectFile, {});
     r.Bind("filemanager.FileManager.SelectFileToOpen", s.fileManager, &FileManager::SelectFileToOpen, {});
@@ -54,7 +58,8 @@ void BindServices(Services& s, bridge::Registry& r) {
     r.Bind("python.PythonManager.GetPipPath", s.python, &PythonManager::GetPipPath, {"version"});
     r.Bind("python.PythonManager.GetPythonPath", s.python, &PythonManager::GetPythonPath, {"version"});
     r.Bind("python.PythonManager.InstallPython", s.python, &PythonManager::InstallPython, {"version"});
-    r.Bind("python.PythonManager.IsPackageInstalled", s.python, &PythonManager::IsPackageInstalled, {"version", "packageName"});
+    r.Bind("python.PythonManager.IsPackageInstalled", s.python, &PythonManager::IsPackageInstalled,
+           {"version", "packageName"});
     r.Bind("python.PythonManager.PipInstall", s.python, &PythonManager::PipInstall, {"version", "packages"});
     r.Bind("python.PythonManager.ProxyP2TRequest", s.python, &PythonManager::ProxyP2TRequest, {"imageData"});
     r.Bind("python.PythonManager.RunCommand", s.python, &PythonManager::RunCommand, {"version", "args"});

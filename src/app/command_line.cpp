@@ -54,7 +54,8 @@ Result<CommandLine> ParseCommandLine(const std::vector<std::string>& args) {
         } else if (arg.empty() || arg[0] != '-') {
             if (arg.empty()) return Result<CommandLine>::failure("FOLDER or FILE must not be empty");
             if (!cl.path.empty())
-                return Result<CommandLine>::failure("unexpected argument: " + arg + " (only one FOLDER or FILE may be given)");
+                return Result<CommandLine>::failure("unexpected argument: " + arg +
+                                                    " (only one FOLDER or FILE may be given)");
             cl.path = arg;
         } else {
             return Result<CommandLine>::failure("unknown option: " + arg);

@@ -56,7 +56,8 @@ std::string Dispatcher::ErrorReply(const std::string& text) { return OutcomeRepl
 void Dispatcher::Dispatch(std::string request, ReplyFn reply) {
     auto call = ParseCall(std::move(request));
     if (!call.ok()) return reply(ErrorReply(call.error.text));
-    std::thread([this, name = std::move(call.value.method), args = std::move(call.value.args), reply = std::move(reply)]() mutable {
+    std::thread([this, name = std::move(call.value.method), args = std::move(call.value.args),
+                 reply = std::move(reply)]() mutable {
         gate_.wait();
         auto started = std::chrono::steady_clock::now();
         std::string text;
@@ -66,7 +67,8 @@ void Dispatcher::Dispatch(std::string request, ReplyFn reply) {
             text = ErrorReply(name + " failed: " + e.what());
         }
         if (TraceCalls()) {
-            auto micros = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+            auto micros =
+                std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
             std::cerr << "penvara: call " << name << " " << micros.count() << " us\n" << std::flush;
         }
         reply(std::move(text));

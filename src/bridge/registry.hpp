@@ -73,8 +73,8 @@ public:
     template <class Obj, class R, class... A>
     void Bind(const std::string& fullName, Obj& obj, R (Obj::*method)(A...), std::vector<std::string> paramNames) {
         using Args = std::tuple<std::decay_t<A>...>;
-        MethodInfo info{fullName, std::move(paramNames), {Convert<std::decay_t<A>>::ts()...},
-                        detail::ResultShape<R>::ts()};
+        MethodInfo info{
+            fullName, std::move(paramNames), {Convert<std::decay_t<A>>::ts()...}, detail::ResultShape<R>::ts()};
         Add(std::move(info), [fullName, &obj, method](Json& args) -> CallOutcome {
             constexpr size_t n = sizeof...(A);
             if (!args.is_array() || args.size() != n)

@@ -18,8 +18,8 @@ void ApplyBuildConfig(const std::string& document) {
     auto info = doc.find("info");
     if (info != doc.end() && !info->is_null()) {
         if (!info->is_object()) return;
-        for (auto [key, field] : {std::pair{"productVersion", &cfg.productVersion}, std::pair{"updateUrl", &cfg.updateUrl},
-                                   std::pair{"notesUrl", &cfg.notesUrl}}) {
+        for (auto [key, field] : {std::pair{"productVersion", &cfg.productVersion},
+                                  std::pair{"updateUrl", &cfg.updateUrl}, std::pair{"notesUrl", &cfg.notesUrl}}) {
             auto v = info->find(key);
             if (v == info->end() || v->is_null()) continue;
             if (!v->is_string()) return;  // a document that does not decode changes nothing

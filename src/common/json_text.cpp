@@ -20,14 +20,32 @@ void AppendString(std::string& out, const std::string& s) {
         unsigned char c = static_cast<unsigned char>(s[i]);
         if (c < 0x80) {
             switch (c) {
-                case '"': out += "\\\""; break;
-                case '\\': out += "\\\\"; break;
-                case '\b': out += "\\b"; break;
-                case '\f': out += "\\f"; break;
-                case '\n': out += "\\n"; break;
-                case '\r': out += "\\r"; break;
-                case '\t': out += "\\t"; break;
-                case '<': case '>': case '&': AppendHex4(out, c); break;
+                case '"':
+                    out += "\\\"";
+                    break;
+                case '\\':
+                    out += "\\\\";
+                    break;
+                case '\b':
+                    out += "\\b";
+                    break;
+                case '\f':
+                    out += "\\f";
+                    break;
+                case '\n':
+                    out += "\\n";
+                    break;
+                case '\r':
+                    out += "\\r";
+                    break;
+                case '\t':
+                    out += "\\t";
+                    break;
+                case '<':
+                case '>':
+                case '&':
+                    AppendHex4(out, c);
+                    break;
                 default:
                     if (c < 0x20) AppendHex4(out, c);
                     else out += static_cast<char>(c);
@@ -55,7 +73,8 @@ void AppendString(std::string& out, const std::string& s) {
 void AppendNumber(std::string& out, const nlohmann::ordered_json& v) {
     char buf[64];
     std::to_chars_result r{};
-    if (v.is_number_integer() && v.is_number_unsigned()) r = std::to_chars(buf, buf + sizeof buf, v.get<std::uint64_t>());
+    if (v.is_number_integer() && v.is_number_unsigned())
+        r = std::to_chars(buf, buf + sizeof buf, v.get<std::uint64_t>());
     else if (v.is_number_integer()) r = std::to_chars(buf, buf + sizeof buf, v.get<std::int64_t>());
     else r = std::to_chars(buf, buf + sizeof buf, v.get<double>());
     out.append(buf, r.ptr);
@@ -68,7 +87,10 @@ void Append(std::string& out, const nlohmann::ordered_json& v, int depth) {
     };
     switch (v.type()) {
         case nlohmann::json::value_t::object: {
-            if (v.empty()) { out += "{}"; return; }
+            if (v.empty()) {
+                out += "{}";
+                return;
+            }
             out += '{';
             bool first = true;
             for (auto it = v.begin(); it != v.end(); ++it) {
@@ -84,7 +106,10 @@ void Append(std::string& out, const nlohmann::ordered_json& v, int depth) {
             return;
         }
         case nlohmann::json::value_t::array: {
-            if (v.empty()) { out += "[]"; return; }
+            if (v.empty()) {
+                out += "[]";
+                return;
+            }
             out += '[';
             for (size_t i = 0; i < v.size(); ++i) {
                 if (i) out += ',';
@@ -95,10 +120,18 @@ void Append(std::string& out, const nlohmann::ordered_json& v, int depth) {
             out += ']';
             return;
         }
-        case nlohmann::json::value_t::string: AppendString(out, v.get_ref<const std::string&>()); return;
-        case nlohmann::json::value_t::boolean: out += v.get<bool>() ? "true" : "false"; return;
-        case nlohmann::json::value_t::null: out += "null"; return;
-        default: AppendNumber(out, v); return;
+        case nlohmann::json::value_t::string:
+            AppendString(out, v.get_ref<const std::string&>());
+            return;
+        case nlohmann::json::value_t::boolean:
+            out += v.get<bool>() ? "true" : "false";
+            return;
+        case nlohmann::json::value_t::null:
+            out += "null";
+            return;
+        default:
+            AppendNumber(out, v);
+            return;
     }
 }
 

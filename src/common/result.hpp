@@ -10,7 +10,7 @@ struct Error {
 
     Error() = default;
     Error(std::string t) : text(std::move(t)) {}  // NOLINT: implicit on purpose, `return "..."` reads well
-    Error(const char* t) : text(t) {}              // NOLINT
+    Error(const char* t) : text(t) {}             // NOLINT
     bool ok() const { return text.empty(); }
     explicit operator bool() const { return !text.empty(); }
 };

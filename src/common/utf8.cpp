@@ -56,7 +56,8 @@ bool IsUtf8Text(std::string_view text) {
             if ((c == 0xE0 && s[i + 1] < 0xA0) || (c == 0xED && s[i + 1] >= 0xA0)) return false;  // overlong, surrogate
             i += 3;
         } else if (c >= 0xF0 && c <= 0xF4) {
-            if (i + 3 >= n || !Continuation(s[i + 1]) || !Continuation(s[i + 2]) || !Continuation(s[i + 3])) return false;
+            if (i + 3 >= n || !Continuation(s[i + 1]) || !Continuation(s[i + 2]) || !Continuation(s[i + 3]))
+                return false;
             if ((c == 0xF0 && s[i + 1] < 0x90) || (c == 0xF4 && s[i + 1] >= 0x90)) return false;  // overlong, too large
             i += 4;
         } else {

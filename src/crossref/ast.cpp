@@ -18,15 +18,15 @@ void CheckKnown(const std::string& tag) {
         "Plain", "Para", "LineBlock", "CodeBlock", "RawBlock", "BlockQuote", "OrderedList", "BulletList",
         "DefinitionList", "Header", "HorizontalRule", "Table", "Div", "Null",
         // inlines
-        "Str", "Emph", "Underline", "Strong", "Strikeout", "Superscript", "Subscript", "SmallCaps", "Quoted",
-        "Cite", "Code", "Space", "SoftBreak", "LineBreak", "Math", "RawInline", "Link", "Image", "Note", "Span",
+        "Str", "Emph", "Underline", "Strong", "Strikeout", "Superscript", "Subscript", "SmallCaps", "Quoted", "Cite",
+        "Code", "Space", "SoftBreak", "LineBreak", "Math", "RawInline", "Link", "Image", "Note", "Span",
         // metadata
         "MetaMap", "MetaList", "MetaBool", "MetaString", "MetaInlines", "MetaBlocks",
         // the small enumerations inside elements
-        "AuthorInText", "SuppressAuthor", "NormalCitation", "AlignLeft", "AlignRight", "AlignCenter",
-        "AlignDefault", "ColWidth", "ColWidthDefault", "DisplayMath", "InlineMath", "SingleQuote", "DoubleQuote",
-        "DefaultStyle", "Example", "Decimal", "LowerRoman", "UpperRoman", "LowerAlpha", "UpperAlpha",
-        "DefaultDelim", "Period", "OneParen", "TwoParens"};
+        "AuthorInText", "SuppressAuthor", "NormalCitation", "AlignLeft", "AlignRight", "AlignCenter", "AlignDefault",
+        "ColWidth", "ColWidthDefault", "DisplayMath", "InlineMath", "SingleQuote", "DoubleQuote", "DefaultStyle",
+        "Example", "Decimal", "LowerRoman", "UpperRoman", "LowerAlpha", "UpperAlpha", "DefaultDelim", "Period",
+        "OneParen", "TwoParens"};
     if (!known.count(tag)) throw BadDocument("unknown element \"" + tag + "\"");
 }
 

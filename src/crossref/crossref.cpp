@@ -79,9 +79,12 @@ public:
 private:
     void readNames(const Json& meta) {
         if (!meta.is_object()) throw BadDocument("metadata is not a map");
-        for (auto [key, field] : {std::pair{"figureTitle", &names_.figureTitle}, {"tableTitle", &names_.tableTitle},
-                                  {"figPrefix", &names_.figPrefix}, {"tblPrefix", &names_.tblPrefix},
-                                  {"eqnPrefix", &names_.eqnPrefix}, {"titleDelim", &names_.titleDelim}}) {
+        for (auto [key, field] : {std::pair{"figureTitle", &names_.figureTitle},
+                                  {"tableTitle", &names_.tableTitle},
+                                  {"figPrefix", &names_.figPrefix},
+                                  {"tblPrefix", &names_.tblPrefix},
+                                  {"eqnPrefix", &names_.eqnPrefix},
+                                  {"titleDelim", &names_.titleDelim}}) {
             auto v = meta.find(key);
             if (v != meta.end()) *field = Stringify(*v);
         }

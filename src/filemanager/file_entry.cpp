@@ -14,7 +14,7 @@ namespace penvara {
 namespace {
 
 constexpr std::array<std::string_view, 13> kSkippedFolders = {
-    "node_modules", "__pycache__", "build", "dist", "target", "release", "platforms",
+    "node_modules", "__pycache__", "build", "dist", "target",    "release",   "platforms",
     "log",          "test",        "temp",  "data", "downloads", "ThirdParty"};
 
 void AppendUtf8(std::string& out, char32_t cp) {

@@ -92,9 +92,9 @@ private:
     Context ctx_ = nullptr;
     Logger& log_;
     ImageServer& images_;
-    std::mutex switchMu_;     // one change of workspace (and of the folder served) at a time
+    std::mutex switchMu_;             // one change of workspace (and of the folder served) at a time
     std::string imageServerProblem_;  // under switchMu_
-    std::mutex workspaceMu_;  // calls overlap; none may see the path half-written
+    std::mutex workspaceMu_;          // calls overlap; none may see the path half-written
     std::string workspace_;
     DocumentGate documents_;  // file changes against reads of all the documents (image references)
     std::function<void(const std::string& path)> rescanReadHook_;

@@ -7,7 +7,8 @@ const RE2& imageLinkPattern() {
     return pattern;
 }
 
-void ForEachImageLink(std::string_view text, const std::function<void(std::string_view title, std::string_view name)>& visit) {
+void ForEachImageLink(std::string_view text,
+                      const std::function<void(std::string_view title, std::string_view name)>& visit) {
     re2::StringPiece rest(text.data(), text.size());
     re2::StringPiece title, name;
     while (RE2::FindAndConsume(&rest, imageLinkPattern(), &title, &name))

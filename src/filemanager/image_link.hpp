@@ -11,6 +11,7 @@ namespace penvara {
 const RE2& imageLinkPattern();
 
 // Calls visit for every link in the text, left to right, matches not overlapping.
-void ForEachImageLink(std::string_view text, const std::function<void(std::string_view title, std::string_view name)>& visit);
+void ForEachImageLink(std::string_view text,
+                      const std::function<void(std::string_view title, std::string_view name)>& visit);
 
 }  // namespace penvara

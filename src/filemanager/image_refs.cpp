@@ -23,8 +23,7 @@ struct LinkTally {
 
 // Only such a name is ever joined to the image folder by the clean-ups.
 bool IsPlainFileName(std::string_view name) {
-    return !name.empty() && name != "." && name != ".." &&
-           name.find_first_of("/\\") == std::string_view::npos;
+    return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string_view::npos;
 }
 
 using Tally = std::unordered_map<std::string, LinkTally>;

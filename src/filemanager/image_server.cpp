@@ -37,9 +37,9 @@ bool IsServableName(std::string_view name) {
 
 std::string_view TypeByExtension(const std::string& ext) {
     static const std::pair<std::string_view, std::string_view> kTypes[] = {
-        {".png", "image/png"},   {".jpg", "image/jpeg"},    {".jpeg", "image/jpeg"}, {".gif", "image/gif"},
-        {".svg", "image/svg+xml"}, {".webp", "image/webp"}, {".bmp", "image/bmp"},  {".ico", "image/x-icon"},
-        {".avif", "image/avif"}, {".tif", "image/tiff"},    {".tiff", "image/tiff"}};
+        {".png", "image/png"},     {".jpg", "image/jpeg"},  {".jpeg", "image/jpeg"}, {".gif", "image/gif"},
+        {".svg", "image/svg+xml"}, {".webp", "image/webp"}, {".bmp", "image/bmp"},   {".ico", "image/x-icon"},
+        {".avif", "image/avif"},   {".tif", "image/tiff"},  {".tiff", "image/tiff"}};
     for (const auto& [e, type] : kTypes)
         if (e == ext) return type;
     return {};
@@ -158,9 +158,8 @@ Error ImageServer::startOnce(Logger& log) {
     const int wanted = port_;
     // Requests are answered with the folder of the moment, and only for this server's own host names.
     auto hosts = std::make_shared<std::vector<std::string>>();
-    auto running = std::make_unique<Running>([this, hosts](const platform::RequestHead& req) {
-        return Answer(req, Folder(), *hosts);
-    });
+    auto running = std::make_unique<Running>(
+        [this, hosts](const platform::RequestHead& req) { return Answer(req, Folder(), *hosts); });
     const Result<int> bound = running->server.Bind(kAddress, wanted);
     if (!bound.ok()) {
         const std::string port = std::to_string(wanted);

@@ -19,8 +19,9 @@ struct Convert<FileEntry> {
 template <>
 struct Convert<config::PenvaraConfig> {
     static Json write(const config::PenvaraConfig& c) {
-        return {{"lastWorkspace", c.LastWorkspace}, {"fontSize", c.FontSize},         {"showPreview", c.ShowPreview},
-                {"showToc", c.ShowToc},             {"sidebarWidth", c.SidebarWidth}, {"docMode", c.DocMode}};
+        return {{"lastWorkspace", c.LastWorkspace}, {"fontSize", c.FontSize},
+                {"showPreview", c.ShowPreview},     {"showToc", c.ShowToc},
+                {"sidebarWidth", c.SidebarWidth},   {"docMode", c.DocMode}};
     }
     static std::string ts() { return "PenvaraConfig"; }
 };
@@ -41,12 +42,14 @@ struct Convert<TextSearchOptions> {
 template <>
 struct Convert<TextSearchSummary> {
     static Json write(const TextSearchSummary& s) {
-        return {{"hits", s.hits},
-                {"files", s.files},
-                {"searched", s.searched},
-                {"skipped", {{"unreadable", s.skipped.unreadable}, {"notText", s.skipped.notText}, {"tooLarge", s.skipped.tooLarge}}},
-                {"limitReached", s.limitReached},
-                {"cancelled", s.cancelled}};
+        return {
+            {"hits", s.hits},
+            {"files", s.files},
+            {"searched", s.searched},
+            {"skipped",
+             {{"unreadable", s.skipped.unreadable}, {"notText", s.skipped.notText}, {"tooLarge", s.skipped.tooLarge}}},
+            {"limitReached", s.limitReached},
+            {"cancelled", s.cancelled}};
     }
     static std::string ts() { return "TextSearchSummary"; }
 };

@@ -113,7 +113,8 @@ Result<TextQuery> TextQuery::Compile(const std::string& query, const TextQueryOp
     if (!asTyped.ok()) return Result<TextQuery>::failure("invalid regular expression: " + asTyped.error());
     TextQuery q;
     // Multi-line mode: ^ and $ stand for the start and end of each line.
-    q.re_ = options.regex ? std::make_shared<const RE2>("(?m)" + query, opts) : std::make_shared<const RE2>(query, opts);
+    q.re_ =
+        options.regex ? std::make_shared<const RE2>("(?m)" + query, opts) : std::make_shared<const RE2>(query, opts);
     q.wholeWord_ = options.wholeWord;
     return q;
 }

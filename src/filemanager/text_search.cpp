@@ -47,9 +47,12 @@ TextSearchSummary SearchMarkdownFiles(const std::string& root, const TextQuery& 
     walkListedMdFiles(root, [&](const std::string& path) {
         if (run.cancelled && run.cancelled()) return summary.cancelled = true, false;
         switch (ReadNote(path, buffer)) {
-            case ReadOutcome::Unreadable: return ++summary.skipped.unreadable, true;
-            case ReadOutcome::TooLarge: return ++summary.skipped.tooLarge, true;
-            case ReadOutcome::Read: break;
+            case ReadOutcome::Unreadable:
+                return ++summary.skipped.unreadable, true;
+            case ReadOutcome::TooLarge:
+                return ++summary.skipped.tooLarge, true;
+            case ReadOutcome::Read:
+                break;
         }
         if (!IsUtf8Text(buffer)) return ++summary.skipped.notText, true;
         ++summary.searched;

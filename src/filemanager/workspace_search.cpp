@@ -23,7 +23,10 @@ public:
         pendingHits_ += file.hits.size();
         nlohmann::json hits = nlohmann::json::array();
         for (const auto& h : file.hits)
-            hits.push_back({{"line", h.line}, {"column", h.column}, {"length", h.length}, {"text", h.text},
+            hits.push_back({{"line", h.line},
+                            {"column", h.column},
+                            {"length", h.length},
+                            {"text", h.text},
                             {"textColumn", h.textColumn}});
         files_.push_back({{"path", file.path}, {"hits", std::move(hits)}});
         if (!sentAny_ || pendingHits_ >= kBatchHits || std::chrono::steady_clock::now() - lastSent_ >= kBatchInterval)
@@ -33,7 +36,8 @@ public:
     void Flush() {
         if (files_.empty()) return;
         // A path need not be UTF-8; such bytes are replaced rather than failing the whole batch.
-        std::string batch = nlohmann::json{{"files", std::move(files_)}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        std::string batch =
+            nlohmann::json{{"files", std::move(files_)}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
         if (ctx_) ctx_->Emit("text-search-results", {searchId_, batch});
         files_ = nlohmann::json::array();
         pendingHits_ = 0;

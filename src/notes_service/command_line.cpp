@@ -70,7 +70,8 @@ Result<NotesCommand> ParseNotesCommandLine(const std::vector<std::string>& args)
             continue;
         }
         const bool takesValue = arg == "--listen" || arg == "--database" || arg == "--tls-cert" || arg == "--tls-key" ||
-                                arg == "--allow-origin" || arg == "--trusted-proxy" || arg == "--quota-bytes" || arg == "--quota-notes";
+                                arg == "--allow-origin" || arg == "--trusted-proxy" || arg == "--quota-bytes" ||
+                                arg == "--quota-notes";
         if (!takesValue) return R::failure("unknown argument \"" + arg + "\"");
         if (i + 1 >= args.size()) return R::failure("option " + arg + " needs a value");
         const std::string& value = args[++i];
@@ -99,7 +100,8 @@ Result<NotesCommand> ParseNotesCommandLine(const std::vector<std::string>& args)
     }
     if (cmd.options.tlsCert.empty() != cmd.options.tlsKey.empty())
         return R::failure("options --tls-cert and --tls-key go together");
-    if (cmd.kind == NotesCommand::Kind::AddUser && (listenGiven || originGiven || serveOnly || !cmd.options.tlsCert.empty()))
+    if (cmd.kind == NotesCommand::Kind::AddUser &&
+        (listenGiven || originGiven || serveOnly || !cmd.options.tlsCert.empty()))
         return R::failure("adduser takes only --database");
     return cmd;
 }

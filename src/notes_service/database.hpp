@@ -65,8 +65,7 @@ protected:
 // Connections handed to one caller at a time; a caller waits while all are taken.
 class ConnectionPool {
 public:
-    explicit ConnectionPool(std::vector<std::unique_ptr<Connection>> connections)
-        : free_(std::move(connections)) {}
+    explicit ConnectionPool(std::vector<std::unique_ptr<Connection>> connections) : free_(std::move(connections)) {}
 
     class Lease {
     public:

@@ -275,12 +275,11 @@ void NotesApi::Mount(httplib::Server& server) {
         res.set_header("X-Content-Type-Options", "nosniff");
     });
     // Refusals made by the library itself (no such route, body too large) get the same JSON form.
-    server.set_error_handler(httplib::Server::HandlerWithResponse(
-        [](const httplib::Request&, httplib::Response& res) {
-            if (!res.body.empty() || res.content_length_ > 0) return httplib::Server::HandlerResponse::Unhandled;
-            ReplyError(res, res.status, res.status == 404 ? "not found" : "request refused");
-            return httplib::Server::HandlerResponse::Handled;
-        }));
+    server.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
+        if (!res.body.empty() || res.content_length_ > 0) return httplib::Server::HandlerResponse::Unhandled;
+        ReplyError(res, res.status, res.status == 404 ? "not found" : "request refused");
+        return httplib::Server::HandlerResponse::Handled;
+    }));
     server.set_exception_handler([](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
         platform::ProcessLog("notes: error serving " + req.method + " " + req.path + ": " +
                              platform::ExceptionText(ep));
@@ -372,9 +371,7 @@ void NotesApi::Logout(Call& call) {
     ReplyOk(call.res);
 }
 
-void NotesApi::Me(Call& call) {
-    ReplyJson(call.res, 200, {{"id", call.user.id}, {"username", call.user.username}});
-}
+void NotesApi::Me(Call& call) { ReplyJson(call.res, 200, {{"id", call.user.id}, {"username", call.user.username}}); }
 
 void NotesApi::ListNotes(Call& call) {
     json list = json::array();
@@ -397,7 +394,8 @@ void NotesApi::CreateNote(Call& call) {
 void NotesApi::NoteContent(Call& call) {
     auto content = store_.Content(call.user.id, call.id);
     if (Refused(call.res, content.refusal)) return;
-    ReplyJson(call.res, 200, {{"id", call.id}, {"content", content.value.content}, {"revision", content.value.revision}});
+    ReplyJson(call.res, 200,
+              {{"id", call.id}, {"content", content.value.content}, {"revision", content.value.revision}});
 }
 
 void NotesApi::SaveNote(Call& call) {

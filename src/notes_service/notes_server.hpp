@@ -21,8 +21,8 @@ inline constexpr int kDefaultPort = 10752;
 struct ServerOptions {
     std::string host = kDefaultHost;
     int port = kDefaultPort;  // 0: any free port
-    std::string database;  // a SQLite file's path or a PostgreSQL address
-    std::string tlsCert;  // both or neither
+    std::string database;     // a SQLite file's path or a PostgreSQL address
+    std::string tlsCert;      // both or neither
     std::string tlsKey;
     std::vector<std::string> allowedOrigins = DefaultOrigins();
     std::vector<std::string> trustedProxies;  // whose X-Forwarded-For is believed

@@ -91,9 +91,10 @@ Result<std::unique_ptr<NotesStore>> NotesStore::Open(const std::string& address,
 
 Error NotesStore::AddUser(std::string_view username, std::string_view passwordHash) {
     auto c = writers_->Take();
-    Rows added = c->Run("INSERT INTO users (username, password_hash) VALUES (?, ?) ON CONFLICT (username) DO NOTHING "
-                        "RETURNING id",
-                        {username, passwordHash});
+    Rows added = c->Run(
+        "INSERT INTO users (username, password_hash) VALUES (?, ?) ON CONFLICT (username) DO NOTHING "
+        "RETURNING id",
+        {username, passwordHash});
     if (added.empty()) return "user already exists: " + std::string(username);
     return {};
 }
@@ -137,7 +138,8 @@ std::optional<Account> NotesStore::SessionUser(std::string_view digest, std::str
                                                std::int64_t now) {
     auto c = readers_->Take();
     Rows rows = c->Run(
-        "SELECT users.id, users.username, sessions.secret_digest FROM sessions JOIN users ON users.id = sessions.user_id "
+        "SELECT users.id, users.username, sessions.secret_digest FROM sessions JOIN users ON users.id = "
+        "sessions.user_id "
         "WHERE sessions.token_digest = ? AND sessions.expires_at > ?",
         {digest, now});
     if (rows.empty() || rows[0].Text(2) != secretDigest) return std::nullopt;
@@ -159,8 +161,8 @@ int NotesStore::ReserveLogin(const std::vector<std::string>& keys, std::int64_t 
     for (const std::string& key : keys) {
         c->Run("INSERT INTO login_failures (key, failures, last_at) VALUES (?, 0, ?) ON CONFLICT (key) DO NOTHING",
                {key, nowMs});
-        Rows rows = c->Run(std::string("SELECT failures, last_at FROM login_failures WHERE key = ?") + c->ForUpdate(),
-                           {key});
+        Rows rows =
+            c->Run(std::string("SELECT failures, last_at FROM login_failures WHERE key = ?") + c->ForUpdate(), {key});
         longest = std::max(longest, wait({static_cast<int>(rows.at(0).Int(0)), rows.at(0).Int(1)}));
     }
     if (longest > 0) return longest;

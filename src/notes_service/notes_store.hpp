@@ -89,8 +89,8 @@ public:
     std::optional<std::string> TakePictureCode(std::string_view token, std::int64_t now);
 
     // Sessions, keyed by the digest of their token; the digest of their secret must match as well.
-    void PutSession(std::string_view digest, std::string_view secretDigest, std::int64_t userId,
-                    std::int64_t expiresAt, std::int64_t now);
+    void PutSession(std::string_view digest, std::string_view secretDigest, std::int64_t userId, std::int64_t expiresAt,
+                    std::int64_t now);
     std::optional<Account> SessionUser(std::string_view digest, std::string_view secretDigest, std::int64_t now);
     void EndSession(std::string_view digest);
 

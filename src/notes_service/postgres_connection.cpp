@@ -65,8 +65,9 @@ protected:
             std::vector<std::optional<std::string>> cells;
             for (int col = 0; col < columns; ++col) {
                 if (PQgetisnull(r.get(), row, col)) cells.emplace_back(std::nullopt);
-                else cells.emplace_back(std::string(PQgetvalue(r.get(), row, col),
-                                                    static_cast<size_t>(PQgetlength(r.get(), row, col))));
+                else
+                    cells.emplace_back(std::string(PQgetvalue(r.get(), row, col),
+                                                   static_cast<size_t>(PQgetlength(r.get(), row, col))));
             }
             rows.emplace_back(std::move(cells));
         }

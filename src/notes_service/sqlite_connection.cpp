@@ -86,8 +86,8 @@ private:
 Result<std::unique_ptr<Connection>> OpenSqlite(const std::string& path) {
     using R = Result<std::unique_ptr<Connection>>;
     sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                                   nullptr);
+    const int rc =
+        sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     auto c = std::make_unique<SqliteConnection>(raw);
     if (rc != SQLITE_OK) return R::failure("open database " + path + ": " + sqlite3_errstr(rc));
     try {

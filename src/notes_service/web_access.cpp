@@ -24,10 +24,12 @@ std::vector<std::string> DefaultOrigins() {
 
 Error CheckOriginSetting(std::string_view origin) {
     const size_t scheme = origin.find("://");
-    if (scheme == std::string_view::npos || scheme == 0) return "invalid origin \"" + std::string(origin) + "\": expected SCHEME://HOST[:PORT]";
+    if (scheme == std::string_view::npos || scheme == 0)
+        return "invalid origin \"" + std::string(origin) + "\": expected SCHEME://HOST[:PORT]";
     const std::string_view rest = origin.substr(scheme + 3);
     if (rest.empty() || rest.find_first_of("/?#*@ ") != std::string_view::npos || rest.back() == ':')
-        return "invalid origin \"" + std::string(origin) + "\": expected SCHEME://HOST[:PORT], without a path or wildcard";
+        return "invalid origin \"" + std::string(origin) +
+               "\": expected SCHEME://HOST[:PORT], without a path or wildcard";
     return {};
 }
 

@@ -29,15 +29,24 @@ constexpr int kSweepMilliseconds = 1000;
 
 const char* ReasonPhrase(int status) {
     switch (status) {
-        case 200: return "OK";
-        case 206: return "Partial Content";
-        case 400: return "Bad Request";
-        case 403: return "Forbidden";
-        case 404: return "Not Found";
-        case 405: return "Method Not Allowed";
-        case 416: return "Range Not Satisfiable";
-        case 431: return "Request Header Fields Too Large";
-        default: return "Internal Server Error";
+        case 200:
+            return "OK";
+        case 206:
+            return "Partial Content";
+        case 400:
+            return "Bad Request";
+        case 403:
+            return "Forbidden";
+        case 404:
+            return "Not Found";
+        case 405:
+            return "Method Not Allowed";
+        case 416:
+            return "Range Not Satisfiable";
+        case 431:
+            return "Request Header Fields Too Large";
+        default:
+            return "Internal Server Error";
     }
 }
 
@@ -65,11 +74,11 @@ struct FileHttpServer::Connection {
     }
 
     const int fd;
-    std::string in;         // received and not yet answered
-    bool drained = false;   // the last read emptied the socket: more comes with the next event
-    std::string out;        // the reply's head, and its body when that is text
+    std::string in;        // received and not yet answered
+    bool drained = false;  // the last read emptied the socket: more comes with the next event
+    std::string out;       // the reply's head, and its body when that is text
     std::size_t outSent = 0;
-    int file = -1;          // the file whose bytes follow the head
+    int file = -1;  // the file whose bytes follow the head
     off_t fileAt = 0;
     off_t fileEnd = 0;
     bool closeAfter = false;
@@ -98,7 +107,8 @@ Result<int> FileHttpServer::Bind(const std::string& address, int port) {
     int yes = 1;
     socklen_t length = sizeof addr;
     if (listener_ < 0 || setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes) != 0 ||
-        bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(listener_, kListenBacklog) != 0 ||
+        bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        listen(listener_, kListenBacklog) != 0 ||
         getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &length) != 0)
         return Result<int>::failure(SystemErrorText(errno));
     epoll_ = epoll_create1(EPOLL_CLOEXEC);
@@ -188,9 +198,12 @@ void FileHttpServer::Progress(Connection& c) {
     const int fd = c.fd;
     for (;;) {
         switch (Flush(c)) {
-            case Sent::Blocked: return;
-            case Sent::Failed: return Drop(fd);
-            case Sent::All: break;
+            case Sent::Blocked:
+                return;
+            case Sent::Failed:
+                return Drop(fd);
+            case Sent::All:
+                break;
         }
         if (c.closeAfter) return Drop(fd);
         RequestHead head;
@@ -203,8 +216,10 @@ void FileHttpServer::Progress(Connection& c) {
         }
         if (status == HeadStatus::Malformed || c.in.size() > kMaxHeadBytes) {
             head.keepAlive = false;
-            Queue(c, status == HeadStatus::Malformed ? TextReply(400, "bad request\n")
-                                                     : TextReply(431, "request header fields too large\n"), head);
+            Queue(c,
+                  status == HeadStatus::Malformed ? TextReply(400, "bad request\n")
+                                                  : TextReply(431, "request header fields too large\n"),
+                  head);
             continue;
         }
         if (c.drained) return;
@@ -275,7 +290,8 @@ void FileHttpServer::Queue(Connection& c, FileReply reply, const RequestHead& he
     if (isFile && reply.status == 200) {
         rangeFields = "Accept-Ranges: bytes\r\n";
         switch (ResolveRange(head.range, reply.fileSize, part)) {
-            case RangeStatus::Whole: break;
+            case RangeStatus::Whole:
+                break;
             case RangeStatus::Part:
                 reply.status = 206;
                 rangeFields += "Content-Range: bytes ";

@@ -20,18 +20,18 @@ namespace penvara::platform {
 
 struct FileReply {
     int status = 200;
-    std::string fields;       // more header lines, each ending in CRLF
+    std::string fields;  // more header lines, each ending in CRLF
     std::string contentType;
-    std::string text;         // the body when no file is given
-    int file = -1;            // an open regular file sent instead of `text`; the server closes it
+    std::string text;  // the body when no file is given
+    int file = -1;     // an open regular file sent instead of `text`; the server closes it
     std::uint64_t fileSize = 0;
 };
 
 using FileHandler = std::function<FileReply(const RequestHead&)>;
 
 struct FileServerSettings {
-    std::string commonFields;  // header lines on every reply, each ending in CRLF
-    std::chrono::seconds readTimeout{5};   // for each part of a request, and between requests
+    std::string commonFields;               // header lines on every reply, each ending in CRLF
+    std::chrono::seconds readTimeout{5};    // for each part of a request, and between requests
     std::chrono::seconds writeTimeout{30};  // for each part of a reply the client takes
     std::size_t maxRequestsPerConnection = 1000;
 };
@@ -68,7 +68,7 @@ private:
     int epoll_ = -1;
     int wake_ = -1;
     bool acceptPaused_ = false;
-    std::chrono::steady_clock::time_point now_;  // read once per wake
+    std::chrono::steady_clock::time_point now_;             // read once per wake
     std::vector<std::unique_ptr<Connection>> connections_;  // by socket number
 };
 

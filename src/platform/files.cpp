@@ -57,9 +57,7 @@ std::string SystemErrorText(int err) {
     return text;
 }
 
-Error CheckPathText(const std::string& path) {
-    return HoldsNul(path) ? Error(kNulInPathError) : Error();
-}
+Error CheckPathText(const std::string& path) { return HoldsNul(path) ? Error(kNulInPathError) : Error(); }
 
 Error MakeDirs(const std::string& path, unsigned mode) {
     if (HoldsNul(path)) return kNulInPathError;
@@ -160,7 +158,7 @@ Error ReplaceFileContents(const std::string& path, std::string_view bytes) {
     if (HoldsNul(path)) return kNulInPathError;
     const std::string target = FollowLinks(path);
     mode_t mode = 0644;
-    if (struct stat st {}; stat(target.c_str(), &st) == 0) {
+    if (struct stat st{}; stat(target.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) return OpError("open", path, EISDIR);
         mode = st.st_mode & 07777;
     }
@@ -176,10 +174,14 @@ namespace {
 
 EntryKind KindOf(int dirFd, const dirent& e) {
     switch (e.d_type) {
-        case DT_DIR: return EntryKind::Folder;
-        case DT_LNK: return EntryKind::Link;
-        case DT_UNKNOWN: break;  // some file systems leave the type to a metadata read
-        default: return EntryKind::File;
+        case DT_DIR:
+            return EntryKind::Folder;
+        case DT_LNK:
+            return EntryKind::Link;
+        case DT_UNKNOWN:
+            break;  // some file systems leave the type to a metadata read
+        default:
+            return EntryKind::File;
     }
     struct stat st {};
     if (fstatat(dirFd, e.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return EntryKind::File;

@@ -135,8 +135,8 @@ milliseconds Millis(time_t sec, time_t usec) { return milliseconds(sec * 1000 + 
 }  // namespace
 
 bool GuardedServer::process_and_close_socket(socket_t sock) {
-    GuardedStream stream(sock, Millis(read_timeout_sec_, read_timeout_usec_), Millis(write_timeout_sec_, write_timeout_usec_),
-                         limits_.headBytes);
+    GuardedStream stream(sock, Millis(read_timeout_sec_, read_timeout_usec_),
+                         Millis(write_timeout_sec_, write_timeout_usec_), limits_.headBytes);
     std::string address;
     int port = 0;
     stream.get_remote_ip_and_port(address, port);

@@ -13,10 +13,10 @@ namespace penvara::platform {
 
 // How much a transfer may take. A peer that stops sending or never answers cannot hold a caller for ever.
 struct HttpLimits {
-    std::int64_t maxBytes = 0;             // a longer body fails the transfer; 0: no cap
-    std::chrono::seconds connect{15};      // to set up the connection
-    std::chrono::seconds stall{30};        // a body arriving at under a byte a second for this long fails
-    std::chrono::seconds total{0};         // the whole transfer; 0: only the limits above
+    std::int64_t maxBytes = 0;         // a longer body fails the transfer; 0: no cap
+    std::chrono::seconds connect{15};  // to set up the connection
+    std::chrono::seconds stall{30};    // a body arriving at under a byte a second for this long fails
+    std::chrono::seconds total{0};     // the whole transfer; 0: only the limits above
 };
 
 // "the reply is larger than N bytes"

@@ -11,9 +11,9 @@ namespace penvara::platform {
 
 struct RequestHead {
     std::string method;
-    std::string path;   // the target up to any "?", percent-decoded once
-    std::string host;   // the first "Host" field, "" without one
-    std::string range;  // the "Range" field, "" without one or when "If-Range" makes it moot
+    std::string path;       // the target up to any "?", percent-decoded once
+    std::string host;       // the first "Host" field, "" without one
+    std::string range;      // the "Range" field, "" without one or when "If-Range" makes it moot
     bool keepAlive = true;  // HTTP/1.1 unless "Connection: close"; HTTP/1.0 only with "keep-alive"
     bool hasBody = false;   // a length above zero or a transfer encoding: the body is never read
 };

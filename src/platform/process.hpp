@@ -27,12 +27,12 @@ CapturedRun RunCaptured(const std::string& program, const std::vector<std::strin
 
 // How a child is started. Standard input is always /dev/null.
 struct SpawnOptions {
-    bool mergeOutput = false;               // standard error goes to the standard output pipe
-    bool discardStderr = false;             // standard error goes to /dev/null (no pipe for it)
-    bool ownProcessGroup = false;           // the child leads a new process group, so the whole tree can be ended
-    std::vector<std::string> unsetEnv;      // environment variables the child does not inherit
-    std::string workDir;                    // the folder it starts in; "" keeps this program's own
-    std::string pathValue;                  // when set, PATH in its environment
+    bool mergeOutput = false;           // standard error goes to the standard output pipe
+    bool discardStderr = false;         // standard error goes to /dev/null (no pipe for it)
+    bool ownProcessGroup = false;       // the child leads a new process group, so the whole tree can be ended
+    std::vector<std::string> unsetEnv;  // environment variables the child does not inherit
+    std::string workDir;                // the folder it starts in; "" keeps this program's own
+    std::string pathValue;              // when set, PATH in its environment
 };
 
 // A started child: its id and the read ends of its output pipes (-1 when merged).

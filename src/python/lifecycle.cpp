@@ -146,8 +146,8 @@ Result<P2TStatus> PythonManager::launch(const std::string& version, std::int64_t
     return failStart("max retries exceeded");
 }
 
-Result<std::shared_ptr<PythonManager::ServerProcess>> PythonManager::spawnServer(
-    const std::string& program, const std::vector<std::string>& args) {
+Result<std::shared_ptr<PythonManager::ServerProcess>> PythonManager::spawnServer(const std::string& program,
+                                                                                 const std::vector<std::string>& args) {
     platform::SpawnOptions options;
     options.ownProcessGroup = true;  // so stopping ends everything the server started
     options.unsetEnv = kRedirectingPythonVariables;
@@ -186,13 +186,14 @@ Result<std::shared_ptr<PythonManager::ServerProcess>> PythonManager::spawnServer
 }
 
 std::optional<Result<P2TStatus>> PythonManager::awaitReady(const std::string& version, std::int64_t port,
-                                                          const std::shared_ptr<ServerProcess>& server,
-                                                          std::set<std::string>& installed) {
+                                                           const std::shared_ptr<ServerProcess>& server,
+                                                           std::set<std::string>& installed) {
     auto windowEnd = Clock::now() + timings_.window;
     auto nextTick = Clock::now() + timings_.tick;
     std::unique_lock lock(server->mu);
     for (;;) {
-        server->changed.wait_until(lock, std::min(nextTick, windowEnd), [&] { return server->missing || server->exited; });
+        server->changed.wait_until(lock, std::min(nextTick, windowEnd),
+                                   [&] { return server->missing || server->exited; });
         if (server->missing) {
             std::string name = *server->missing;
             lock.unlock();
@@ -228,7 +229,8 @@ std::optional<Result<P2TStatus>> PythonManager::awaitReady(const std::string& ve
     }
 }
 
-Result<P2TStatus> PythonManager::becomeRunning(std::int64_t port, std::shared_ptr<ServerProcess> server, bool logStarted) {
+Result<P2TStatus> PythonManager::becomeRunning(std::int64_t port, std::shared_ptr<ServerProcess> server,
+                                               bool logStarted) {
     std::lock_guard lock(p2tMu_);
     p2tCmd_ = server;
     p2tStatus_ = {P2TRunState::Running, port};
@@ -301,7 +303,8 @@ Result<std::string> PythonManager::ProxyP2TRequest(const std::string& image) {
         return Result<std::string>::failure("P2T service not running");
     std::string_view payload(image);
     if (size_t comma = payload.find(','); comma != std::string_view::npos) payload.remove_prefix(comma + 1);
-    auto reply = sendMultipartRequest("http://127.0.0.1:" + std::to_string(status.Port) + "/pix2text", payload, kRequestLimit);
+    auto reply =
+        sendMultipartRequest("http://127.0.0.1:" + std::to_string(status.Port) + "/pix2text", payload, kRequestLimit);
     if (!reply.ok()) return Result<std::string>::failure(reply.error);
     return reply.value.body;
 }

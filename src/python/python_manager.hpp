@@ -58,7 +58,8 @@ private:
     platform::CapturedRun runPip(const std::string& version, const std::vector<std::string>& packages);
     Error installForStart(const std::string& version, const std::string& package);
     Result<P2TStatus> launch(const std::string& version, std::int64_t port);
-    Result<std::shared_ptr<ServerProcess>> spawnServer(const std::string& program, const std::vector<std::string>& args);
+    Result<std::shared_ptr<ServerProcess>> spawnServer(const std::string& program,
+                                                       const std::vector<std::string>& args);
     // One attempt's wait: the outcome of the start, or nothing when the next attempt should begin.
     std::optional<Result<P2TStatus>> awaitReady(const std::string& version, std::int64_t port,
                                                 const std::shared_ptr<ServerProcess>& server,

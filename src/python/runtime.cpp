@@ -42,7 +42,8 @@ std::string VenvInterpreter(const std::vector<std::string>& parts) {
 // A fresh script file "script_<seconds>_XXXXXX.py": two runs in the same second never share it.
 Result<std::string> WriteScript(const std::string& source) {
     auto dir = config::GetConfigDir();
-    auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
+    auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
     std::string name = "script_" + std::to_string(seconds.count()) + "_XXXXXX.py";
     std::string path = dir.ok() ? platform::JoinPath(dir.value, name) : name;
     int fd = mkstemps(path.data(), 3);
@@ -93,7 +94,8 @@ Error PythonManager::InstallPython(const std::string& version) {
     if (run.timedOut) return "install timeout";
     if (run.error) {
         logger_.Error("python venv failed: " + run.error.text + "\n" + run.output);
-        if (run.output.find("ensurepip") != std::string::npos || run.output.find("No module named venv") != std::string::npos) {
+        if (run.output.find("ensurepip") != std::string::npos ||
+            run.output.find("No module named venv") != std::string::npos) {
             return "python venv module not available: install the Debian package python3-venv";
         }
         return run.error;

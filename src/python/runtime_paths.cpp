@@ -30,8 +30,11 @@ std::vector<std::string> splitVersion(const std::string& version) {
 Result<std::string> getDefaultInstallDir(const std::string& version) {
     auto parts = splitVersion(version);
     // Only digits: the parts become a folder name and an interpreter name.
-    auto digits = [](const std::string& p) { return !p.empty() && p.find_first_not_of("0123456789") == std::string::npos; };
-    if (parts.size() < 2 || !digits(parts[0]) || !digits(parts[1])) return Result<std::string>::failure("invalid version: " + version);
+    auto digits = [](const std::string& p) {
+        return !p.empty() && p.find_first_not_of("0123456789") == std::string::npos;
+    };
+    if (parts.size() < 2 || !digits(parts[0]) || !digits(parts[1]))
+        return Result<std::string>::failure("invalid version: " + version);
     auto cache = UserCacheDir();
     if (!cache.ok()) return cache;
     return platform::JoinPath(cache.value, "Programs/Python/Python" + parts[0] + parts[1]);

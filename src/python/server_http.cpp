@@ -23,10 +23,11 @@ Easy NewEasy(const std::string& url, std::chrono::milliseconds limit, std::strin
     curl_easy_setopt(easy.get(), CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy.get(), CURLOPT_PROXY, "");  // loopback only: never through a configured proxy
     curl_easy_setopt(easy.get(), CURLOPT_TIMEOUT_MS, static_cast<long>(limit.count()));
-    curl_easy_setopt(easy.get(), CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t n, void* out) {
-        static_cast<std::string*>(out)->append(data, size * n);
-        return size * n;
-    });
+    curl_easy_setopt(
+        easy.get(), CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t n, void* out) {
+            static_cast<std::string*>(out)->append(data, size * n);
+            return size * n;
+        });
     curl_easy_setopt(easy.get(), CURLOPT_WRITEDATA, &body);
     return easy;
 }
@@ -56,7 +57,8 @@ size_t ReadImage(char* buffer, size_t size, size_t n, void* arg) {
 
 int SeekImage(void* arg, curl_off_t offset, int origin) {
     auto* source = static_cast<ImageSource*>(arg);
-    if (origin != SEEK_SET || offset < 0 || static_cast<size_t>(offset) > source->bytes.size()) return CURL_SEEKFUNC_FAIL;
+    if (origin != SEEK_SET || offset < 0 || static_cast<size_t>(offset) > source->bytes.size())
+        return CURL_SEEKFUNC_FAIL;
     source->offset = static_cast<size_t>(offset);
     return CURL_SEEKFUNC_OK;
 }
@@ -69,7 +71,8 @@ Result<HttpReply> HttpGet(const std::string& url, std::chrono::milliseconds limi
     return Perform(easy.get(), body);
 }
 
-Result<HttpReply> sendMultipartRequest(const std::string& url, std::string_view base64, std::chrono::milliseconds limit) {
+Result<HttpReply> sendMultipartRequest(const std::string& url, std::string_view base64,
+                                       std::chrono::milliseconds limit) {
     ImageSource image;
     Error decoded = DecodeBase64Into(base64, [&](std::string_view bytes) { image.bytes.append(bytes); });
     if (decoded) return Result<HttpReply>::failure(decoded);
@@ -94,7 +97,7 @@ Result<HttpReply> sendMultipartRequest(const std::string& url, std::string_view 
     curl_easy_setopt(easy.get(), CURLOPT_MIMEPOST, form.get());
     // libcurl would otherwise wait for "100 Continue" before sending a large image.
     std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(curl_slist_append(nullptr, "Expect:"),
-                                                                         &curl_slist_free_all);
+                                                                        &curl_slist_free_all);
     curl_easy_setopt(easy.get(), CURLOPT_HTTPHEADER, headers.get());
     return Perform(easy.get(), body);
 }

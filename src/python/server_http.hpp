@@ -18,6 +18,7 @@ Result<HttpReply> HttpGet(const std::string& url, std::chrono::milliseconds limi
 
 // POSTs the recognition form: the Base64 text decoded into the "image" part, then the four fields.
 // A text that is not Base64 fails before anything is sent.
-Result<HttpReply> sendMultipartRequest(const std::string& url, std::string_view base64, std::chrono::milliseconds limit);
+Result<HttpReply> sendMultipartRequest(const std::string& url, std::string_view base64,
+                                       std::chrono::milliseconds limit);
 
 }  // namespace penvara

@@ -66,9 +66,7 @@ bool CanListenOnAll(std::int64_t port) {
 
 }  // namespace
 
-bool isPortListening(std::int64_t port) {
-    return port > 0 && port < 65536 && ConnectLocalhost(port, 500ms);
-}
+bool isPortListening(std::int64_t port) { return port > 0 && port < 65536 && ConnectLocalhost(port, 500ms); }
 
 bool isP2TReady(std::int64_t port) {
     if (!isPortListening(port)) return false;
@@ -88,8 +86,6 @@ Result<std::int64_t> findAvailablePort(std::int64_t start) {
     return Result<std::int64_t>::failure("no port available");
 }
 
-bool isProcessAlive(std::int64_t pid) {
-    return pid > 0 && platform::ProcessExists(static_cast<pid_t>(pid));
-}
+bool isProcessAlive(std::int64_t pid) { return pid > 0 && platform::ProcessExists(static_cast<pid_t>(pid)); }
 
 }  // namespace penvara

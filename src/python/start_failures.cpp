@@ -32,7 +32,8 @@ std::string LastOutputLine(std::string_view output) {
     return std::string(line.substr(line.find_first_not_of(kSpace)));
 }
 
-std::string PipFailureText(std::string_view output, const Error& error, std::string_view package, std::string_view index) {
+std::string PipFailureText(std::string_view output, const Error& error, std::string_view package,
+                           std::string_view index) {
     for (auto mark : kUnreachableMarks) {
         if (output.find(mark) != std::string_view::npos) return "无法连接软件包索引 " + std::string(index);
     }

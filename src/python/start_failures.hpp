@@ -12,7 +12,8 @@ namespace penvara {
 std::string LastOutputLine(std::string_view output);
 
 // "无法连接软件包索引 <index>" when pip could not reach the index, else "安装 <package> 失败: <last line>".
-std::string PipFailureText(std::string_view output, const Error& error, std::string_view package, std::string_view index);
+std::string PipFailureText(std::string_view output, const Error& error, std::string_view package,
+                           std::string_view index);
 
 // "识别服务退出: <last line>", or the exit itself when the server wrote nothing.
 std::string ServerExitText(std::string_view output, const Error& exit);

@@ -75,11 +75,21 @@ void AppendString(std::string& out, const std::string& s) {
     out += '"';
     for (char c : s) {
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
             default:
                 if (static_cast<unsigned char>(c) < 0x20) {
                     char buf[8];
@@ -111,9 +121,9 @@ std::string BibRefsJson(const std::vector<BibRef>& refs) {
     std::string out = "[";
     for (const auto& r : refs) {
         if (out.size() > 1) out += ',';
-        const std::pair<const char*, const std::string*> pairs[] = {{"id", &r.ID},         {"type", &r.Type},
-                                                                     {"title", &r.Title},   {"author", &r.Author},
-                                                                     {"year", &r.Year},     {"journal", &r.Journal}};
+        const std::pair<const char*, const std::string*> pairs[] = {{"id", &r.ID},       {"type", &r.Type},
+                                                                    {"title", &r.Title}, {"author", &r.Author},
+                                                                    {"year", &r.Year},   {"journal", &r.Journal}};
         out += '{';
         for (const auto& [k, v] : pairs) {
             if (out.back() != '{') out += ',';

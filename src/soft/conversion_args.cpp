@@ -14,11 +14,13 @@ void Filters(std::vector<std::string>& args, const DocumentPlace& place) {
     Append(args, {"-F", "pandoc-crossref", "--citeproc"});
     if (place.bibliography.empty()) args.emplace_back("--bibliography=ref.bib");
     for (const auto& file : place.bibliography) args.push_back("--bibliography=" + file);
-    Append(args, {"--csl=china-national-standard-gb-t-7714-2015-numeric.csl", "-M", "reference-section-title=References"});
+    Append(args,
+           {"--csl=china-national-standard-gb-t-7714-2015-numeric.csl", "-M", "reference-section-title=References"});
 }
 
 // A document with a folder has its images looked for there before anywhere else.
-void Inputs(std::vector<std::string>& args, const DocumentPlace& place, const std::string& input, const std::string& output) {
+void Inputs(std::vector<std::string>& args, const DocumentPlace& place, const std::string& input,
+            const std::string& output) {
     Append(args, {"-M", "link-citations=true"});
     if (!place.path.empty()) args.push_back("--resource-path=" + platform::DirName(place.path) + ":.");
     Append(args, {"default.yaml", input, "-o", output});

@@ -30,7 +30,9 @@ std::string Worded(const std::string& line) {
 }
 
 // The exported page gives its own title, so the converter's complaint about a missing one says nothing.
-bool Unimportant(std::string_view text) { return text.find("requires a nonempty <title> element") != std::string_view::npos; }
+bool Unimportant(std::string_view text) {
+    return text.find("requires a nonempty <title> element") != std::string_view::npos;
+}
 
 // "[WARNING] text" -> "text"; other tags (information) and untagged lines are not warnings.
 bool FirstLine(std::string_view line, std::string& text) {
@@ -58,7 +60,8 @@ std::vector<std::string> ConverterWarnings(std::string_view output) {
         std::string text;
         if (FirstLine(line, text)) {
             std::string worded = Worded(text);
-            if (std::find(warnings.begin(), warnings.end(), worded) == warnings.end()) warnings.push_back(std::move(worded));
+            if (std::find(warnings.begin(), warnings.end(), worded) == warnings.end())
+                warnings.push_back(std::move(worded));
         }
         start = end + 1;
     }

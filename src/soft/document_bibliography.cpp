@@ -50,7 +50,8 @@ std::string Scalar(std::string_view raw) {
     }
     if (raw.size() >= 2 && raw.front() == '"') {
         std::string out;
-        for (size_t i = 1; i < raw.size() && raw[i] != '"'; ++i) out += raw[i] == '\\' && i + 1 < raw.size() ? raw[++i] : raw[i];
+        for (size_t i = 1; i < raw.size() && raw[i] != '"'; ++i)
+            out += raw[i] == '\\' && i + 1 < raw.size() ? raw[++i] : raw[i];
         return out;
     }
     size_t comment = raw.find(" #");

@@ -56,7 +56,8 @@ struct ConverterRun {
     bool timedOut = false;
 };
 // Its standard output and error together are its messages: both results are written to files.
-ConverterRun RunConverter(const std::string& folder, const std::vector<std::string>& args, std::chrono::milliseconds limit) {
+ConverterRun RunConverter(const std::string& folder, const std::vector<std::string>& args,
+                          std::chrono::milliseconds limit) {
     const char* path = std::getenv("PATH");
     platform::SpawnOptions options;
     options.ownProcessGroup = true;
@@ -134,7 +135,8 @@ Result<std::string> Soft::ensurePandoc() {
             // Another conversion may have installed it while this one waited; reinstalling now would
             // remove the folder that conversion is using.
             if (PandocMissing(pandoc))
-                if (auto e = installLocked()) return Result<std::string>::failure("failed to install Pandoc: " + e.text);
+                if (auto e = installLocked())
+                    return Result<std::string>::failure("failed to install Pandoc: " + e.text);
         }
         if (PandocMissing(pandoc)) return Result<std::string>::failure("pandoc still not found after installation");
     }

@@ -122,7 +122,8 @@ Result<std::string> System::signedInstallerDigest() {
     auto manifest = fetchSmall(url, kMaxManifestBytes);
     if (!manifest.ok()) return R::failure("the update manifest could not be fetched: " + manifest.error.text);
     auto signature = fetchSmall(url + ".sig", kMaxSignatureBytes);
-    if (!signature.ok()) return R::failure("the update manifest's signature could not be fetched: " + signature.error.text);
+    if (!signature.ok())
+        return R::failure("the update manifest's signature could not be fetched: " + signature.error.text);
     if (Error e = platform::VerifyEd25519(manifest.value, signature.value, updatePublicKey))
         return R::failure("update manifest signature check failed: " + e.text);
     return ReadManifest(manifest.value);

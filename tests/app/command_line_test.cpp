@@ -85,8 +85,9 @@ TEST(CommandLine, WindowModeWithoutTheWindowProgramFailsAndSaysWhere) {
     std::filesystem::permissions(alone, std::filesystem::perms::owner_exec, std::filesystem::perm_options::add);
     auto run = platform::RunCaptured(alone, {});
     EXPECT_EQ(run.error.text, "exit status 1");
-    EXPECT_EQ(run.output, "Error: cannot start the window (" + (dir / "bin/penvara-window") + ": No such file or directory, " +
-                             (dir / "libexec/penvara/penvara-window") + ": No such file or directory)\n");
+    EXPECT_EQ(run.output, "Error: cannot start the window (" + (dir / "bin/penvara-window") +
+                              ": No such file or directory, " + (dir / "libexec/penvara/penvara-window") +
+                              ": No such file or directory)\n");
 }
 
 TEST(CommandLine, AFileOpensInItsFolderAndAFolderIsTheWorkspace) {

@@ -60,9 +60,11 @@ TEST_F(DispatcherTest, BadRequestsAreAnsweredAtOnceAndRunNothing) {
              {"not json", R"({"error":"request is not a JSON object"})"},
              {"[1]", R"({"error":"request is not a JSON object"})"},
              {R"({"args":[]})", R"({"error":"request names no method"})"},
-             {R"({"method":"probe.Rendezvous.Meet","args":{"a":1}})", R"({"error":"request arguments are not a list"})"},
+             {R"({"method":"probe.Rendezvous.Meet","args":{"a":1}})",
+              R"({"error":"request arguments are not a list"})"},
              {std::string(kMaxRequestBytes + 1, ' '), R"({"error":"request too large"})"},
-             {R"({"method":"probe.Rendezvous.Meet","args":)" + std::string(100'000, '[') + std::string(100'000, ']') + "}",
+             {R"({"method":"probe.Rendezvous.Meet","args":)" + std::string(100'000, '[') + std::string(100'000, ']') +
+                  "}",
               R"({"error":"request nests deeper than 512 levels"})"},
          }) {
         auto reply = Send(dispatcher, c.request);

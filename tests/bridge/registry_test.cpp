@@ -16,14 +16,32 @@ struct Probe {
         for (std::int64_t i = 0; i < times; ++i) out += upper ? "X" : text;
         return out;
     }
-    Error Fail() { ++runs; return Error("workspace not set"); }
-    Error Succeed() { ++runs; return {}; }
-    Result<std::string> FailWithText() { ++runs; return Result<std::string>::failure(Error("dialog failed")); }
-    Result<std::vector<std::string>> List(const std::vector<std::string>& in) { ++runs; return in; }
-    std::optional<std::vector<std::string>> Absent() { ++runs; return std::nullopt; }
+    Error Fail() {
+        ++runs;
+        return Error("workspace not set");
+    }
+    Error Succeed() {
+        ++runs;
+        return {};
+    }
+    Result<std::string> FailWithText() {
+        ++runs;
+        return Result<std::string>::failure(Error("dialog failed"));
+    }
+    Result<std::vector<std::string>> List(const std::vector<std::string>& in) {
+        ++runs;
+        return in;
+    }
+    std::optional<std::vector<std::string>> Absent() {
+        ++runs;
+        return std::nullopt;
+    }
     // Where the text arrived, to show a large argument is handed over rather than copied.
     const char* arrivedAt = nullptr;
-    Error Keep(std::string text) { arrivedAt = text.data(); return {}; }
+    Error Keep(std::string text) {
+        arrivedAt = text.data();
+        return {};
+    }
 };
 
 class RegistryTest : public ::testing::Test {
@@ -82,7 +100,8 @@ TEST_F(RegistryTest, BadArgumentsFailWithoutRunningTheMethod) {
              {"probe.Probe.Echo", Json::array({"a", 1.5, true}), "argument 2 of probe.Probe.Echo must be an integer"},
              {"probe.Probe.Echo", Json::array({"a", "2", true}), "argument 2 of probe.Probe.Echo must be an integer"},
              {"probe.Probe.Echo", Json::array({"a", 2, 1}), "argument 3 of probe.Probe.Echo must be true or false"},
-             {"probe.Probe.List", Json::array({Json::array({"a", 3})}), "argument 1 of probe.Probe.List must be a list whose items are each a string"},
+             {"probe.Probe.List", Json::array({Json::array({"a", 3})}),
+              "argument 1 of probe.Probe.List must be a list whose items are each a string"},
              {"probe.Probe.Succeed", Json::array({nullptr}), "probe.Probe.Succeed takes 0 arguments, got 1"},
              {"probe.Probe.Missing", Json::array(), "unknown method: probe.Probe.Missing"},
          }) {

@@ -16,19 +16,14 @@ TEST(Base64Decoding, AcceptsEitherReadingAndNamesTheOffsetOfTheFault) {
         int badByte = -1;
     };
     for (const Case& c : {
-             Case{"aGVsbA==", "hell"},
-             Case{"aGVsbA", "hell"},
-             Case{"aGVsbA= =\n", "hell"},
-             Case{"aG\nVs\r\nbA", "hell"},
-             Case{"aGVsbG8=", "hello"},
-             Case{"aGVsbG8==", nullptr, 7},   // one "=" too many
-             Case{"aGVsbA=", nullptr, 6},     // one too few
-             Case{"aGVsbG8=aGk=", nullptr, 7}, // data after the padding
-             Case{"aGVsbG8\t=", nullptr, 7},  // a tab is not skipped
-             Case{"aGVsb", nullptr, 4},       // a last group of one character
-             Case{"a", nullptr, 0},
-             Case{"=", nullptr, 0},
-             Case{"AAEC-f7_", nullptr, 4},    // the URL-safe alphabet
+             Case{"aGVsbA==", "hell"}, Case{"aGVsbA", "hell"}, Case{"aGVsbA= =\n", "hell"},
+             Case{"aG\nVs\r\nbA", "hell"}, Case{"aGVsbG8=", "hello"},
+             Case{"aGVsbG8==", nullptr, 7},     // one "=" too many
+             Case{"aGVsbA=", nullptr, 6},       // one too few
+             Case{"aGVsbG8=aGk=", nullptr, 7},  // data after the padding
+             Case{"aGVsbG8\t=", nullptr, 7},    // a tab is not skipped
+             Case{"aGVsb", nullptr, 4},         // a last group of one character
+             Case{"a", nullptr, 0}, Case{"=", nullptr, 0}, Case{"AAEC-f7_", nullptr, 4},  // the URL-safe alphabet
          }) {
         auto got = DecodeBase64(c.text);
         if (c.bytes) {

@@ -46,7 +46,8 @@ TEST(ReadJson, AcceptedValuesArriveWhole) {
     for (size_t i = 0; i < kMaxJsonDepth; ++i) at = &at->at(0);
     EXPECT_EQ(*at, "core");
 
-    const std::string text = R"({"z":[1,-2,18446744073709551615,2.5,true,null,"a\"\u00e9\ud83d\ude00"],"a":{"y":{},"x":[]}})";
+    const std::string text =
+        R"({"z":[1,-2,18446744073709551615,2.5,true,null,"a\"\u00e9\ud83d\ude00"],"a":{"y":{},"x":[]}})";
     auto ordered = ReadJson<nlohmann::ordered_json>(text);
     ASSERT_TRUE(ordered.ok());
     EXPECT_EQ(ordered.value.dump(), nlohmann::ordered_json::parse(text).dump());  // key order kept

@@ -11,7 +11,9 @@ TEST(IndentedJson, NestingEmptiesAndEscapes) {
     doc["a"] = {{"inner", "tab\tquote\"ctl\x01"}};
     doc["empty"] = nlohmann::ordered_json::object();
     doc["none"] = nlohmann::ordered_json::array();
-    doc["bad"] = std::string("x\xff" "y");
+    doc["bad"] = std::string(
+        "x\xff"
+        "y");
     EXPECT_EQ(IndentedJson(doc),
               "{\n"
               "  \"b\": [\n"

@@ -127,9 +127,14 @@ TEST(PrivateFiles, FoldersOthersCouldEnterAreTightenedWithTheirFiles) {
     WriteText(folder + "/tool", "#!/bin/sh\n");
     WriteText(elsewhere / "shared.txt", "not ours to change");
     std::filesystem::create_symlink(elsewhere / "shared.txt", folder + "/link");
-    for (const auto& [path, mode] : std::vector<std::pair<std::string, unsigned>>{
-             {folder, 0755}, {folder + "/logs", 0775}, {SettingsFile(home), 0644}, {folder + "/p2t_state.json", 0666},
-             {folder + "/logs/penvara_2020-01-01.txt", 0644}, {folder + "/tool", 0755}, {elsewhere / "shared.txt", 0644}})
+    for (const auto& [path, mode] :
+         std::vector<std::pair<std::string, unsigned>>{{folder, 0755},
+                                                       {folder + "/logs", 0775},
+                                                       {SettingsFile(home), 0644},
+                                                       {folder + "/p2t_state.json", 0666},
+                                                       {folder + "/logs/penvara_2020-01-01.txt", 0644},
+                                                       {folder + "/tool", 0755},
+                                                       {elsewhere / "shared.txt", 0644}})
         ASSERT_EQ(chmod(path.c_str(), mode), 0) << path;
 
     LoadPenvaraConfig();

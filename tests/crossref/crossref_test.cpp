@@ -29,7 +29,8 @@ Filtered FilterFixture(const std::string& name) {
     EXPECT_EQ(outcome.error, "");
     TempDir dir;
     WriteText(dir / "out.json", outcome.output);
-    auto md = penvara::platform::RunCaptured("pandoc", {"-f", "json", "-t", "markdown", "--wrap=none", dir / "out.json"});
+    auto md =
+        penvara::platform::RunCaptured("pandoc", {"-f", "json", "-t", "markdown", "--wrap=none", dir / "out.json"});
     EXPECT_TRUE(md.ok()) << md.error.text << md.output;
     return {md.output, warnings.str()};
 }
@@ -46,9 +47,13 @@ TEST(Crossref, NumbersLabelledItemsAndResolvesReferences) {
     EXPECT_EQ(f.markdown.find("{#eq:mass}{"), std::string::npos);
     EXPECT_EQ(f.markdown.find("\\{#"), std::string::npos) << "label text left behind:\n" << f.markdown;
     // references, bare and bracketed, mixed with a bibliography citation that stays for citeproc
-    EXPECT_NE(f.markdown.find("See [图 1](#fig:cat), [表 1](#tbl:data), [式 (1)](#eq:mass) and [图 1](#fig:cat) [@knuth1984texbook]"),
-              std::string::npos) << f.markdown;
-    EXPECT_NE(f.markdown.find("then [式 (2)](#eq:second) and [图 2](#fig:dog). Unknown ??."), std::string::npos) << f.markdown;
+    EXPECT_NE(
+        f.markdown.find(
+            "See [图 1](#fig:cat), [表 1](#tbl:data), [式 (1)](#eq:mass) and [图 1](#fig:cat) [@knuth1984texbook]"),
+        std::string::npos)
+        << f.markdown;
+    EXPECT_NE(f.markdown.find("then [式 (2)](#eq:second) and [图 2](#fig:dog). Unknown ??."), std::string::npos)
+        << f.markdown;
     EXPECT_EQ(f.warnings, "pandoc-crossref: unknown label fig:nope\n");
 }
 
@@ -80,7 +85,8 @@ TEST(Crossref, RefusesWhatItCannotRead) {
          "unsupported pandoc-api-version 2.0 (this filter reads 1.22)"},
         {R"({"meta":{},"blocks":[]})", "input has no pandoc-api-version"},
         {head + R"([{"t":"Figure","c":[]}]})", "malformed document: unknown element \"Figure\""},
-        {head + R"([{"t":"Para","c":[{"t":"Image","c":[["fig:a"]]}]}]})", "malformed document: attributes are malformed"},
+        {head + R"([{"t":"Para","c":[{"t":"Image","c":[["fig:a"]]}]}]})",
+         "malformed document: attributes are malformed"},
         {head + R"([{"t":"Para"}]})", "malformed document: element Para has no contents"},
         {head + R"([{"t":"Table","c":[1]}]})", "malformed document: element Table is malformed"},
         {head + R"([{"t":"Para","c":[{"t":"Cite","c":[[{"citationId":7}],[]]}]}]})",
@@ -101,7 +107,8 @@ TEST(Crossref, TheProgramFailsWithItsMessage) {
     auto ok = penvara::platform::RunCaptured("pandoc", {"-F", CROSSREF_PROGRAM, dir / "in.md", "-t", "plain"});
     EXPECT_TRUE(ok.ok()) << ok.output;
     EXPECT_EQ(ok.output, "text\n");
-    auto refused = penvara::platform::RunCaptured("sh", {"-c", std::string(CROSSREF_PROGRAM) + " < " + (dir / "in.md")});
+    auto refused =
+        penvara::platform::RunCaptured("sh", {"-c", std::string(CROSSREF_PROGRAM) + " < " + (dir / "in.md")});
     EXPECT_EQ(refused.error.text, "exit status 1");
     EXPECT_EQ(refused.output, "pandoc-crossref: input is not a pandoc JSON document\n");
 }

@@ -1,38 +1,38 @@
 // The export flows and cross-reference commands in Chromium against `penvara --serve`, with the real
 // converter installed from the build's archive on the first export: the status notifications, the HTML
 // reading page opened in the browser, DOCX through the page's save dialog, and "Xref" with "@fig".
-import assert from 'node:assert/strict';
-import { existsSync, readFileSync } from 'node:fs';
-import { join } from 'node:path';
-import { pathToFileURL } from 'node:url';
-import { after, before, describe, test } from './runner.mjs';
-import { launchBrowser, startServer, stopServer } from './support.mjs';
-import { editorPage, editorText, openEditor, toolbarButton } from './editor_page.mjs';
-import { assertClean, gradientPng, shot, toast, writeTree } from './workspace_page.mjs';
-import { DIALOG_TIMEOUT_MS, saveAs, zipEntries } from './export_support.mjs';
+import assert from "node:assert/strict";
+import { existsSync, readFileSync } from "node:fs";
+import { join } from "node:path";
+import { pathToFileURL } from "node:url";
+import { after, before, describe, test } from "./runner.mjs";
+import { launchBrowser, startServer, stopServer } from "./support.mjs";
+import { editorPage, editorText, openEditor, toolbarButton } from "./editor_page.mjs";
+import { assertClean, gradientPng, shot, toast, writeTree } from "./workspace_page.mjs";
+import { DIALOG_TIMEOUT_MS, saveAs, zipEntries } from "./export_support.mjs";
 
-const PICTURE = `data:image/png;base64,${gradientPng(48, 24).toString('base64')}`;
+const PICTURE = `data:image/png;base64,${gradientPng(48, 24).toString("base64")}`;
 const REPORT = [
-  '## Preface',
-  '',
-  '# Intro & \\<Overview\\>',
-  '',
-  'Energy $E=mc^2$ and',
-  '',
-  '$$a^2+b^2=c^2$$',
-  '',
+  "## Preface",
+  "",
+  "# Intro & \\<Overview\\>",
+  "",
+  "Energy $E=mc^2$ and",
+  "",
+  "$$a^2+b^2=c^2$$",
+  "",
   `![Gradient](${PICTURE})`,
-  '',
-  '## Details',
-  '',
-  '### Deeper',
-  '',
-  '<script>window.documentScriptRan = true</script>',
+  "",
+  "## Details",
+  "",
+  "### Deeper",
+  "",
+  "<script>window.documentScriptRan = true</script>",
   '<img src="x" onerror="window.documentScriptRan = true">',
-  '',
-  '# Summary',
-  '',
-].join('\n');
+  "",
+  "# Summary",
+  "",
+].join("\n");
 
 // Slow steps: the first export installs the converter, and pandoc takes a moment per run.
 const EXPORT_TIMEOUT_MS = 60_000;
@@ -42,7 +42,12 @@ let server;
 before(async () => {
   browser = await launchBrowser();
   server = await startServer();
-  writeTree(server.workspace, { 'report.md': REPORT, 'blank.md': '\n\n  \n', 'refs.md': 'Intro\n\n![Chart](chart.png)\n\nSee ', 'chart.png': gradientPng() });
+  writeTree(server.workspace, {
+    "report.md": REPORT,
+    "blank.md": "\n\n  \n",
+    "refs.md": "Intro\n\n![Chart](chart.png)\n\nSee ",
+    "chart.png": gradientPng(),
+  });
 });
 after(async () => {
   await browser?.close();
@@ -58,188 +63,224 @@ async function recordingToasts(page) {
     window.toastsSeen = [];
     const taken = new WeakSet();
     const scan = () => {
-      for (const node of document.querySelectorAll('.toast')) {
-        const kind = ['success', 'warning', 'error', 'info'].find((c) => node.classList.contains(c));
+      for (const node of document.querySelectorAll(".toast")) {
+        const kind = ["success", "warning", "error", "info"].find((c) => node.classList.contains(c));
         const text = node.textContent.trim();
         if (taken.has(node) || !kind || !text) continue;
         taken.add(node);
         window.toastsSeen.push(`${kind}: ${text}`);
       }
     };
-    new MutationObserver(scan).observe(document.body, { childList: true, subtree: true, attributes: true, characterData: true });
+    new MutationObserver(scan).observe(document.body, {
+      childList: true,
+      subtree: true,
+      attributes: true,
+      characterData: true,
+    });
   });
   return () => page.evaluate(() => window.toastsSeen);
 }
 
-const downloads = () => join(server.home, 'Downloads');
+const downloads = () => join(server.home, "Downloads");
 
 /** Waits for an export's closing success notification, which comes after a converter run. */
-const exported = (page, text) => page.locator('.toast.success', { hasText: text }).waitFor({ timeout: EXPORT_TIMEOUT_MS });
+const exported = (page, text) =>
+  page.locator(".toast.success", { hasText: text }).waitFor({ timeout: EXPORT_TIMEOUT_MS });
 
-describe('export', () => {
-  test('the first HTML export installs the converter, reports each stage and writes Downloads/report.html', { timeout: 120_000 }, async () => {
-    const page = await editorPage(browser, server);
-    const seen = await recordingToasts(page);
-    await openEditor(page, server, 'report.md');
-    // Past the event stream's keep-alive interval, so the first status follows a keep-alive comment.
-    await page.waitForTimeout(2500);
-    await toolbarButton(page, '导出 HTML').click();
-    await page.getByText('处理中...').waitFor();
-    await exported(page, 'HTML 已导出至 Downloads/report.html');
-    await page.getByRole('region', { name: '导出警告' }).getByText('无法读取图片：x').waitFor();
-    assert.deepEqual(await seen(), [
-      'warning: 正在安装 Pandoc 依赖组件，请稍候...',
-      'warning: 正在下载 Pandoc 组件...',
-      'warning: 正在解压 Pandoc 组件...',
-      'success: 依赖就绪，正在转换文档...',
-      // The document's <img src="x"> names no file there is.
-      'success: HTML 已导出至 Downloads/report.html（1 条警告）',
-    ]);
-    await page.getByText('处理中...').waitFor({ state: 'hidden' });
-    assert.ok(existsSync(join(downloads(), 'report.html')));
-    // Chromium reports the document's inline handler, blocked by the page's own policy, as soon as the
-    // converter's output is parsed for numbering; nothing of it runs.
-    page.problems = page.problems.filter((p) => !/Content Security Policy/.test(p));
-    assertClean(page);
-    await page.close();
-  });
+describe("export", () => {
+  test(
+    "the first HTML export installs the converter, reports each stage and writes Downloads/report.html",
+    { timeout: 120_000 },
+    async () => {
+      const page = await editorPage(browser, server);
+      const seen = await recordingToasts(page);
+      await openEditor(page, server, "report.md");
+      // Past the event stream's keep-alive interval, so the first status follows a keep-alive comment.
+      await page.waitForTimeout(2500);
+      await toolbarButton(page, "导出 HTML").click();
+      await page.getByText("处理中...").waitFor();
+      await exported(page, "HTML 已导出至 Downloads/report.html");
+      await page.getByRole("region", { name: "导出警告" }).getByText("无法读取图片：x").waitFor();
+      assert.deepEqual(await seen(), [
+        "warning: 正在安装 Pandoc 依赖组件，请稍候...",
+        "warning: 正在下载 Pandoc 组件...",
+        "warning: 正在解压 Pandoc 组件...",
+        "success: 依赖就绪，正在转换文档...",
+        // The document's <img src="x"> names no file there is.
+        "success: HTML 已导出至 Downloads/report.html（1 条警告）",
+      ]);
+      await page.getByText("处理中...").waitFor({ state: "hidden" });
+      assert.ok(existsSync(join(downloads(), "report.html")));
+      // Chromium reports the document's inline handler, blocked by the page's own policy, as soon as the
+      // converter's output is parsed for numbering; nothing of it runs.
+      page.problems = page.problems.filter((p) => !/Content Security Policy/.test(p));
+      assertClean(page);
+      await page.close();
+    },
+  );
 
-  test('the exported page numbers its contents, toggles them, shows images and runs no document script', { timeout: 60_000 }, async (t) => {
-    const page = await browser.newPage({ viewport: { width: 1200, height: 800 } });
-    const consoleErrors = [];
-    page.on('console', (m) => m.type() === 'error' && consoleErrors.push(m.text()));
-    await page.goto(pathToFileURL(join(downloads(), 'report.html')).href);
-    assert.equal(await page.title(), 'report');
-    assert.equal(await page.locator('header.doc-title').textContent(), 'report');
-    const entries = await page.locator('#toc .toc-item').evaluateAll((all) => all.map((e) => `${e.className}|${e.textContent}`));
-    assert.deepEqual(entries, [
-      'toc-item level-2|0.1 Preface',
-      'toc-item level-1|1. Intro & <Overview>',
-      'toc-item level-2|1.1 Details',
-      'toc-item level-3|1.1.1 Deeper',
-      'toc-item level-1|2. Summary',
-    ]);
-    assert.equal(await page.locator('#content h1').first().textContent(), '1. Intro & <Overview>');
-    // Mathematics typeset when the page was written, its TeX kept in the MathML.
-    assert.equal(await page.locator('#content span.math.inline .katex annotation').first().textContent(), 'E=mc^2');
-    assert.equal(await page.locator('#content span.math.display .katex-display annotation').first().textContent(), 'a^2+b^2=c^2');
-    assert.equal(await page.evaluate(() => window.documentScriptRan), undefined);
-    assert.ok(consoleErrors.some((m) => /Content Security Policy/.test(m)), consoleErrors.join('\n'));
-    t.diagnostic(`screenshot: ${await shot(page, 'export-page')}`);
+  test(
+    "the exported page numbers its contents, toggles them, shows images and runs no document script",
+    { timeout: 60_000 },
+    async (t) => {
+      const page = await browser.newPage({ viewport: { width: 1200, height: 800 } });
+      const consoleErrors = [];
+      page.on("console", (m) => m.type() === "error" && consoleErrors.push(m.text()));
+      await page.goto(pathToFileURL(join(downloads(), "report.html")).href);
+      assert.equal(await page.title(), "report");
+      assert.equal(await page.locator("header.doc-title").textContent(), "report");
+      const entries = await page
+        .locator("#toc .toc-item")
+        .evaluateAll((all) => all.map((e) => `${e.className}|${e.textContent}`));
+      assert.deepEqual(entries, [
+        "toc-item level-2|0.1 Preface",
+        "toc-item level-1|1. Intro & <Overview>",
+        "toc-item level-2|1.1 Details",
+        "toc-item level-3|1.1.1 Deeper",
+        "toc-item level-1|2. Summary",
+      ]);
+      assert.equal(await page.locator("#content h1").first().textContent(), "1. Intro & <Overview>");
+      // Mathematics typeset when the page was written, its TeX kept in the MathML.
+      assert.equal(await page.locator("#content span.math.inline .katex annotation").first().textContent(), "E=mc^2");
+      assert.equal(
+        await page.locator("#content span.math.display .katex-display annotation").first().textContent(),
+        "a^2+b^2=c^2",
+      );
+      assert.equal(await page.evaluate(() => window.documentScriptRan), undefined);
+      assert.ok(
+        consoleErrors.some((m) => /Content Security Policy/.test(m)),
+        consoleErrors.join("\n"),
+      );
+      t.diagnostic(`screenshot: ${await shot(page, "export-page")}`);
 
-    // The contents toggle, remembered across loads.
-    const panel = page.locator('#toc-wrapper');
-    await page.locator('#toc-toggle').click();
-    await panel.waitFor({ state: 'hidden' });
-    assert.equal(await page.evaluate(() => localStorage.getItem('toc_show')), '0');
-    await page.reload();
-    assert.equal(await page.evaluate(() => document.body.classList.contains('hide-toc')), true);
-    await page.locator('#toc-toggle').click();
-    await panel.waitFor();
-    assert.equal(await page.evaluate(() => localStorage.getItem('toc_show')), '1');
+      // The contents toggle, remembered across loads.
+      const panel = page.locator("#toc-wrapper");
+      await page.locator("#toc-toggle").click();
+      await panel.waitFor({ state: "hidden" });
+      assert.equal(await page.evaluate(() => localStorage.getItem("toc_show")), "0");
+      await page.reload();
+      assert.equal(await page.evaluate(() => document.body.classList.contains("hide-toc")), true);
+      await page.locator("#toc-toggle").click();
+      await panel.waitFor();
+      assert.equal(await page.evaluate(() => localStorage.getItem("toc_show")), "1");
 
-    // The image viewer: opened by a click on an image, closed by the background, the mark and Escape.
-    const viewer = page.locator('#img-modal');
-    const open = async () => {
-      await page.locator('#content img').first().click();
-      await viewer.waitFor();
-      assert.equal(await page.locator('#img-modal-img').getAttribute('src'), PICTURE);
-    };
-    await open();
-    t.diagnostic(`screenshot: ${await shot(page, 'export-page-viewer')}`);
-    await page.locator('#img-modal-img').click();
-    assert.ok(await viewer.isVisible());
-    await page.mouse.click(10, 400);
-    await viewer.waitFor({ state: 'hidden' });
-    await open();
-    await page.locator('#img-modal .close').click();
-    await viewer.waitFor({ state: 'hidden' });
-    await open();
-    await page.keyboard.press('Escape');
-    await viewer.waitFor({ state: 'hidden' });
+      // The image viewer: opened by a click on an image, closed by the background, the mark and Escape.
+      const viewer = page.locator("#img-modal");
+      const open = async () => {
+        await page.locator("#content img").first().click();
+        await viewer.waitFor();
+        assert.equal(await page.locator("#img-modal-img").getAttribute("src"), PICTURE);
+      };
+      await open();
+      t.diagnostic(`screenshot: ${await shot(page, "export-page-viewer")}`);
+      await page.locator("#img-modal-img").click();
+      assert.ok(await viewer.isVisible());
+      await page.mouse.click(10, 400);
+      await viewer.waitFor({ state: "hidden" });
+      await open();
+      await page.locator("#img-modal .close").click();
+      await viewer.waitFor({ state: "hidden" });
+      await open();
+      await page.keyboard.press("Escape");
+      await viewer.waitFor({ state: "hidden" });
 
-    // A narrow window shows the panel as a layer, from the same remembered choice.
-    await page.setViewportSize({ width: 600, height: 800 });
-    await page.reload();
-    await panel.waitFor();
-    const classes = () => page.evaluate(() => [document.getElementById('toc-wrapper').className, document.body.className]);
-    assert.deepEqual(await classes(), ['show', '']);
-    t.diagnostic(`screenshot: ${await shot(page, 'export-page-narrow')}`);
-    await page.locator('#toc-toggle').click();
-    await panel.waitFor({ state: 'hidden' });
-    assert.deepEqual(await classes(), ['', '']);
-    await page.close();
-  });
+      // A narrow window shows the panel as a layer, from the same remembered choice.
+      await page.setViewportSize({ width: 600, height: 800 });
+      await page.reload();
+      await panel.waitFor();
+      const classes = () =>
+        page.evaluate(() => [document.getElementById("toc-wrapper").className, document.body.className]);
+      assert.deepEqual(await classes(), ["show", ""]);
+      t.diagnostic(`screenshot: ${await shot(page, "export-page-narrow")}`);
+      await page.locator("#toc-toggle").click();
+      await panel.waitFor({ state: "hidden" });
+      assert.deepEqual(await classes(), ["", ""]);
+      await page.close();
+    },
+  );
 
-  test('DOCX goes to the path chosen in the page, with ".docx" added; blank text and cancelling say nothing more', { timeout: 120_000 }, async () => {
-    const page = await editorPage(browser, server);
-    const seen = await recordingToasts(page);
-    await openEditor(page, server, 'blank.md');
-    await toolbarButton(page, '导出 Docx').click();
-    await toast(page, 'warning', '无内容可导出');
-    assert.equal(await page.getByRole('dialog').count(), 0);
+  test(
+    'DOCX goes to the path chosen in the page, with ".docx" added; blank text and cancelling say nothing more',
+    { timeout: 120_000 },
+    async () => {
+      const page = await editorPage(browser, server);
+      const seen = await recordingToasts(page);
+      await openEditor(page, server, "blank.md");
+      await toolbarButton(page, "导出 Docx").click();
+      await toast(page, "warning", "无内容可导出");
+      assert.equal(await page.getByRole("dialog").count(), 0);
 
-    await openEditor(page, server, 'report.md');
-    const dialog = page.getByRole('dialog');
-    await toolbarButton(page, '导出 Docx').click();
-    await dialog.waitFor({ timeout: DIALOG_TIMEOUT_MS });
-    assert.match(await dialog.textContent(), /选择保存路径/);
-    await page.keyboard.press('Escape');
-    await dialog.waitFor({ state: 'hidden' });
-    await page.getByText('处理中...').waitFor({ state: 'hidden' });
+      await openEditor(page, server, "report.md");
+      const dialog = page.getByRole("dialog");
+      await toolbarButton(page, "导出 Docx").click();
+      await dialog.waitFor({ timeout: DIALOG_TIMEOUT_MS });
+      assert.match(await dialog.textContent(), /选择保存路径/);
+      await page.keyboard.press("Escape");
+      await dialog.waitFor({ state: "hidden" });
+      await page.getByText("处理中...").waitFor({ state: "hidden" });
 
-    await toolbarButton(page, '导出 Docx').click();
-    await saveAs(page, join(server.home, 'out'));
-    await exported(page, '导出 Docx 成功');
-    assert.deepEqual(await seen(), ['warning: 无内容可导出', 'success: 依赖就绪，正在转换文档...', 'success: 导出 Docx 成功']);
-    const xml = zipEntries(join(server.home, 'out.docx')).get('word/document.xml').toString('utf8');
-    assert.match(xml, /Intro &amp; &lt;Overview&gt;/);
-    assertClean(page);
-    await page.close();
-  });
+      await toolbarButton(page, "导出 Docx").click();
+      await saveAs(page, join(server.home, "out"));
+      await exported(page, "导出 Docx 成功");
+      assert.deepEqual(await seen(), [
+        "warning: 无内容可导出",
+        "success: 依赖就绪，正在转换文档...",
+        "success: 导出 Docx 成功",
+      ]);
+      const xml = zipEntries(join(server.home, "out.docx")).get("word/document.xml").toString("utf8");
+      assert.match(xml, /Intro &amp; &lt;Overview&gt;/);
+      assertClean(page);
+      await page.close();
+    },
+  );
 
-  test('"Xref" labels a figure, "@fig" offers it, and the export resolves the reference', { timeout: 120_000 }, async (t) => {
-    const page = await editorPage(browser, server);
-    const content = await openEditor(page, server, 'refs.md');
-    await toolbarButton(page, '格式化交叉引用').click();
-    await toast(page, 'success', '交叉引用已格式化');
-    const id = /\{#fig:(fig-[a-z0-9]{8})\}/.exec(await editorText(page))?.[1];
-    assert.ok(id, await editorText(page));
+  test(
+    '"Xref" labels a figure, "@fig" offers it, and the export resolves the reference',
+    { timeout: 120_000 },
+    async (t) => {
+      const page = await editorPage(browser, server);
+      const content = await openEditor(page, server, "refs.md");
+      await toolbarButton(page, "格式化交叉引用").click();
+      await toast(page, "success", "交叉引用已格式化");
+      const id = /\{#fig:(fig-[a-z0-9]{8})\}/.exec(await editorText(page))?.[1];
+      assert.ok(id, await editorText(page));
 
-    await content.click();
-    await page.keyboard.press('Control+End');
-    await page.keyboard.type('@fig');
-    const option = page.locator('.cm-tooltip-autocomplete li', { hasText: 'Chart' });
-    await option.waitFor();
-    t.diagnostic(`screenshot: ${await shot(page, 'export-completion')}`);
-    await page.keyboard.press('Enter');
-    await page.keyboard.type(' and [@fig:' + id + '].');
-    assert.ok((await editorText(page)).endsWith(`See @fig:${id} and [@fig:${id}].`));
+      await content.click();
+      await page.keyboard.press("Control+End");
+      await page.keyboard.type("@fig");
+      const option = page.locator(".cm-tooltip-autocomplete li", { hasText: "Chart" });
+      await option.waitFor();
+      t.diagnostic(`screenshot: ${await shot(page, "export-completion")}`);
+      await page.keyboard.press("Enter");
+      await page.keyboard.type(" and [@fig:" + id + "].");
+      assert.ok((await editorText(page)).endsWith(`See @fig:${id} and [@fig:${id}].`));
 
-    // The hover box names what the bracketed reference points to.
-    const spot = await content.evaluate((root, needle) => {
-      const walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
-      let last = null;
-      for (let node = walker.nextNode(); node; node = walker.nextNode()) if (node.textContent.includes(needle)) last = node;
-      const range = document.createRange();
-      const at = last.textContent.lastIndexOf(needle) + 2;
-      range.setStart(last, at);
-      range.setEnd(last, at + 1);
-      const rect = range.getBoundingClientRect();
-      return { x: rect.x + rect.width / 2, y: rect.y + rect.height / 2 };
-    }, id);
-    await page.mouse.move(spot.x, spot.y);
-    await page.locator('.cm-reference-hover', { hasText: '图片: Chart' }).waitFor();
-    await page.mouse.move(0, 0);
+      // The hover box names what the bracketed reference points to.
+      const spot = await content.evaluate((root, needle) => {
+        const walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
+        let last = null;
+        for (let node = walker.nextNode(); node; node = walker.nextNode())
+          if (node.textContent.includes(needle)) last = node;
+        const range = document.createRange();
+        const at = last.textContent.lastIndexOf(needle) + 2;
+        range.setStart(last, at);
+        range.setEnd(last, at + 1);
+        const rect = range.getBoundingClientRect();
+        return { x: rect.x + rect.width / 2, y: rect.y + rect.height / 2 };
+      }, id);
+      await page.mouse.move(spot.x, spot.y);
+      await page.locator(".cm-reference-hover", { hasText: "图片: Chart" }).waitFor();
+      await page.mouse.move(0, 0);
 
-    await toolbarButton(page, '导出 HTML').click();
-    await exported(page, 'HTML 已导出至 Downloads/refs.html');
-    const html = readFileSync(join(downloads(), 'refs.html'), 'utf8');
-    assert.doesNotMatch(html, /@fig:/);
-    // Both the bare reference from the completion and the bracketed one become the numbered link.
-    assert.equal(html.split(`<a href="#fig:${id}">图 1</a>`).length, 3, html);
-    assert.match(html, /<figcaption[^>]*>图 1: Chart<\/figcaption>/);
-    assertClean(page);
-    await page.close();
-  });
+      await toolbarButton(page, "导出 HTML").click();
+      await exported(page, "HTML 已导出至 Downloads/refs.html");
+      const html = readFileSync(join(downloads(), "refs.html"), "utf8");
+      assert.doesNotMatch(html, /@fig:/);
+      // Both the bare reference from the completion and the bracketed one become the numbered link.
+      assert.equal(html.split(`<a href="#fig:${id}">图 1</a>`).length, 3, html);
+      assert.match(html, /<figcaption[^>]*>图 1: Chart<\/figcaption>/);
+      assertClean(page);
+      await page.close();
+    },
+  );
 });

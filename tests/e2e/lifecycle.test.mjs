@@ -1,15 +1,15 @@
 // Starting and stopping browser mode: Ctrl+C and TERM end it the orderly way (exit status 0, port
 // released), and a port already in use is an error, not a second server sharing it.
-import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
-import net from 'node:net';
-import { test } from './runner.mjs';
-import { PENVARA, bridgeCall, isolatedEnv, startServer } from './support.mjs';
+import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
+import net from "node:net";
+import { test } from "./runner.mjs";
+import { PENVARA, bridgeCall, isolatedEnv, startServer } from "./support.mjs";
 
 function exitOf(child, timeoutMs) {
   return new Promise((done) => {
     const timer = setTimeout(() => done(null), timeoutMs);
-    child.once('exit', (code, signal) => {
+    child.once("exit", (code, signal) => {
       clearTimeout(timer);
       done({ code, signal });
     });
@@ -18,16 +18,16 @@ function exitOf(child, timeoutMs) {
 
 function portAcceptsConnections(port) {
   return new Promise((done) => {
-    const socket = net.connect(port, '127.0.0.1');
-    socket.once('connect', () => (socket.destroy(), done(true)));
-    socket.once('error', () => done(false));
+    const socket = net.connect(port, "127.0.0.1");
+    socket.once("connect", () => (socket.destroy(), done(true)));
+    socket.once("error", () => done(false));
   });
 }
 
-for (const signal of ['SIGTERM', 'SIGINT']) {
+for (const signal of ["SIGTERM", "SIGINT"]) {
   test(`${signal} ends the server with status 0 and frees its port`, { timeout: 30_000 }, async () => {
     const server = await startServer();
-    assert.deepEqual(await bridgeCall(server, 'system.System.GetVersion', []), { result: '0.2.0' });
+    assert.deepEqual(await bridgeCall(server, "system.System.GetVersion", []), { result: "0.2.0" });
     const exited = exitOf(server.child, 5_000);
     server.child.kill(signal);
     const outcome = await exited;
@@ -37,26 +37,26 @@ for (const signal of ['SIGTERM', 'SIGINT']) {
   });
 }
 
-test('a second server on a port in use fails and leaves the first alone', { timeout: 30_000 }, async () => {
+test("a second server on a port in use fails and leaves the first alone", { timeout: 30_000 }, async () => {
   const first = await startServer();
   try {
-    const second = spawn(PENVARA, ['--serve', '--port', String(first.port)], {
+    const second = spawn(PENVARA, ["--serve", "--port", String(first.port)], {
       env: isolatedEnv(first.home),
-      stdio: ['ignore', 'pipe', 'pipe'],
+      stdio: ["ignore", "pipe", "pipe"],
     });
-    let output = '';
-    second.stdout.on('data', (d) => (output += d));
-    second.stderr.on('data', (d) => (output += d));
+    let output = "";
+    second.stdout.on("data", (d) => (output += d));
+    second.stderr.on("data", (d) => (output += d));
     const outcome = await exitOf(second, 5_000);
     if (!outcome) {
-      second.kill('SIGKILL');
+      second.kill("SIGKILL");
       await exitOf(second, 5_000);
     }
     assert.ok(outcome, `the second server kept running on the same port; it said: ${output.trim()}`);
-    assert.notEqual(outcome.code, 0, 'a failed start must not report success');
+    assert.notEqual(outcome.code, 0, "a failed start must not report success");
     assert.match(output, /address already in use/);
     assert.doesNotMatch(output, /Penvara is serving at/);
-    assert.deepEqual(await bridgeCall(first, 'system.System.GetVersion', []), { result: '0.2.0' });
+    assert.deepEqual(await bridgeCall(first, "system.System.GetVersion", []), { result: "0.2.0" });
   } finally {
     await first.stop();
   }

@@ -1,29 +1,29 @@
 // Shared pieces of the end-to-end tests: a real `penvara --serve` on a free loopback port with a
 // temporary HOME and workspace, Debian's Chromium driven by playwright-core, and raw HTTP requests whose
 // headers the test controls completely.
-import { spawn } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
-import http from 'node:http';
-import net from 'node:net';
-import { createRequire } from 'node:module';
-import { tmpdir } from 'node:os';
-import { dirname, join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { spawn } from "node:child_process";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import http from "node:http";
+import net from "node:net";
+import { createRequire } from "node:module";
+import { tmpdir } from "node:os";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
 
-export const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
-const requireFromPage = createRequire(join(ROOT, 'frontend/package.json'));
-export const { chromium } = requireFromPage('playwright-core');
+export const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
+const requireFromPage = createRequire(join(ROOT, "frontend/package.json"));
+export const { chromium } = requireFromPage("playwright-core");
 
-export const PENVARA = process.env.PENVARA_BIN || join(ROOT, 'build/penvara');
-export const CHROMIUM = process.env.PENVARA_CHROMIUM || '/usr/bin/chromium';
+export const PENVARA = process.env.PENVARA_BIN || join(ROOT, "build/penvara");
+export const CHROMIUM = process.env.PENVARA_CHROMIUM || "/usr/bin/chromium";
 export const CHROMIUM_FLAGS = [
-  '--headless',
-  '--no-sandbox',
-  '--disable-gpu',
-  '--no-first-run',
-  '--disable-background-networking',
-  '--disable-component-update',
-  '--disable-sync',
+  "--headless",
+  "--no-sandbox",
+  "--disable-gpu",
+  "--no-first-run",
+  "--disable-background-networking",
+  "--disable-component-update",
+  "--disable-sync",
 ];
 
 const ADDRESS_LINE = /^Penvara is serving at (http:\/\/127\.0\.0\.1:(\d+)\/)#token=([0-9a-f]{64})$/m;
@@ -38,8 +38,8 @@ export function tempDir(prefix) {
 export function freePort() {
   return new Promise((resolvePort, reject) => {
     const probe = net.createServer();
-    probe.once('error', reject);
-    probe.listen(0, '127.0.0.1', () => {
+    probe.once("error", reject);
+    probe.listen(0, "127.0.0.1", () => {
       const { port } = probe.address();
       probe.close(() => resolvePort(port));
     });
@@ -49,7 +49,7 @@ export function freePort() {
 /** The caller's environment with everything per-user pointed into the temporary HOME. */
 export function isolatedEnv(home, extra = {}) {
   const env = { ...process.env, HOME: home, ...extra };
-  for (const name of ['XDG_CONFIG_HOME', 'XDG_DATA_HOME', 'XDG_CACHE_HOME', 'XDG_STATE_HOME', 'XDG_DOWNLOAD_DIR']) {
+  for (const name of ["XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "XDG_DOWNLOAD_DIR"]) {
     if (!(name in extra)) delete env[name];
   }
   return env;
@@ -58,32 +58,32 @@ export function isolatedEnv(home, extra = {}) {
 function startOnce(port, home, workspace, env, openWorkspace, openPath) {
   return new Promise((resolveStart, reject) => {
     const folder = openWorkspace ? [join(workspace, openPath)] : [];
-    const child = spawn(PENVARA, ['--serve', '--port', String(port), ...folder], {
+    const child = spawn(PENVARA, ["--serve", "--port", String(port), ...folder], {
       cwd: workspace,
       env: isolatedEnv(home, env),
-      stdio: ['ignore', 'pipe', 'pipe'],
+      stdio: ["ignore", "pipe", "pipe"],
     });
-    const server = { child, home, workspace, port, stdout: '', stderr: '', exited: null };
+    const server = { child, home, workspace, port, stdout: "", stderr: "", exited: null };
     const timer = setTimeout(() => fail(new Error(`no address line within ${START_TIMEOUT_MS} ms`)), START_TIMEOUT_MS);
     function fail(error) {
       clearTimeout(timer);
-      child.kill('SIGKILL');
+      child.kill("SIGKILL");
       error.message += `\nstdout: ${server.stdout}\nstderr: ${server.stderr}`;
       reject(error);
     }
-    child.stdout.setEncoding('utf8').on('data', (text) => {
+    child.stdout.setEncoding("utf8").on("data", (text) => {
       server.stdout += text;
       const match = ADDRESS_LINE.exec(server.stdout);
       if (match && !server.token) {
         clearTimeout(timer);
-        Object.assign(server, { origin: match[1].replace(/\/$/, ''), base: match[1], token: match[3] });
+        Object.assign(server, { origin: match[1].replace(/\/$/, ""), base: match[1], token: match[3] });
         server.url = `${server.base}#token=${server.token}`;
         resolveStart(server);
       }
     });
-    child.stderr.setEncoding('utf8').on('data', (text) => (server.stderr += text));
-    child.once('error', fail);
-    child.once('exit', (code, signal) => {
+    child.stderr.setEncoding("utf8").on("data", (text) => (server.stderr += text));
+    child.once("error", fail);
+    child.once("exit", (code, signal) => {
       server.exited = { code, signal };
       if (!server.token) fail(new Error(`penvara exited early (code ${code}, signal ${signal})`));
     });
@@ -100,15 +100,15 @@ function quietNotesService() {
   quietNotes ??= new Promise((resolveAddress) => {
     const server = http.createServer((req, res) => {
       res.writeHead(200, {
-        'Access-Control-Allow-Origin': req.headers.origin ?? '*',
-        'Access-Control-Allow-Credentials': 'true',
-        'Access-Control-Allow-Headers': 'Content-Type',
-        'Access-Control-Allow-Methods': 'GET, POST, PUT, DELETE',
+        "Access-Control-Allow-Origin": req.headers.origin ?? "*",
+        "Access-Control-Allow-Credentials": "true",
+        "Access-Control-Allow-Headers": "Content-Type",
+        "Access-Control-Allow-Methods": "GET, POST, PUT, DELETE",
       });
       res.end();
     });
     server.unref();
-    server.listen(0, '127.0.0.1', () => resolveAddress(`http://127.0.0.1:${server.address().port}`));
+    server.listen(0, "127.0.0.1", () => resolveAddress(`http://127.0.0.1:${server.address().port}`));
   });
   return quietNotes;
 }
@@ -125,10 +125,10 @@ export async function startServer({
   env: given = {},
   port,
   openWorkspace = true,
-  openPath = '',
+  openPath = "",
   prepare,
-  home = tempDir('home'),
-  workspace = tempDir('work'),
+  home = tempDir("home"),
+  workspace = tempDir("work"),
 } = {}) {
   const env = { PENVARA_NOTES_URL: await quietNotesService(), ...given };
   prepare?.(workspace);
@@ -152,12 +152,12 @@ export async function startServer({
 export async function stopServer(server, { keepFolders = false } = {}) {
   const { child } = server;
   if (!server.exited) {
-    const exited = new Promise((done) => child.once('exit', (code, signal) => done({ code, signal })));
-    child.kill('SIGTERM');
+    const exited = new Promise((done) => child.once("exit", (code, signal) => done({ code, signal })));
+    child.kill("SIGTERM");
     const timer = new Promise((done) => setTimeout(() => done(null), STOP_TIMEOUT_MS));
     server.exited = await Promise.race([exited, timer]);
     if (!server.exited) {
-      child.kill('SIGKILL');
+      child.kill("SIGKILL");
       server.exited = { ...(await exited), lingered: true };
     }
   }
@@ -176,23 +176,24 @@ export function launchBrowser() {
  * One HTTP request to the server over loopback with exactly the given headers (Host included; node adds
  * nothing but Content-Length). Resolves with { status, headers, body }.
  */
-export function rawRequest(server, { method = 'POST', path = '/api/call', headers = {}, body, timeoutMs = 10_000 }) {
+export function rawRequest(server, { method = "POST", path = "/api/call", headers = {}, body, timeoutMs = 10_000 }) {
   return new Promise((resolveReply, reject) => {
-    const payload = body === undefined ? undefined : Buffer.from(typeof body === 'string' ? body : JSON.stringify(body));
+    const payload =
+      body === undefined ? undefined : Buffer.from(typeof body === "string" ? body : JSON.stringify(body));
     const all = { Host: `127.0.0.1:${server.port}`, ...headers };
     for (const [k, v] of Object.entries(all)) if (v === undefined) delete all[k];
-    if (payload) all['Content-Length'] = payload.length;
+    if (payload) all["Content-Length"] = payload.length;
     const request = http.request(
-      { host: '127.0.0.1', port: server.port, method, path, headers: all, setHost: false, agent: false },
+      { host: "127.0.0.1", port: server.port, method, path, headers: all, setHost: false, agent: false },
       (response) => {
-        let text = '';
-        response.setEncoding('utf8');
-        response.on('data', (chunk) => (text += chunk));
-        response.on('end', () => resolveReply({ status: response.statusCode, headers: response.headers, body: text }));
+        let text = "";
+        response.setEncoding("utf8");
+        response.on("data", (chunk) => (text += chunk));
+        response.on("end", () => resolveReply({ status: response.statusCode, headers: response.headers, body: text }));
       },
     );
     request.setTimeout(timeoutMs, () => request.destroy(new Error(`no reply within ${timeoutMs} ms`)));
-    request.once('error', reject);
+    request.once("error", reject);
     request.end(payload);
   });
 }
@@ -200,7 +201,7 @@ export function rawRequest(server, { method = 'POST', path = '/api/call', header
 /** A bridge call with this run's token and correct headers; resolves with the parsed JSON reply. */
 export async function bridgeCall(server, method, args, { timeoutMs } = {}) {
   const reply = await rawRequest(server, {
-    headers: { 'X-Penvara-Token': server.token, 'Content-Type': 'application/json' },
+    headers: { "X-Penvara-Token": server.token, "Content-Type": "application/json" },
     body: { method, args },
     timeoutMs,
   });
@@ -210,7 +211,7 @@ export async function bridgeCall(server, method, args, { timeoutMs } = {}) {
 
 /** The most memory the process has held resident so far, in MiB (Linux). */
 export function peakResidentMiB(pid) {
-  const match = /^VmHWM:\s+(\d+) kB$/m.exec(readFileSync(`/proc/${pid}/status`, 'utf8'));
+  const match = /^VmHWM:\s+(\d+) kB$/m.exec(readFileSync(`/proc/${pid}/status`, "utf8"));
   return Number(match[1]) / 1024;
 }
 
@@ -221,24 +222,24 @@ export function peakResidentMiB(pid) {
  */
 export function sendChunked(server, head, totalBytes) {
   return new Promise((resolveSent) => {
-    const chunk = Buffer.concat([Buffer.from('100000\r\n'), Buffer.alloc(1 << 20, 'a'), Buffer.from('\r\n')]);
-    const socket = net.connect(server.port, '127.0.0.1');
+    const chunk = Buffer.concat([Buffer.from("100000\r\n"), Buffer.alloc(1 << 20, "a"), Buffer.from("\r\n")]);
+    const socket = net.connect(server.port, "127.0.0.1");
     let sent = 0;
-    let received = '';
+    let received = "";
     let open = true;
-    socket.setEncoding('utf8').on('data', (text) => (received += text));
-    socket.on('error', () => {});  // the server closes while this side is still sending
-    socket.once('close', () => {
+    socket.setEncoding("utf8").on("data", (text) => (received += text));
+    socket.on("error", () => {}); // the server closes while this side is still sending
+    socket.once("close", () => {
       open = false;
       resolveSent({ sent, received });
     });
-    socket.once('connect', async () => {
+    socket.once("connect", async () => {
       socket.write(head);
       while (open && sent < totalBytes) {
         sent += 1 << 20;
-        if (!socket.write(chunk)) await new Promise((drained) => socket.once('drain', drained).once('close', drained));
+        if (!socket.write(chunk)) await new Promise((drained) => socket.once("drain", drained).once("close", drained));
       }
-      if (open) socket.end('0\r\n\r\n');
+      if (open) socket.end("0\r\n\r\n");
     });
   });
 }

@@ -1,13 +1,13 @@
 // Pieces shared by the shell and explorer tests: generated workspace content, the page opened on a
 // workspace with its errors collected, the page's own prompt/confirm questions, and screenshots.
-import assert from 'node:assert/strict';
-import { mkdirSync, writeFileSync } from 'node:fs';
-import { dirname, join } from 'node:path';
-import { deflateSync } from 'node:zlib';
-import { tempDir } from './support.mjs';
+import assert from "node:assert/strict";
+import { mkdirSync, writeFileSync } from "node:fs";
+import { dirname, join } from "node:path";
+import { deflateSync } from "node:zlib";
+import { tempDir } from "./support.mjs";
 
 /** The theme's accent colour as computed styles report it. */
-export const ACCENT = 'rgb(0, 122, 204)';
+export const ACCENT = "rgb(0, 122, 204)";
 
 /**
  * Writes a tree below root: keys are relative paths, a key ending in "/" is a folder, any other key a
@@ -16,7 +16,7 @@ export const ACCENT = 'rgb(0, 122, 204)';
 export function writeTree(root, entries) {
   for (const [relative, content] of Object.entries(entries)) {
     const full = join(root, relative);
-    if (relative.endsWith('/')) {
+    if (relative.endsWith("/")) {
       mkdirSync(full, { recursive: true });
     } else {
       mkdirSync(dirname(full), { recursive: true });
@@ -39,7 +39,7 @@ function crc32(bytes) {
 
 /** One PNG chunk: length, type, data and its CRC. */
 export function pngChunk(type, data) {
-  const body = Buffer.concat([Buffer.from(type, 'latin1'), data]);
+  const body = Buffer.concat([Buffer.from(type, "latin1"), data]);
   const length = Buffer.alloc(4);
   length.writeUInt32BE(data.length);
   const crc = Buffer.alloc(4);
@@ -61,16 +61,16 @@ export function gradientPng(width = 96, height = 64) {
   }
   return Buffer.concat([
     Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
-    pngChunk('IHDR', header),
-    pngChunk('IDAT', deflateSync(Buffer.concat(rows))),
-    pngChunk('IEND', Buffer.alloc(0)),
+    pngChunk("IHDR", header),
+    pngChunk("IDAT", deflateSync(Buffer.concat(rows))),
+    pngChunk("IEND", Buffer.alloc(0)),
   ]);
 }
 
 let shots;
 /** Saves a screenshot into the run's shots folder and returns its path. */
 export async function shot(page, name) {
-  if (!shots) mkdirSync((shots = process.env.PENVARA_E2E_SHOTS || tempDir('shots')), { recursive: true });
+  if (!shots) mkdirSync((shots = process.env.PENVARA_E2E_SHOTS || tempDir("shots")), { recursive: true });
   const path = join(shots, `${name}.png`);
   await page.screenshot({ path });
   return path;
@@ -84,13 +84,13 @@ export async function openWorkspacePage(browser, server, { viewport = { width: 1
   const page = await browser.newPage({ viewport });
   page.setDefaultTimeout(10_000);
   page.problems = [];
-  page.on('pageerror', (error) => page.problems.push(`page error: ${error.message}`));
-  page.on('console', (message) => {
-    if (message.type() === 'error') page.problems.push(message.text());
+  page.on("pageerror", (error) => page.problems.push(`page error: ${error.message}`));
+  page.on("console", (message) => {
+    if (message.type() === "error") page.problems.push(message.text());
   });
   await page.goto(server.url);
-  await page.locator('.status-bar .workspace').waitFor();
-  await page.locator('.tree-row').first().waitFor();
+  await page.locator(".status-bar .workspace").waitFor();
+  await page.locator(".tree-row").first().waitFor();
   return page;
 }
 
@@ -103,16 +103,22 @@ export function assertClean(page) {
  * an input box), null cancels. Resolves with what was asked: { type, message, defaultValue }.
  */
 export async function answerNext(page, answer) {
-  const dialog = page.locator('.dialog-backdrop .dialog[data-kind="input"], .dialog-backdrop .dialog[data-kind="message"]').first();
+  const dialog = page
+    .locator('.dialog-backdrop .dialog[data-kind="input"], .dialog-backdrop .dialog[data-kind="message"]')
+    .first();
   await dialog.waitFor();
-  const id = await dialog.getAttribute('data-id');
-  const input = (await dialog.getAttribute('data-kind')) === 'input';
+  const id = await dialog.getAttribute("data-id");
+  const input = (await dialog.getAttribute("data-kind")) === "input";
   const asked = input
-    ? { type: 'prompt', message: await dialog.locator('.dialog-title').textContent(), defaultValue: await dialog.locator('input').inputValue() }
-    : { type: 'confirm', message: await dialog.locator('.message').textContent(), defaultValue: '' };
-  if (answer !== null && input) await dialog.locator('input').fill(answer);
-  await dialog.getByRole('button', { name: answer === null ? '取消' : '确定', exact: true }).click();
-  await page.locator(`.dialog[data-id="${id}"]`).waitFor({ state: 'detached' });
+    ? {
+        type: "prompt",
+        message: await dialog.locator(".dialog-title").textContent(),
+        defaultValue: await dialog.locator("input").inputValue(),
+      }
+    : { type: "confirm", message: await dialog.locator(".message").textContent(), defaultValue: "" };
+  if (answer !== null && input) await dialog.locator("input").fill(answer);
+  await dialog.getByRole("button", { name: answer === null ? "取消" : "确定", exact: true }).click();
+  await page.locator(`.dialog[data-id="${id}"]`).waitFor({ state: "detached" });
   return asked;
 }
 
@@ -123,7 +129,7 @@ export function row(page, path) {
 
 /** The names the tree shows, top to bottom. */
 export function treeNames(page) {
-  return page.locator('.tree-row .name').allTextContents();
+  return page.locator(".tree-row .name").allTextContents();
 }
 
 /** Waits until the tree shows exactly these names, top to bottom, then checks them. */

@@ -44,10 +44,10 @@ DesktopBus::DesktopBus() {
     address_ = SpawnDaemon(daemon_);
     if (!started()) return;
     setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
-    conn_ = g_dbus_connection_new_for_address_sync(
-        address_.c_str(),
-        GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, nullptr);
+    conn_ = g_dbus_connection_new_for_address_sync(address_.c_str(),
+                                                   GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+                                                   nullptr, nullptr, nullptr);
     if (!conn_) return;
     context_ = g_main_context_new();
     g_main_context_push_thread_default(context_);
@@ -57,9 +57,10 @@ DesktopBus::DesktopBus() {
                                       nullptr, nullptr);
     g_dbus_node_info_unref(info);
     g_main_context_pop_thread_default(context_);
-    GVariant* owned = g_dbus_connection_call_sync(
-        conn_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
-        g_variant_new("(su)", "org.freedesktop.FileManager1", 0u), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+    GVariant* owned =
+        g_dbus_connection_call_sync(conn_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                    "RequestName", g_variant_new("(su)", "org.freedesktop.FileManager1", 0u), nullptr,
+                                    G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
     if (owned) g_variant_unref(owned);
     loop_ = g_main_loop_new(context_, FALSE);
     thread_ = std::thread([this] { g_main_loop_run(loop_); });

@@ -47,7 +47,8 @@ TEST_F(FileOpsTest, WriteFileCreatesFoldersAndReplacesTheWholeDocument) {
     EXPECT_EQ(ReadText(path), "through the link");
     EXPECT_EQ(ModeOf(path), 0600u);
     EXPECT_EQ(fs::directory_entry(ws / "a/b").is_directory(), true);
-    EXPECT_EQ(std::distance(fs::directory_iterator(ws / "a/b"), fs::directory_iterator()), 1) << "no temporary file left";
+    EXPECT_EQ(std::distance(fs::directory_iterator(ws / "a/b"), fs::directory_iterator()), 1)
+        << "no temporary file left";
 }
 
 TEST_F(FileOpsTest, WriteFileBase64AcceptsPaddingOrNoneAndLineBreaks) {
@@ -83,8 +84,10 @@ TEST_F(FileOpsTest, WriteFileBase64AcceptsPaddingOrNoneAndLineBreaks) {
         }
     }
     const std::string log = LogText();
-    EXPECT_NE(log.find("[INFO] WriteFileBase64: path=" + (ws / "out0/file.bin") + ", data_len=16\n"), std::string::npos);
-    EXPECT_NE(log.find("[INFO] WriteFileBase64: decoded 11 bytes, writing to " + (ws / "out0/file.bin") + "\n"), std::string::npos);
+    EXPECT_NE(log.find("[INFO] WriteFileBase64: path=" + (ws / "out0/file.bin") + ", data_len=16\n"),
+              std::string::npos);
+    EXPECT_NE(log.find("[INFO] WriteFileBase64: decoded 11 bytes, writing to " + (ws / "out0/file.bin") + "\n"),
+              std::string::npos);
     EXPECT_NE(log.find("[ERROR] WriteFileBase64: empty base64 data\n"), std::string::npos);
     EXPECT_NE(log.find("[ERROR] WriteFileBase64: decode error: illegal base64 data at input byte "), std::string::npos);
 }

@@ -28,7 +28,9 @@ protected:
         fs::create_directories(Imgs());
     }
     ImagesIndex Index() { return ParseImagesIndex(ReadText(Imgs(kImagesIndexName))); }
-    void SaveIndex(const std::vector<ImageRecord>& records) { WriteText(Imgs(kImagesIndexName), FormatImagesIndex({records})); }
+    void SaveIndex(const std::vector<ImageRecord>& records) {
+        WriteText(Imgs(kImagesIndexName), FormatImagesIndex({records}));
+    }
 };
 
 const std::regex kLocalTime(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(Z|[+-]\d\d:\d\d))");
@@ -39,15 +41,18 @@ TEST_F(ImageRefsTest, RescanCountsEveryLinkAndKeepsTheFirstTitleInWalkOrder) {
     Put("a.md", Link("one.png") + " and " + Link("one.png") + Link("two.png", "Two"));
     Put("m/deep.markdown", Link("one.png", "Deep") + Link("nofile.png", "X"));  // "m" comes before "z.md"
     Put("z.md", Link("one.png", "Zed") + " ![](http://127.0.0.1:10751/two.png) ![](http://localhost:8080/two.png)");
-    for (const char* ignored : {"test/t.md", "imgs/i.md", "node_modules/n.md", ".hidden/h.md", "x/build/b.md", ".h.md", "plain.txt"})
+    for (const char* ignored :
+         {"test/t.md", "imgs/i.md", "node_modules/n.md", ".hidden/h.md", "x/build/b.md", ".h.md", "plain.txt"})
         Put(ignored, Link("unused.png", "Ignored"));
-    SaveIndex({{"unused.png", "old title", 7, 1, "2020-01-02T03:04:05Z"}, {"gone.png", "", 1, 1, "2020-01-01T00:00:00Z"}});
+    SaveIndex(
+        {{"unused.png", "old title", 7, 1, "2020-01-02T03:04:05Z"}, {"gone.png", "", 1, 1, "2020-01-01T00:00:00Z"}});
 
     auto scanned = fm.ScanAllImageRefs();
     ASSERT_TRUE(scanned.ok()) << scanned.error.text;
     EXPECT_EQ(scanned.value, ReadText(Imgs(kImagesIndexName))) << "the text returned is the text written";
     auto records = Index().images;
-    ASSERT_EQ(records.size(), 5u) << "one.png, two.png, unused.png, notes.txt and i.md; not backup.JSON nor a temporary file";
+    ASSERT_EQ(records.size(), 5u)
+        << "one.png, two.png, unused.png, notes.txt and i.md; not backup.JSON nor a temporary file";
     EXPECT_EQ(records[0].fileName, "one.png");
     EXPECT_EQ(records[0].refCount, 4);
     EXPECT_EQ(records[0].title, "Deep");

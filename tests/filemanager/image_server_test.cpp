@@ -113,11 +113,28 @@ TEST_F(ImageServerTest, ServesStoredBytesWithBothHeaders) {
 }
 
 TEST_F(ImageServerTest, GivesNothingButPlainFilesOfTheImageFolder) {
-    for (const char* target : {"/../secret.txt", "/..%2fsecret.txt", "/%2e%2e/secret.txt", "/%2e%2e%2fsecret.txt",
-                               "/%252e%252e%252fsecret.txt", "/..%5csecret.txt", "/%5c..%5csecret.txt",
-                               "/..\\secret.txt", "//secret.txt", "/sub/inner.png", "/sub%2finner.png", "/sub",
-                               "/sub/", "/", "/images.json", "/IMAGES.JSON", "/images%2ejson", "/.hidden.png",
-                               "/%2ehidden.png", "/link.png", "/pic.png%00", "/missing.png"}) {
+    for (const char* target : {"/../secret.txt",
+                               "/..%2fsecret.txt",
+                               "/%2e%2e/secret.txt",
+                               "/%2e%2e%2fsecret.txt",
+                               "/%252e%252e%252fsecret.txt",
+                               "/..%5csecret.txt",
+                               "/%5c..%5csecret.txt",
+                               "/..\\secret.txt",
+                               "//secret.txt",
+                               "/sub/inner.png",
+                               "/sub%2finner.png",
+                               "/sub",
+                               "/sub/",
+                               "/",
+                               "/images.json",
+                               "/IMAGES.JSON",
+                               "/images%2ejson",
+                               "/.hidden.png",
+                               "/%2ehidden.png",
+                               "/link.png",
+                               "/pic.png%00",
+                               "/missing.png"}) {
         RawResponse res = Get(port, target);
         EXPECT_EQ(res.status, 404) << target;
         EXPECT_EQ(res.body.find("SECRET"), std::string::npos) << target;
@@ -145,16 +162,21 @@ TEST_F(ImageServerTest, EveryReplyForbidsScriptsAndSniffing) {
         RawResponse res = Get(port, c.target, c.method, c.host);
         res.head += "\r\n";  // every field line ends alike
         EXPECT_EQ(res.status, c.status) << c.target;
-        EXPECT_NE(res.head.find("\r\nContent-Security-Policy: default-src 'none'; style-src 'unsafe-inline'; sandbox\r\n"),
-                  std::string::npos) << c.target << " " << c.method << "\n" << res.head;
-        EXPECT_NE(res.head.find("\r\nX-Content-Type-Options: nosniff\r\n"), std::string::npos) << c.target << " " << c.method;
+        EXPECT_NE(
+            res.head.find("\r\nContent-Security-Policy: default-src 'none'; style-src 'unsafe-inline'; sandbox\r\n"),
+            std::string::npos)
+            << c.target << " " << c.method << "\n"
+            << res.head;
+        EXPECT_NE(res.head.find("\r\nX-Content-Type-Options: nosniff\r\n"), std::string::npos)
+            << c.target << " " << c.method;
     }
     EXPECT_NE(Get(port, "/drawing.svg").head.find("Content-Type: image/svg+xml"), std::string::npos);
 }
 
 TEST_F(ImageServerTest, RefusesOtherHostsAndMethods) {
     const std::string p = std::to_string(port);
-    for (const std::string& host : std::vector<std::string>{"evil.example:" + p, "localhost", "127.0.0.1", "localhost:1", "[::1]:" + p}) {
+    for (const std::string& host :
+         std::vector<std::string>{"evil.example:" + p, "localhost", "127.0.0.1", "localhost:1", "[::1]:" + p}) {
         RawResponse res = Get(port, "/pic.png", "GET", host);
         EXPECT_EQ(res.status, 403) << host;
         EXPECT_EQ(res.head.find("Cache-Control"), std::string::npos) << host;
@@ -289,7 +311,8 @@ private:
     std::string buffer_;
 };
 
-std::string Request(int port, const std::string& target, const std::string& fields = "", const std::string& method = "GET") {
+std::string Request(int port, const std::string& target, const std::string& fields = "",
+                    const std::string& method = "GET") {
     return method + " " + target + " HTTP/1.1\r\nHost: localhost:" + std::to_string(port) + "\r\n" + fields + "\r\n";
 }
 
@@ -324,7 +347,8 @@ TEST_F(ImageServerTest, AnswersTheOneRangeAskedForAndIgnoresTheRest) {
         EXPECT_EQ(res.body, test.body) << test.fields;
         const size_t at = res.head.find("Content-Range: ");
         EXPECT_EQ(at == std::string::npos ? "" : res.head.substr(at + 15, res.head.find("\r\n", at) - at - 15),
-                  test.contentRange) << test.fields;
+                  test.contentRange)
+            << test.fields;
         EXPECT_EQ(res.head.find("Cache-Control") != std::string::npos, test.status != 416) << test.fields;
     }
 }
@@ -443,8 +467,9 @@ TEST_F(BusyPortTest, ABusyPortFailsOnceAndTheFailureIsRemembered) {
     FileManager service{log, busy};
     ASSERT_TRUE(config::UpdatePenvaraConfig([&](config::PenvaraConfig& c) { c.LastWorkspace = ws.str(); }).ok());
     service.Startup(nullptr);
-    const std::string expected = "port " + std::to_string(holder.port()) + " is busy: bind 127.0.0.1:" +
-                                 std::to_string(holder.port()) + ": address already in use";
+    const std::string expected = "port " + std::to_string(holder.port()) +
+                                 " is busy: bind 127.0.0.1:" + std::to_string(holder.port()) +
+                                 ": address already in use";
     EXPECT_NE(LogText().find("[ERROR] " + expected + "\n"), std::string::npos);
     EXPECT_NE(LogText().find("[ERROR] Failed to start image server: " + expected + "\n"), std::string::npos);
     EXPECT_EQ(service.ImageServerProblem(), expected);

@@ -19,7 +19,8 @@ std::vector<std::string> Names(const Listing& listing) {
 }
 
 TEST_F(ListingTest, AllFilesListingLeavesOutHiddenSkippedAndExecutables) {
-    for (const char* folder : {"node_modules", "Node_Modules", ".git", ".vscode", "build", "ThirdParty", "thirdparty", "docs"})
+    for (const char* folder :
+         {"node_modules", "Node_Modules", ".git", ".vscode", "build", "ThirdParty", "thirdparty", "docs"})
         fs::create_directories(ws / folder);
     // The skip list is for folders: files of those names stay.
     for (const char* file : {".env", "Setup.EXE", "notes.txt", "Photo.JPG", "README", "archive.tar.gz", "odd.", "test"})
@@ -62,8 +63,8 @@ TEST_F(ListingTest, SortsFoldersFirstThenByLowerCasedNameBytes) {
     for (auto list : {&FileManager::ListDir, &FileManager::ListDirDocMode}) {
         auto listing = (fm.*list)(ws.str());
         ASSERT_TRUE(listing.ok());
-        EXPECT_EQ(Names(listing.value), (std::vector<std::string>{"A", "b", "c", "10.md", "9.md", "alpha.md",
-                                                                  "Zeta.md", "éa.md", "Ébc.md"}));
+        EXPECT_EQ(Names(listing.value),
+                  (std::vector<std::string>{"A", "b", "c", "10.md", "9.md", "alpha.md", "Zeta.md", "éa.md", "Ébc.md"}));
     }
 }
 

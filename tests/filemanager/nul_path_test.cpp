@@ -16,13 +16,15 @@ using ::testing::EndsWith;
 
 using NulPathTest = FileManagerTest;
 
-std::string WithNul(const std::string& before, const std::string& after) { return before + std::string(1, '\0') + after; }
+std::string WithNul(const std::string& before, const std::string& after) {
+    return before + std::string(1, '\0') + after;
+}
 
 TEST_F(NulPathTest, EveryOperationRefusesAPathOrNameHoldingNul) {
     UseWorkspace();
     const std::string doc = Put("a.md", "A");
     Put("keep/inside.md", "keep");
-    const std::string nulDoc = WithNul(doc, ".png");    // cut short, it names a.md
+    const std::string nulDoc = WithNul(doc, ".png");        // cut short, it names a.md
     const std::string nulDir = WithNul(ws / "keep", "/x");  // cut short, the folder keep
     struct Case {
         const char* operation;

@@ -96,7 +96,9 @@ TEST_F(TextSearchTest, FindsHitsByTheQueryAndItsOptions) {
         {"中文", {}, {"中文.md:1:2:2", "中文.md:2:2:2"}},
         // Whole words: letters, digits, "_" and accented letters continue a word; "." does not.
         {"cat", opts(false, true, false), {"words.md:1:0:3", "words.md:2:4:3"}},
-        {"cat", opts(true, false, false), {"words.md:1:0:3", "words.md:1:7:3", "words.md:1:11:3", "words.md:1:20:3", "words.md:2:19:3"}},
+        {"cat",
+         opts(true, false, false),
+         {"words.md:1:0:3", "words.md:1:7:3", "words.md:1:11:3", "words.md:1:20:3", "words.md:2:19:3"}},
         {"中文", opts(false, true, false), {"中文.md:1:2:2", "中文.md:2:2:2"}},
         // Columns count UTF-16 code units: the emoji takes two.
         {"match", {}, {"crlf.md:2:4:5", "crlf.md:3:0:5", "emoji.md:1:3:5", "old_mac.md:2:7:5"}},
@@ -108,7 +110,9 @@ TEST_F(TextSearchTest, FindsHitsByTheQueryAndItsOptions) {
         {"sat.", {}, {"words.md:2:8:4"}},
         {"s.t", {}, {}},
         // At most five hits of a line; the next line is searched again.
-        {"ab", opts(false, true, false), {"many.md:1:0:2", "many.md:1:3:2", "many.md:1:6:2", "many.md:1:9:2", "many.md:1:12:2", "many.md:2:0:2"}},
+        {"ab",
+         opts(false, true, false),
+         {"many.md:1:0:2", "many.md:1:3:2", "many.md:1:6:2", "many.md:1:9:2", "many.md:1:12:2", "many.md:2:0:2"}},
     };
     for (const auto& c : cases) {
         Search(c.query, c.options);
@@ -183,7 +187,8 @@ TEST_F(TextSearchTest, LongLineIsShownAroundItsHit) {
     EXPECT_EQ(hit["column"], 3002);
     std::string text = hit["text"];
     EXPECT_LE(text.size(), kShownLineBytes + 4);
-    EXPECT_EQ(text.substr(hit["column"].get<size_t>() - hit["textColumn"].get<size_t>() + 1, 6), "needle");  // "é" is 2 bytes, 1 unit
+    EXPECT_EQ(text.substr(hit["column"].get<size_t>() - hit["textColumn"].get<size_t>() + 1, 6),
+              "needle");  // "é" is 2 bytes, 1 unit
 }
 
 TEST_F(TextSearchTest, HitsLeaveInBatchesThatCarryTheSearchId) {

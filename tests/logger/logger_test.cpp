@@ -45,9 +45,9 @@ TEST(Logger, WritesStampedLinesWithLevelsAndRawBlocks) {
 
     const std::string text = ReadText(TodaysLog(home));
     const std::string stamp = R"(\[\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\] )";
-    EXPECT_TRUE(std::regex_match(text, std::regex(stamp + R"(\[INFO\] one\n)" + stamp + R"(\[WARNING\] two\nlines\n)" +
-                                                  stamp + R"(\[ERROR\] three\n)" + stamp +
-                                                  R"(2025/03/02 09:05:01 from a library\n\n)")))
+    EXPECT_TRUE(std::regex_match(
+        text, std::regex(stamp + R"(\[INFO\] one\n)" + stamp + R"(\[WARNING\] two\nlines\n)" + stamp +
+                         R"(\[ERROR\] three\n)" + stamp + R"(2025/03/02 09:05:01 from a library\n\n)")))
         << text;
     struct stat st {};
     ASSERT_EQ(stat(TodaysLog(home).c_str(), &st), 0);
@@ -60,7 +60,8 @@ TEST(Logger, TakesOverTheProcessLogOutput) {
     log.Startup(nullptr);
     platform::ProcessLog("http: accept failed");
     const std::string text = ReadText(TodaysLog(home));
-    EXPECT_TRUE(std::regex_match(text, std::regex(R"(\[[-0-9 :]+\] \d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} http: accept failed\n\n)")))
+    EXPECT_TRUE(std::regex_match(
+        text, std::regex(R"(\[[-0-9 :]+\] \d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} http: accept failed\n\n)")))
         << text;
 }
 

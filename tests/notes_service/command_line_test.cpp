@@ -32,9 +32,9 @@ TEST(NotesCommandLine, ReadsServeAndAddUserForms) {
 
     EXPECT_EQ(plain.value.options.allowedOrigins,
               (std::vector<std::string>{"penvara://app", "http://127.0.0.1:10750", "http://localhost:10750"}));
-    auto set = ParseNotesCommandLine({"--allow-origin", "http://127.0.0.1:4000", "--allow-origin", "https://notes.example",
-                                      "--quota-bytes", "1000", "--quota-notes", "7", "--trusted-proxy", "127.0.0.1",
-                                      "--trusted-proxy", "::1"});
+    auto set = ParseNotesCommandLine({"--allow-origin", "http://127.0.0.1:4000", "--allow-origin",
+                                      "https://notes.example", "--quota-bytes", "1000", "--quota-notes", "7",
+                                      "--trusted-proxy", "127.0.0.1", "--trusted-proxy", "::1"});
     ASSERT_TRUE(set.ok()) << set.error.text;
     EXPECT_EQ(set.value.options.allowedOrigins,
               (std::vector<std::string>{"http://127.0.0.1:4000", "https://notes.example"}));

@@ -68,7 +68,7 @@ TEST_P(NotesApiTest, LoginGivesAHttpOnlySessionCookieStoredOnlyAsADigest) {
     EXPECT_NE(alice.secret, token);
     for (const std::string& secret : {token, alice.secret}) {
         EXPECT_EQ(QueryText(service().database(), "SELECT count(*) FROM sessions WHERE token_digest = '" + secret +
-                                                    "' OR secret_digest = '" + secret + "'"),
+                                                      "' OR secret_digest = '" + secret + "'"),
                   "0");
     }
     EXPECT_EQ(QueryText(service().database(), "SELECT count(*) FROM sessions"), "1");
@@ -102,12 +102,12 @@ TEST_P(NotesApiTest, DataChangesOnlyAsJson) {
         const char* type;  // nullptr: no Content-Type at all
     };
     // What a plain form of another page can send, and requests without a type.
-    for (const Case& c : {Case{"POST", "/cfapi/notes", "text/plain"},
-                          Case{"POST", "/cfapi/notes", "application/x-www-form-urlencoded"},
-                          Case{"POST", "/cfapi/notes", "multipart/form-data; boundary=x"},
-                          Case{"POST", "/cfapi/login", "text/plain;charset=UTF-8"},
-                          Case{"PUT", "/cfapi/notes/" + id + "/title", "application/jsonp"},
-                          Case{"DELETE", "/cfapi/notes/" + id, nullptr}}) {
+    for (const Case& c :
+         {Case{"POST", "/cfapi/notes", "text/plain"}, Case{"POST", "/cfapi/notes", "application/x-www-form-urlencoded"},
+          Case{"POST", "/cfapi/notes", "multipart/form-data; boundary=x"},
+          Case{"POST", "/cfapi/login", "text/plain;charset=UTF-8"},
+          Case{"PUT", "/cfapi/notes/" + id + "/title", "application/jsonp"},
+          Case{"DELETE", "/cfapi/notes/" + id, nullptr}}) {
         httplib::Request req;
         req.method = c.method;
         req.path = c.path;
@@ -146,9 +146,9 @@ TEST_P(NotesApiTest, CookieSameSiteFitsTheCallingPage) {
 TEST_P(NotesApiTest, WrongExpiredReusedOrUnknownPictureCodesAreRefused) {
     NotesClient client = service().Client();
     auto attempt = [&](const std::string& token, const std::string& code) {
-        return client.Send("POST", "/login",
-                           {{"username", "alice"}, {"password", "alice-pw"}, {"captcha_token", token},
-                            {"captcha_code", code}});
+        return client.Send(
+            "POST", "/login",
+            {{"username", "alice"}, {"password", "alice-pw"}, {"captcha_token", token}, {"captcha_code", code}});
     };
     auto expectRefused = [&](const httplib::Result& res, const char* what) {
         ASSERT_TRUE(res) << what;
@@ -315,8 +315,7 @@ TEST_P(NotesApiTest, AnotherUsersNotesAreNotFound) {
     for (const Case& c : {Case{"GET", path + "/content", nullptr},
                           Case{"PUT", path + "/save", {{"title", "a"}, {"content", "gone"}, {"base_revision", 2}}},
                           Case{"PUT", path + "/title", {{"title", "a"}}},
-                          Case{"PUT", path + "/move", {{"parent_id", nullptr}}},
-                          Case{"DELETE", path, nullptr}}) {
+                          Case{"PUT", path + "/move", {{"parent_id", nullptr}}}, Case{"DELETE", path, nullptr}}) {
         auto res = std::string(c.method) == "GET" ? alice.Get(c.path) : alice.Send(c.method, c.path, c.body);
         EXPECT_EQ(res->status, 404) << c.method << " " << c.path;
         EXPECT_EQ(ErrorOf(res), kNoteNotFound) << c.method << " " << c.path;
@@ -404,10 +403,16 @@ TEST_P(NotesApiTest, MalformedRequestsAreRefusedWithClearErrors) {
         {"PUT", "/notes/999999/save", {{"title", "t"}, {"content", ""}, {"base_revision", 1}}, 404, kNoteNotFound},
         {"PUT", "/notes/99999999999999999999/title", {{"title", "t"}}, 404, kNoteNotFound},
         {"PUT", "/notes/" + note + "/save", {{"content", "no title"}}, 400, "title and content are required"},
-        {"PUT", "/notes/" + note + "/save", {{"title", "t"}, {"content", "x"}, {"base_revision", "1"}}, 400,
+        {"PUT",
+         "/notes/" + note + "/save",
+         {{"title", "t"}, {"content", "x"}, {"base_revision", "1"}},
+         400,
          "base_revision must be the revision the text was based on"},
-        {"PUT", "/notes/" + std::to_string(folder) + "/save", {{"title", "t"}, {"content", "x"}, {"base_revision", 1}},
-         400, kFolderHasNoContent},
+        {"PUT",
+         "/notes/" + std::to_string(folder) + "/save",
+         {{"title", "t"}, {"content", "x"}, {"base_revision", 1}},
+         400,
+         kFolderHasNoContent},
         {"PUT", "/notes/" + note + "/title", {{"title", 5}}, 400, "title is required"},
         {"PUT", "/notes/" + note + "/move", {{"parent_id", 1.5}}, 400, "parent_id must be a folder id or null"},
         {"GET", "/notes/abc/content", nullptr, 404, "not found"},
@@ -452,8 +457,9 @@ TEST_P(NotesApiTest, CrossOriginCallsAreAllowedOnlyForThePagesOwnOrigins) {
         EXPECT_EQ(res->get_header_value("Access-Control-Allow-Credentials"), "true");
 
         httplib::Client raw(service().base());
-        auto pre = raw.Options("/cfapi/notes/1/save", {{"Origin", origin}, {"Access-Control-Request-Method", "PUT"},
-                                                        {"Access-Control-Request-Headers", "content-type"}});
+        auto pre = raw.Options("/cfapi/notes/1/save", {{"Origin", origin},
+                                                       {"Access-Control-Request-Method", "PUT"},
+                                                       {"Access-Control-Request-Headers", "content-type"}});
         ASSERT_TRUE(pre);
         EXPECT_EQ(pre->status, 204) << origin;
         EXPECT_EQ(pre->get_header_value("Access-Control-Allow-Origin"), origin);
@@ -461,8 +467,9 @@ TEST_P(NotesApiTest, CrossOriginCallsAreAllowedOnlyForThePagesOwnOrigins) {
         EXPECT_EQ(pre->get_header_value("Access-Control-Allow-Headers"), "Content-Type, X-Notes-Secret");
     }
     // Another port on this machine is another party, whatever program listens there.
-    for (const char* origin : {"http://127.0.0.1:10751", "http://localhost:41234", "https://example.com", "null", "http://127.0.0.1.example.com:80", "https://127.0.0.1:10750",
-                               "http://127.0.0.1", "http://localhost:0", "penvara://other", "http://[::1]:10750"}) {
+    for (const char* origin : {"http://127.0.0.1:10751", "http://localhost:41234", "https://example.com", "null",
+                               "http://127.0.0.1.example.com:80", "https://127.0.0.1:10750", "http://127.0.0.1",
+                               "http://localhost:0", "penvara://other", "http://[::1]:10750"}) {
         alice.origin = origin;
         auto res = alice.Send("POST", "/notes", {{"title", "planted"}});
         ASSERT_TRUE(res) << origin;
@@ -524,7 +531,8 @@ TEST_P(NotesApiTest, ASaveOnTopOfAnotherDevicesSaveIsAConflict) {
     auto chosen = phone.Send("PUT", path + "/save", {{"title", "t"}, {"content", "phone"}, {"base_revision", 2}});
     ASSERT_EQ(chosen->status, 200);
     EXPECT_EQ(json::parse(chosen->body).at("revision"), 3);
-    EXPECT_EQ(laptop.Send("PUT", path + "/save", {{"title", "t"}, {"content", "x"}, {"base_revision", 4}})->status, 409);
+    EXPECT_EQ(laptop.Send("PUT", path + "/save", {{"title", "t"}, {"content", "x"}, {"base_revision", 4}})->status,
+              409);
 }
 
 TEST_P(NotesApiTest, NotesAndBytesPerUserAreBounded) {
@@ -558,16 +566,18 @@ TEST_P(NotesApiTest, LoginsSentAtOnceAreAllCountedBySlowDown) {
     constexpr int kAttempts = 40;
     for (int i = 0; i < kAttempts; ++i)
         ExecSql(service().database(), "INSERT INTO picture_codes VALUES ('t" + std::to_string(i) + "', '12345', " +
-                                        std::to_string(std::numeric_limits<int32_t>::max()) + ")");
+                                          std::to_string(std::numeric_limits<int32_t>::max()) + ")");
     std::vector<int> statuses(kAttempts);
     std::vector<std::thread> attempts;
     for (int i = 0; i < kAttempts; ++i) {
         attempts.emplace_back([&, i] {
             NotesClient client = service().Client();
             client.sourceAddress = i % 2 ? "127.0.0.2" : "127.0.0.3";
-            auto res = client.Send("POST", "/login", {{"username", "alice"}, {"password", "guess " + std::to_string(i)},
-                                                      {"captcha_token", "t" + std::to_string(i)},
-                                                      {"captcha_code", "12345"}});
+            auto res = client.Send("POST", "/login",
+                                   {{"username", "alice"},
+                                    {"password", "guess " + std::to_string(i)},
+                                    {"captcha_token", "t" + std::to_string(i)},
+                                    {"captcha_code", "12345"}});
             statuses[i] = res ? res->status : -1;
         });
     }

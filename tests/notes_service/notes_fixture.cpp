@@ -154,7 +154,8 @@ NotesClient NotesServiceFixture::LoggedIn(const std::string& user) {
 
 namespace {
 
-std::vector<char*> Argv(const std::string& program, std::vector<std::string>& all, const std::vector<std::string>& args) {
+std::vector<char*> Argv(const std::string& program, std::vector<std::string>& all,
+                        const std::vector<std::string>& args) {
     all = {program};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;

@@ -42,14 +42,13 @@ public:
     // Saves a note's text on top of the revision it holds now; the reply of "/save".
     httplib::Result Save(std::int64_t id, const std::string& title, const std::string& content);
     // Creates an entry and returns its id.
-    std::int64_t Create(const std::string& title, const std::string& type = "note",
-                        nlohmann::json parent = nullptr);
+    std::int64_t Create(const std::string& title, const std::string& type = "note", nlohmann::json parent = nullptr);
     nlohmann::json List();
 
-    std::string cookie;      // "name=value" of the session, once logged in
-    std::string secret;      // the session's secret from the login's reply, sent in its header
-    std::string origin;      // sent as Origin when not empty
-    std::string caCertPath;  // trusted for https
+    std::string cookie;         // "name=value" of the session, once logged in
+    std::string secret;         // the session's secret from the login's reply, sent in its header
+    std::string origin;         // sent as Origin when not empty
+    std::string caCertPath;     // trusted for https
     std::string sourceAddress;  // the local address to connect from, when not the default
     httplib::Headers extra;     // sent with every request as well
 
@@ -65,9 +64,8 @@ std::string StoreName(const ::testing::TestParamInfo<Store>& info);
 // A new, empty database of the kind: a file in `dir`, or a database on the run's PostgreSQL server.
 std::string NewDatabase(Store store, const TempDir& dir);
 // Skips the test, saying why, when the store cannot run here.
-#define SKIP_WITHOUT(store)                                                                     \
-    if (std::string missing = (store) == Store::Postgres ? PostgresMissing() : std::string(); \
-        !missing.empty())                                                                      \
+#define SKIP_WITHOUT(store)                                                                                     \
+    if (std::string missing = (store) == Store::Postgres ? PostgresMissing() : std::string(); !missing.empty()) \
     GTEST_SKIP() << missing
 
 // The service in this process on a free port, with the users "alice" and "bob" (passwords "alice-pw",

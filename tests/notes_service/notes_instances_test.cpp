@@ -12,8 +12,10 @@ using nlohmann::json;
 
 const std::string kProgram = PENVARA_NOTES_EXE;
 
-json LoginBody(const std::string& user, const std::string& password, const std::pair<std::string, std::string>& picture) {
-    return {{"username", user}, {"password", password}, {"captcha_token", picture.first}, {"captcha_code", picture.second}};
+json LoginBody(const std::string& user, const std::string& password,
+               const std::pair<std::string, std::string>& picture) {
+    return {
+        {"username", user}, {"password", password}, {"captcha_token", picture.first}, {"captcha_code", picture.second}};
 }
 
 TEST(NotesInstances, TwoInstancesShareSessionsPictureCodesAndTheSlowDown) {

@@ -73,7 +73,9 @@ private:
     int fd_ = -1;
 };
 
-int PortOf(const NotesServiceFixture& service) { return std::stoi(service.base().substr(service.base().rfind(':') + 1)); }
+int PortOf(const NotesServiceFixture& service) {
+    return std::stoi(service.base().substr(service.base().rfind(':') + 1));
+}
 
 // A request head alone is answered with a refusal and a closed connection, without the service
 // waiting for a body it would not use.
@@ -84,7 +86,8 @@ TEST(NotesLoad, BodiesAreRefusedUnreadWhereTheRouteTakesNone) {
         "GET /cfapi/captcha HTTP/1.1\r\nHost: s\r\nTransfer-Encoding: chunked\r\n\r\n",
         "DELETE /cfapi/notes/1 HTTP/1.1\r\nHost: s\r\nContent-Type: application/json\r\nContent-Length: 100\r\n\r\n",
         "GET /cfapi/nothing HTTP/1.1\r\nHost: s\r\nContent-Length: 1000000\r\n\r\n",
-        "PUT /cfapi/notes/1/title HTTP/1.1\r\nHost: s\r\nContent-Type: application/json\r\nContent-Length: 1000000\r\n\r\n",
+        "PUT /cfapi/notes/1/title HTTP/1.1\r\nHost: s\r\nContent-Type: application/json\r\nContent-Length: "
+        "1000000\r\n\r\n",
     };
     for (const std::string& head : heads) {
         RawConnection c(PortOf(service), "127.0.0.1");

@@ -34,11 +34,11 @@ TEST(NotesProgram, AddUserTakesThePasswordFromStandardInput) {
         std::string input;
         std::string error;
     };
-    for (const Case& c : {Case{{"adduser", "carol", "--database", db}, "other\n", "user already exists: carol"},
-                          Case{{"adduser", "dave", "--database", db}, "\n", "password must not be empty"},
-                          Case{{"adduser", "with\ttab", "--database", db}, "pw\n",
-                               "invalid user name: contains a control character"},
-                          Case{{"adduser"}, "", "adduser needs a user name"}}) {
+    for (const Case& c :
+         {Case{{"adduser", "carol", "--database", db}, "other\n", "user already exists: carol"},
+          Case{{"adduser", "dave", "--database", db}, "\n", "password must not be empty"},
+          Case{{"adduser", "with\ttab", "--database", db}, "pw\n", "invalid user name: contains a control character"},
+          Case{{"adduser"}, "", "adduser needs a user name"}}) {
         Finished f = RunWithInput(kProgram, c.args, c.input);
         EXPECT_NE(f.status, 0);
         EXPECT_NE(f.output.find("penvara-notes: " + c.error + "\n"), std::string::npos) << f.output;
@@ -51,9 +51,9 @@ TEST(NotesProgram, ServesHttpsWithTheGivenCertificate) {
     const std::string db = dir / "notes.sqlite3", cert = dir / "cert.pem", key = dir / "key.pem";
     auto openssl = platform::LookPath("openssl");
     ASSERT_TRUE(openssl.ok()) << openssl.error.text;
-    auto made = platform::RunCaptured(openssl.value,
-                                      {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert,
-                                       "-days", "1", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
+    auto made = platform::RunCaptured(
+        openssl.value, {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert, "-days", "1",
+                        "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
     ASSERT_TRUE(made.ok()) << made.error.text << made.output;
     ASSERT_FALSE(notes::AddUser(db, "alice", "alice-pw"));
 
@@ -72,10 +72,11 @@ TEST(NotesProgram, ServesHttpsWithTheGivenCertificate) {
     plain.set_read_timeout(5);
     EXPECT_FALSE(plain.Get("/cfapi/captcha")) << "answered plain HTTP on the TLS port";
 
-    Finished refused = RunWithInput(kProgram, {"--listen", "127.0.0.1:0", "--database", db, "--tls-cert", key,
-                                               "--tls-key", cert}, "");
+    Finished refused =
+        RunWithInput(kProgram, {"--listen", "127.0.0.1:0", "--database", db, "--tls-cert", key, "--tls-key", cert}, "");
     EXPECT_EQ(refused.status, 1);
-    EXPECT_NE(refused.output.find("penvara-notes: cannot use the TLS certificate"), std::string::npos) << refused.output;
+    EXPECT_NE(refused.output.find("penvara-notes: cannot use the TLS certificate"), std::string::npos)
+        << refused.output;
 }
 
 // Several writers save their notes over and over; the service is killed with SIGKILL in the middle. Every
@@ -84,8 +85,8 @@ TEST(NotesProgram, AKillDuringAStreamOfSavesLosesNoAnsweredSave) {
     TempDir dir;
     const std::string db = dir / "notes.sqlite3";
     ASSERT_FALSE(notes::AddUser(db, "alice", "alice-pw"));
-    auto service = std::make_unique<NotesProcess>(kProgram, std::vector<std::string>{"--listen", "127.0.0.1:0",
-                                                                                     "--database", db});
+    auto service =
+        std::make_unique<NotesProcess>(kProgram, std::vector<std::string>{"--listen", "127.0.0.1:0", "--database", db});
     NotesClient alice(service->base(), db);
     ASSERT_EQ(alice.Login("alice", "alice-pw")->status, 200);
 
@@ -101,7 +102,8 @@ TEST(NotesProgram, AKillDuringAStreamOfSavesLosesNoAnsweredSave) {
             std::int64_t revision = 1;
             for (int version = 1;; ++version) {
                 auto res = writer.Send("PUT", "/notes/" + std::to_string(ids[w]) + "/save",
-                                       {{"title", "v"}, {"content", std::to_string(version) + ":" + padding},
+                                       {{"title", "v"},
+                                        {"content", std::to_string(version) + ":" + padding},
                                         {"base_revision", revision}});
                 if (!res || res->status != 200) return;
                 revision = json::parse(res->body).at("revision").get<std::int64_t>();
@@ -125,8 +127,8 @@ TEST(NotesProgram, AKillDuringAStreamOfSavesLosesNoAnsweredSave) {
     }
 
     // The service opens the database again and serves what was saved.
-    service = std::make_unique<NotesProcess>(kProgram, std::vector<std::string>{"--listen", "127.0.0.1:0",
-                                                                                "--database", db});
+    service =
+        std::make_unique<NotesProcess>(kProgram, std::vector<std::string>{"--listen", "127.0.0.1:0", "--database", db});
     NotesClient again(service->base(), db);
     ASSERT_EQ(again.Login("alice", "alice-pw")->status, 200);
     EXPECT_EQ(again.List().size(), static_cast<size_t>(kWriters));

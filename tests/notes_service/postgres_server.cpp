@@ -92,7 +92,8 @@ std::string StartPostgres(const std::string& folder) {
     // Durability is the engine's business, not these tests': no syncs, so the run stays quick.
     const std::string settings = "-p " + std::to_string(port) + " -c listen_addresses=127.0.0.1 -c fsync=off" +
                                  " -c unix_socket_directories=" + folder + " -c max_connections=200";
-    Check(RunAsServer(bin + "/pg_ctl", {"-D", data, "-l", folder + "/log", "-w", "-o", settings, "start"}), "pg_ctl start");
+    Check(RunAsServer(bin + "/pg_ctl", {"-D", data, "-l", folder + "/log", "-w", "-o", settings, "start"}),
+          "pg_ctl start");
     return "host=127.0.0.1 port=" + std::to_string(port) + " user=penvara";
 }
 

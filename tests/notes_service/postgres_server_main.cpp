@@ -25,7 +25,8 @@ int main(int argc, char** argv) {
                 std::cout << missing << "\n";
                 return 0;
             }
-            const std::string folder = std::filesystem::temp_directory_path() / ("penvara-pg-run-" + std::to_string(getpid()));
+            const std::string folder =
+                std::filesystem::temp_directory_path() / ("penvara-pg-run-" + std::to_string(getpid()));
             const std::string address = StartPostgres(folder);
             std::ofstream(file) << address << "\n" << folder << "\n";
             return 0;

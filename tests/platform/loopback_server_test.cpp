@@ -38,7 +38,8 @@ class CrowdedServer {
 public:
     CrowdedServer() {
         ConfigureLoopbackServer(server_);
-        server_.Get("/quick", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
+        server_.Get("/quick",
+                    [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
         server_.Get("/long", [this](const httplib::Request&, httplib::Response& res) {
             std::unique_lock lock(mu_);
             ++running_;
@@ -79,8 +80,10 @@ TEST(LoopbackServer, IdleSlowAndLongConnectionsLeaveANormalRequestFast) {
     CrowdedServer server;
     std::vector<int> crowd;
     for (int i = 0; i < 200; ++i) crowd.push_back(Connect(server.port(), ""));  // idle
-    for (int i = 0; i < 70; ++i) crowd.push_back(Connect(server.port(), "GET /quick HTTP/1.1\r\nHost: loc"));  // slow headers
-    for (int i = 0; i < 64; ++i) crowd.push_back(Connect(server.port(), "GET /long HTTP/1.1\r\nHost: localhost\r\n\r\n"));
+    for (int i = 0; i < 70; ++i)
+        crowd.push_back(Connect(server.port(), "GET /quick HTTP/1.1\r\nHost: loc"));  // slow headers
+    for (int i = 0; i < 64; ++i)
+        crowd.push_back(Connect(server.port(), "GET /long HTTP/1.1\r\nHost: localhost\r\n\r\n"));
     EXPECT_TRUE(server.LongRunning(64));  // connections are served in order, so all the crowd is in
 
     httplib::Client client("127.0.0.1", server.port());

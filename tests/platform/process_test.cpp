@@ -33,8 +33,10 @@ TEST(ReadLines, AnOverlongLineEndsTheLinesButTheWriterRunsOn) {
     EXPECT_EQ(exit.text, "");  // never ended by a closed pipe
 
     // The overlong line's end arrives in the read that takes it past the limit.
-    lines = LinesOf("python3 -c \"import os, time; os.write(1, b'first\\n' + b'x' * 60000); time.sleep(0.3); "
-                    "os.write(1, b'x' * 10000 + b'\\nafter\\n')\"", &exit);
+    lines = LinesOf(
+        "python3 -c \"import os, time; os.write(1, b'first\\n' + b'x' * 60000); time.sleep(0.3); "
+        "os.write(1, b'x' * 10000 + b'\\nafter\\n')\"",
+        &exit);
     EXPECT_EQ(lines, std::vector<std::string>{"first"});
     EXPECT_EQ(exit.text, "");
 }
@@ -43,7 +45,8 @@ TEST(Spawn, LeavesOutTheNamedVariablesAndCanLeadAGroup) {
     setenv("PENVARA_TEST_DROPPED", "1", 1);
     setenv("PENVARA_TEST_KEPT", "1", 1);
     SpawnOptions options{.mergeOutput = true, .ownProcessGroup = true, .unsetEnv = {"PENVARA_TEST_DROPPED"}};
-    auto child = Spawn("sh", {"-c", "echo ${PENVARA_TEST_DROPPED:-none} ${PENVARA_TEST_KEPT:-none}; sleep 30"}, options);
+    auto child =
+        Spawn("sh", {"-c", "echo ${PENVARA_TEST_DROPPED:-none} ${PENVARA_TEST_KEPT:-none}; sleep 30"}, options);
     ASSERT_TRUE(child.ok());
     std::string first;
     char c;

@@ -98,9 +98,14 @@ TEST(TopdirTrashTest, ChoosesTheSharedStickyFolderElseItsOwn) {
     };
     const Case cases[] = {
         {"no .Trash", [](const std::string&) {}, ".Trash-" + id},
-        {"sticky .Trash", [](const std::string& top) { fs::create_directory(top + "/.Trash"); chmod((top + "/.Trash").c_str(), 01777); },
+        {"sticky .Trash",
+         [](const std::string& top) {
+             fs::create_directory(top + "/.Trash");
+             chmod((top + "/.Trash").c_str(), 01777);
+         },
          ".Trash/" + id},
-        {".Trash without the sticky bit", [](const std::string& top) { fs::create_directory(top + "/.Trash"); }, ".Trash-" + id},
+        {".Trash without the sticky bit", [](const std::string& top) { fs::create_directory(top + "/.Trash"); },
+         ".Trash-" + id},
         {".Trash a link to a sticky folder",
          [](const std::string& top) {
              fs::create_directory(top + "/elsewhere");

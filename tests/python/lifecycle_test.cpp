@@ -49,7 +49,8 @@ const auto* registered = ::testing::AddGlobalTestEnvironment(new Environment);
 
 std::string LogText() {
     std::string text;
-    for (const auto& entry : fs::directory_iterator(shared->home / ".tolvex/logs")) text += testing::ReadText(entry.path());
+    for (const auto& entry : fs::directory_iterator(shared->home / ".tolvex/logs"))
+        text += testing::ReadText(entry.path());
     return text;
 }
 

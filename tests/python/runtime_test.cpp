@@ -66,8 +66,9 @@ TEST(PipInstall, PassesThePackagesAndTheIndexInOrder) {
     setenv("PENVARA_PACKAGE_INDEX", "http://127.0.0.1:9/simple", 1);
     // A pip that records its arguments, knows only "present" and fails every installation.
     std::string pip = python.GetPipPath("3.13.7").value;
-    testing::WriteText(pip, "#!/bin/sh\necho \"$@\" >>\"$(dirname \"$0\")/args\"\n"
-                            "[ \"$1 $2\" = \"show present\" ] && exit 0\necho refused; exit 1\n");
+    testing::WriteText(pip,
+                       "#!/bin/sh\necho \"$@\" >>\"$(dirname \"$0\")/args\"\n"
+                       "[ \"$1 $2\" = \"show present\" ] && exit 0\necho refused; exit 1\n");
     std::filesystem::permissions(pip, std::filesystem::perms::owner_all);
 
     EXPECT_EQ(python.PipInstall("3.13.7", {"a", "b"}).text, "exit status 1");
@@ -76,7 +77,8 @@ TEST(PipInstall, PassesThePackagesAndTheIndexInOrder) {
     EXPECT_EQ(testing::ReadText(std::filesystem::path(pip).parent_path() / "args"),
               "install a b -i http://127.0.0.1:9/simple\nshow present\nshow absent\n");
     std::string logged;
-    for (const auto& entry : std::filesystem::directory_iterator(home / ".tolvex/logs")) logged += testing::ReadText(entry.path());
+    for (const auto& entry : std::filesystem::directory_iterator(home / ".tolvex/logs"))
+        logged += testing::ReadText(entry.path());
     EXPECT_NE(logged.find("[ERROR] pip install failed: exit status 1\nrefused\n"), std::string::npos);
     unsetenv("PENVARA_PACKAGE_INDEX");
 }

@@ -85,12 +85,14 @@ TEST(ServiceStatus, AServerTheRecordedProcessDoesNotHoldIsNeverContacted) {
     QuietListener foreign;
     testing::StandinServer elsewhere;  // a recognition server of ours, on another port
     testing::BackgroundProcess idle("sh", {"-c", "echo up; exec sleep 60"});
-    for (std::int64_t pid : {std::int64_t{0}, std::int64_t{idle.pid()}, std::int64_t{elsewhere.pid()}, std::int64_t{999999999}}) {
+    for (std::int64_t pid :
+         {std::int64_t{0}, std::int64_t{idle.pid()}, std::int64_t{elsewhere.pid()}, std::int64_t{999999999}}) {
         PythonManager python(log);
         WriteState(home, StateOf(foreign.port(), pid));
         EXPECT_EQ(python.GetP2TStatus().Status, P2TRunState::Stopped) << pid;
         WriteState(home, StateOf(foreign.port(), pid));
-        EXPECT_EQ(python.ProxyP2TRequest(EncodeBase64(testing::PngOfSize(100))).error.text, "P2T service not running") << pid;
+        EXPECT_EQ(python.ProxyP2TRequest(EncodeBase64(testing::PngOfSize(100))).error.text, "P2T service not running")
+            << pid;
         EXPECT_FALSE(foreign.Reached()) << pid;
     }
 }
@@ -102,10 +104,11 @@ TEST(ServiceStatus, AServerOfAnotherUserIsNotAdopted) {
     TempHome home;
     Logger log;
     auto port = findAvailablePort(23000 + getpid() % 20000).value;
-    testing::BackgroundProcess other("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", "/usr/bin/python3", "-c",
-                                                 "import socket; s = socket.socket(); s.bind(('127.0.0.1', " +
-                                                     std::to_string(port) + ")); s.listen(); print('up', flush=True); "
-                                                     "import time; time.sleep(60)"});
+    testing::BackgroundProcess other(
+        "setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", "/usr/bin/python3", "-c",
+                    "import socket; s = socket.socket(); s.bind(('127.0.0.1', " + std::to_string(port) +
+                        ")); s.listen(); print('up', flush=True); "
+                        "import time; time.sleep(60)"});
     ASSERT_EQ(other.firstLine(), "up");
     ASSERT_TRUE(platform::PortHasListener(static_cast<int>(port)));
     PythonManager python(log);
@@ -154,9 +157,7 @@ TEST(ServiceStop, ARecordedRecognitionServerIsEndedWithItsGroup) {
 
 class Proxy : public ::testing::Test {
 protected:
-    void adopt() {
-        WriteState(home_, StateOf(server_.port(), server_.pid()));
-    }
+    void adopt() { WriteState(home_, StateOf(server_.port(), server_.pid())); }
     nlohmann::json send(const std::string& image) {
         auto reply = python_.ProxyP2TRequest(image);
         EXPECT_EQ(reply.error.text, "");
@@ -180,7 +181,8 @@ TEST_F(Proxy, SendsTheFivePartFormAsTheServerExpects) {
     auto fromLines = send(broken);
     for (const auto& reply : {fromDataUrl, fromLines}) {
         const auto& received = reply["received"];
-        EXPECT_EQ(received["order"], nlohmann::json({"image", "file_type", "resized_shape", "embed_sep", "isolated_sep"}));
+        EXPECT_EQ(received["order"],
+                  nlohmann::json({"image", "file_type", "resized_shape", "embed_sep", "isolated_sep"}));
         EXPECT_EQ(received["image_size"], png.size());
         EXPECT_EQ(received["image"]["filename"], "upload.png");
         EXPECT_EQ(received["image"]["content_type"], "application/octet-stream");

@@ -20,7 +20,8 @@ TEST(StartFailures, PipFailureNamesTheIndexOrPipsLastLine) {
          "安装 pix2text 失败: ERROR: No matching distribution found for pix2text"},
         {"", "安装 pix2text 失败: exit status 1"},
     };
-    for (const auto& c : cases) EXPECT_EQ(PipFailureText(c.output, "exit status 1", "pix2text", index), c.text) << c.output;
+    for (const auto& c : cases)
+        EXPECT_EQ(PipFailureText(c.output, "exit status 1", "pix2text", index), c.text) << c.output;
 }
 
 TEST(StartFailures, ServerExitGivesTheLastLineElseTheExit) {

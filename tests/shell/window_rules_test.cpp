@@ -12,11 +12,12 @@ namespace penvara::shell {
 namespace {
 
 TEST(PageRules, OnlyTheAppsPageHoldsTheWindow) {
-    for (const char* uri : {"penvara://app/index.html", "penvara://app/index.html#token=1", "penvara://app/index.html?x"})
+    for (const char* uri :
+         {"penvara://app/index.html", "penvara://app/index.html#token=1", "penvara://app/index.html?x"})
         EXPECT_TRUE(IsAppPage(uri)) << uri;
     for (const char* uri : {"penvara://app/index.html.evil", "penvara://app/api/local-file?path=/tmp/a.svg",
-                            "penvara://app.evil/index.html", "penvara://apps/index.html", "http://127.0.0.1:8/index.html",
-                            "about:blank", ""})
+                            "penvara://app.evil/index.html", "penvara://apps/index.html",
+                            "http://127.0.0.1:8/index.html", "about:blank", ""})
         EXPECT_FALSE(IsAppPage(uri)) << uri;
 }
 
@@ -40,7 +41,8 @@ TEST(PageRules, NavigationsFollowOnlyTheAppAndOpenClickedWebAddressesOutside) {
         {"about:srcdoc", false, Navigation::Refuse},
         {"", true, Navigation::Refuse},
     };
-    for (const Case& c : cases) EXPECT_EQ(JudgeNavigation(c.uri, c.clicked), c.verdict) << c.uri << " clicked=" << c.clicked;
+    for (const Case& c : cases)
+        EXPECT_EQ(JudgeNavigation(c.uri, c.clicked), c.verdict) << c.uri << " clicked=" << c.clicked;
 }
 
 mode_t ModeOf(const std::string& path) {

@@ -27,7 +27,9 @@ TEST(BibRefs, ReadsTheFewFieldsThePageShows) {
         {"an article",
          "@article{ vaswani2017 ,\n  title = {Attention},\n  author = {Vaswani, Ashish},\n  year = {2017},\n"
          "  journal = {NeurIPS},\n  pages = {1--11}\n}\n",
-         "[" + Entry("vaswani2017", "article", "Attention", "Vaswani, Ashish", "2017", "NeurIPS", R"({"pages":"1--11"})") +
+         "[" +
+             Entry("vaswani2017", "article", "Attention", "Vaswani, Ashish", "2017", "NeurIPS",
+                   R"({"pages":"1--11"})") +
              "]"},
         {"other fields in file order, a later one replacing an earlier",
          "@inproceedings{k,\n  booktitle = {Proc},\n  Pages = {1},\n  pages = {2}\n}\n",
@@ -69,7 +71,8 @@ using BibReaderTest = SoftFixture;
 TEST_F(BibReaderTest, ReadsRefBibInTheConverterFolder) {
     auto& s = soft({});
     auto missing = s.ReadBibReferences();
-    EXPECT_EQ(missing.error.text, "read ref.bib failed: open " + converterFolder() + "/ref.bib: no such file or directory");
+    EXPECT_EQ(missing.error.text,
+              "read ref.bib failed: open " + converterFolder() + "/ref.bib: no such file or directory");
     std::filesystem::create_directories(converterFolder());
     WriteText(converterFolder() + "/ref.bib", "@book{k,\n  year = {1984}\n}\n");
     auto read = s.ReadBibReferences();

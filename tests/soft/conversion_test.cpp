@@ -26,7 +26,9 @@ $$E = mc^2$$ {#eq:mass}
 | 1 | 2 |
 )";
 
-std::string Document() { return std::regex_replace(kDocument, std::regex("DOT"), std::string(SOFT_FIXTURES) + "/dot.png"); }
+std::string Document() {
+    return std::regex_replace(kDocument, std::regex("DOT"), std::string(SOFT_FIXTURES) + "/dot.png");
+}
 
 // One member of a zip file, read with libarchive.
 std::string ZipMember(const std::string& zip, const std::string& name) {
@@ -38,7 +40,8 @@ std::string ZipMember(const std::string& zip, const std::string& name) {
         while (archive_read_next_header(a, &entry) == ARCHIVE_OK) {
             if (name != archive_entry_pathname(entry)) continue;
             char buf[65536];
-            for (la_ssize_t n; (n = archive_read_data(a, buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
+            for (la_ssize_t n; (n = archive_read_data(a, buf, sizeof buf)) > 0;)
+                out.append(buf, static_cast<size_t>(n));
             break;
         }
     }

@@ -24,7 +24,8 @@ using ::testing::StartsWith;
 // Prints its working folder, the first PATH entry, the permission bits of the Markdown document it was
 // given and of that document's folder, and its arguments, one a line: into the file after "-o" when there
 // is one, else on standard output. Fails when a file "fail" is in its folder; never ends when a file
-// "hang" is there. With a file "warn" it warns about a citation, with a child of its own that writes its id to "sleeper".
+// "hang" is there. With a file "warn" it warns about a citation, with a child of its own that writes its id to
+// "sleeper".
 const char* kStandIn = R"(#!/bin/sh
 echo "on standard error" >&2
 if [ -f warn ]; then echo "[WARNING] Citeproc: citation nokey not found" >&2; fi
@@ -147,11 +148,12 @@ TEST_F(InstallTest, ADocumentsFolderAndBibliographyReachTheConverterAndItsWarnin
     EXPECT_EQ(docx.value.warnings, std::vector<std::string>{"找不到文献：nokey"});
     const auto lines = Lines(ReadText(out));
     const std::vector<std::string> args(lines.begin() + 3, lines.end());
-    EXPECT_THAT(args, ElementsAre("-F", "pandoc-crossref", "--citeproc", "--bibliography=" + (temp / "papers/refs.bib"),
-                                  "--bibliography=/abs/more.bib", "--csl=china-national-standard-gb-t-7714-2015-numeric.csl",
-                                  "-M", "reference-section-title=References", "--reference-doc=ref.docx", "-M",
-                                  "link-citations=true", "--resource-path=" + (temp / "papers") + ":.", "default.yaml",
-                                  ::testing::_, "-o", out));
+    EXPECT_THAT(
+        args,
+        ElementsAre("-F", "pandoc-crossref", "--citeproc", "--bibliography=" + (temp / "papers/refs.bib"),
+                    "--bibliography=/abs/more.bib", "--csl=china-national-standard-gb-t-7714-2015-numeric.csl", "-M",
+                    "reference-section-title=References", "--reference-doc=ref.docx", "-M", "link-citations=true",
+                    "--resource-path=" + (temp / "papers") + ":.", "default.yaml", ::testing::_, "-o", out));
 
     auto html = s.ConvertMdToHtmlString("No front matter\n", paper);
     ASSERT_TRUE(html.ok()) << html.error.text;

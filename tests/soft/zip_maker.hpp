@@ -8,7 +8,7 @@ namespace penvara::testing {
 struct ZipEntry {
     enum Kind { File, Symlink } kind = File;
     std::string name;
-    std::string data;    // a file's bytes, or a link's target
+    std::string data;  // a file's bytes, or a link's target
     unsigned mode = 0644;
 };
 

@@ -11,8 +11,8 @@ namespace penvara::testing {
 
 class FakeShell final : public shell::Shell {
 public:
-    Result<std::string> reply;         // the answer to file dialogs
-    std::string messageReply;          // the button chosen in message dialogs
+    Result<std::string> reply;  // the answer to file dialogs
+    std::string messageReply;   // the button chosen in message dialogs
     std::vector<shell::FileDialogOptions> asked;
     std::vector<std::string> opened;
 

@@ -79,17 +79,19 @@ public:
             }
             auto [body, mode] = file->second;
             if (mode == Mode::Whole) return res.set_content(body, "application/octet-stream");
-            res.set_chunked_content_provider("application/octet-stream", [this, body, mode](size_t, httplib::DataSink& sink) {
-                if (mode == Mode::Chunked) {
-                    for (size_t at = 0; at < body.size(); at += 4096) sink.write(body.data() + at, std::min<size_t>(4096, body.size() - at));
-                    sink.done();
-                    return true;
-                }
-                sink.write(body.data(), std::min<size_t>(body.size(), 2));
-                std::unique_lock wait(stopMu_);
-                stopped_.wait(wait, [this] { return stopping_; });
-                return false;
-            });
+            res.set_chunked_content_provider(
+                "application/octet-stream", [this, body, mode](size_t, httplib::DataSink& sink) {
+                    if (mode == Mode::Chunked) {
+                        for (size_t at = 0; at < body.size(); at += 4096)
+                            sink.write(body.data() + at, std::min<size_t>(4096, body.size() - at));
+                        sink.done();
+                        return true;
+                    }
+                    sink.write(body.data(), std::min<size_t>(body.size(), 2));
+                    std::unique_lock wait(stopMu_);
+                    stopped_.wait(wait, [this] { return stopping_; });
+                    return false;
+                });
         });
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
@@ -177,7 +179,8 @@ protected:
     }
     // The delay script waits three seconds, runs the installer, then removes it with its folder.
     void ExpectInstallerRanAndWasRemoved() {
-        for (int i = 0; i < 100 && (!fs::exists(ran()) || !Leftovers().empty()); ++i) std::this_thread::sleep_for(100ms);
+        for (int i = 0; i < 100 && (!fs::exists(ran()) || !Leftovers().empty()); ++i)
+            std::this_thread::sleep_for(100ms);
         ASSERT_TRUE(fs::exists(ran()));
         EXPECT_EQ(ReadText(ran()), "/S 700 700\n");
         EXPECT_TRUE(Leftovers().empty());
@@ -283,10 +286,13 @@ TEST_F(UpdateTest, AnUnsignedMismatchedOrOlderUpdateIsRefusedAndTheUserToldWhy) 
         const char* reason;
         bool downloads;  // whether the installer is fetched at all
     } cases[] = {
-        {"another key", current, stranger.Sign(current), "update manifest signature check failed: the signature does not match", false},
-        {"edited after signing", Manifest("9.0.0", installer), key.Sign(current), "the signature does not match", false},
+        {"another key", current, stranger.Sign(current),
+         "update manifest signature check failed: the signature does not match", false},
+        {"edited after signing", Manifest("9.0.0", installer), key.Sign(current), "the signature does not match",
+         false},
         {"no signature", current, "", "the update manifest's signature could not be fetched", false},
-        {"other installer bytes", otherBytes, key.Sign(otherBytes), "the installer's digest does not match the signed manifest", true},
+        {"other installer bytes", otherBytes, key.Sign(otherBytes),
+         "the installer's digest does not match the signed manifest", true},
         {"older version", older, key.Sign(older), "offers version 0.1.0, which is not newer than 0.2.0", false},
         {"same version", same, key.Sign(same), "offers version 0.2.0, which is not newer than 0.2.0", false},
         {"not a manifest", notJson, key.Sign(notJson), "the update manifest is not valid", false},
@@ -336,7 +342,8 @@ TEST_F(UpdateTest, AnOversizedStalledOrMissingInstallerLeavesNothingBehind) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Publish(c.body);
-        c.body.empty() ? feed.Remove("/penvara-amd64-installer.run") : feed.Serve("/penvara-amd64-installer.run", c.body, c.mode);
+        c.body.empty() ? feed.Remove("/penvara-amd64-installer.run")
+                       : feed.Serve("/penvara-amd64-installer.run", c.body, c.mode);
         auto started = std::chrono::steady_clock::now();
         Error e = system.PerformUpdate();
         EXPECT_LT(std::chrono::steady_clock::now() - started, 20s);

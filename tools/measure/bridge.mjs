@@ -8,12 +8,12 @@
 //   sampled every 25 ms.
 // Browser mode runs in Debian's Chromium; the window runs on a private Xvfb screen. Every run gets a
 // temporary HOME, and everything started here is stopped before the script ends.
-import { spawn } from 'node:child_process';
-import { existsSync, readFileSync, readdirSync, rmSync } from 'node:fs';
-import { join } from 'node:path';
-import { performance } from 'node:perf_hooks';
-import { PENVARA, freePort, isolatedEnv, launchBrowser, tempDir } from '../../tests/e2e/support.mjs';
-import { parseOptions } from './options.mjs';
+import { spawn } from "node:child_process";
+import { existsSync, readFileSync, readdirSync, rmSync } from "node:fs";
+import { join } from "node:path";
+import { performance } from "node:perf_hooks";
+import { PENVARA, freePort, isolatedEnv, launchBrowser, tempDir } from "../../tests/e2e/support.mjs";
+import { parseOptions } from "./options.mjs";
 
 const options = parseOptions({ calls: 2000, inflight: 8, runs: 5 });
 
@@ -23,45 +23,46 @@ const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const started = new Set(); // children to stop however the script ends
 
-function launch(command, args, env, stdio = ['ignore', 'pipe', 'pipe']) {
+function launch(command, args, env, stdio = ["ignore", "pipe", "pipe"]) {
   const child = spawn(command, args, { env, stdio });
   started.add(child);
-  child.once('exit', () => started.delete(child));
+  child.once("exit", () => started.delete(child));
   return child;
 }
 
 async function stop(child, graceMs = 5_000) {
   if (child.exitCode !== null || child.signalCode !== null) return;
-  const exited = new Promise((done) => child.once('exit', done));
-  child.kill('SIGTERM');
+  const exited = new Promise((done) => child.once("exit", done));
+  child.kill("SIGTERM");
   if ((await Promise.race([exited.then(() => true), sleep(graceMs).then(() => false)])) === false) {
-    child.kill('SIGKILL');
+    child.kill("SIGKILL");
     await exited;
   }
 }
 
 function stopAllNow() {
-  for (const child of started) child.kill('SIGKILL');
+  for (const child of started) child.kill("SIGKILL");
 }
-process.on('exit', stopAllNow);
-process.on('SIGINT', () => process.exit(130));
-process.on('SIGTERM', () => process.exit(143));
+process.on("exit", stopAllNow);
+process.on("SIGINT", () => process.exit(130));
+process.on("SIGTERM", () => process.exit(143));
 
 /** Spawns the program and notes when stdout and stderr lines arrive, measured from the spawn. */
 function startTimed(args, env) {
   const t0 = performance.now();
   const child = launch(PENVARA, args, env);
-  const run = { child, t0, lines: [], stderr: '' };
+  const run = { child, t0, lines: [], stderr: "" };
   const waiters = [];
   const onLine = (line) => {
     run.lines.push({ at: performance.now() - t0, line });
-    for (const w of [...waiters]) if (w.pattern.test(line)) (waiters.splice(waiters.indexOf(w), 1), w.done({ at: performance.now() - t0, line }));
+    for (const w of [...waiters])
+      if (w.pattern.test(line)) (waiters.splice(waiters.indexOf(w), 1), w.done({ at: performance.now() - t0, line }));
   };
   for (const stream of [child.stdout, child.stderr]) {
-    let rest = '';
-    stream.setEncoding('utf8').on('data', (text) => {
+    let rest = "";
+    stream.setEncoding("utf8").on("data", (text) => {
       if (stream === child.stderr) run.stderr += text;
-      const parts = (rest + text).split('\n');
+      const parts = (rest + text).split("\n");
       rest = parts.pop();
       parts.forEach(onLine);
     });
@@ -89,7 +90,7 @@ async function waitForFile(path, timeoutMs = RESULT_TIMEOUT_MS) {
     if (Date.now() > deadline) throw new Error(`no result at ${path} within ${timeoutMs} ms`);
     await sleep(50);
   }
-  const result = JSON.parse(readFileSync(path, 'utf8'));
+  const result = JSON.parse(readFileSync(path, "utf8"));
   if (result.error) throw new Error(`the page's bench failed: ${result.error}`);
   return result;
 }
@@ -110,9 +111,9 @@ function descendants(pid) {
       return;
     }
     for (const task of tasks) {
-      let children = '';
+      let children = "";
       try {
-        children = readFileSync(`/proc/${p}/task/${task}/children`, 'utf8');
+        children = readFileSync(`/proc/${p}/task/${task}/children`, "utf8");
       } catch {}
       for (const c of children.split(/\s+/).filter(Boolean)) {
         found.push(Number(c));
@@ -128,8 +129,8 @@ function memoryOf(pid) {
   let rss = 0;
   let pss = 0;
   try {
-    rss = Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))?.[1] ?? 0);
-    pss = Number(/^Pss:\s+(\d+)/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'))?.[1] ?? 0);
+    rss = Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, "utf8"))?.[1] ?? 0);
+    pss = Number(/^Pss:\s+(\d+)/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, "utf8"))?.[1] ?? 0);
   } catch {}
   return { rss, pss };
 }
@@ -147,7 +148,7 @@ function sampleTree(rootPid, everyMs = 25) {
       rss += m.rss;
       pss += m.pss;
       try {
-        names.add(readFileSync(`/proc/${pid}/comm`, 'utf8').trim());
+        names.add(readFileSync(`/proc/${pid}/comm`, "utf8").trim());
       } catch {}
     }
     peak.rss = Math.max(peak.rss, rss);
@@ -169,12 +170,12 @@ async function measureBrowser() {
   const browser = await launchBrowser();
   const out = { startup: [], bench: [] };
   for (let r = 0; r < options.runs + 1; r++) {
-    const home = tempDir('measure-home');
-    const run = startTimed(['--serve', '--port', String(await freePort())], isolatedEnv(home, { PENVARA_TRACE: '1' }));
+    const home = tempDir("measure-home");
+    const run = startTimed(["--serve", "--port", String(await freePort())], isolatedEnv(home, { PENVARA_TRACE: "1" }));
     const page = await browser.newPage();
     try {
       const addr = await run.waitFor(/^Penvara is serving at /);
-      const url = addr.line.replace(/^Penvara is serving at /, '');
+      const url = addr.line.replace(/^Penvara is serving at /, "");
       const navigation = page.goto(url);
       const call = await run.waitFor(FIRST_CALL);
       await navigation;
@@ -187,10 +188,10 @@ async function measureBrowser() {
     }
   }
   // Round trips without the trace, which would add a write to standard error per call.
-  const home = tempDir('measure-home');
-  const run = startTimed(['--serve', '--port', String(await freePort())], isolatedEnv(home));
+  const home = tempDir("measure-home");
+  const run = startTimed(["--serve", "--port", String(await freePort())], isolatedEnv(home));
   try {
-    const url = (await run.waitFor(/^Penvara is serving at /)).line.replace(/^Penvara is serving at /, '');
+    const url = (await run.waitFor(/^Penvara is serving at /)).line.replace(/^Penvara is serving at /, "");
     for (const inflight of [1, options.inflight]) {
       const file = join(home, `bench-${inflight}.json`);
       // A fresh page each time: a changed fragment alone would not load the page again.
@@ -210,20 +211,20 @@ async function measureBrowser() {
 // ---------- window ----------
 
 async function startXvfb() {
-  const xvfb = launch('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x800x24', '-nolisten', 'tcp'], process.env, [
-    'ignore',
-    'ignore',
-    'ignore',
-    'pipe',
+  const xvfb = launch("Xvfb", ["-displayfd", "3", "-screen", "0", "1280x800x24", "-nolisten", "tcp"], process.env, [
+    "ignore",
+    "ignore",
+    "ignore",
+    "pipe",
   ]);
   const display = await new Promise((done, fail) => {
-    let text = '';
-    const timer = setTimeout(() => fail(new Error('Xvfb did not start')), 10_000);
-    xvfb.stdio[3].setEncoding('utf8').on('data', (d) => {
+    let text = "";
+    const timer = setTimeout(() => fail(new Error("Xvfb did not start")), 10_000);
+    xvfb.stdio[3].setEncoding("utf8").on("data", (d) => {
       text += d;
-      if (text.includes('\n')) (clearTimeout(timer), done(text.trim()));
+      if (text.includes("\n")) (clearTimeout(timer), done(text.trim()));
     });
-    xvfb.once('exit', () => fail(new Error('Xvfb ended at start')));
+    xvfb.once("exit", () => fail(new Error("Xvfb ended at start")));
   });
   return { xvfb, display: `:${display}` };
 }
@@ -233,8 +234,8 @@ async function measureWindow() {
   const out = { startup: [], bench: [], memory: {} };
   try {
     for (let r = 0; r < options.runs + 1; r++) {
-      const home = tempDir('measure-home');
-      const run = startTimed([], isolatedEnv(home, { DISPLAY: display, PENVARA_TRACE: '1' }));
+      const home = tempDir("measure-home");
+      const run = startTimed([], isolatedEnv(home, { DISPLAY: display, PENVARA_TRACE: "1" }));
       const memory = sampleTree(run.child.pid);
       try {
         const call = await run.waitFor(FIRST_CALL);
@@ -251,7 +252,7 @@ async function measureWindow() {
       }
     }
     for (const inflight of [1, options.inflight]) {
-      const home = tempDir('measure-home');
+      const home = tempDir("measure-home");
       const file = join(home, `bench-${inflight}.json`);
       const run = startTimed(
         [],
@@ -280,7 +281,7 @@ const mb = (kb) => `${(kb / 1024).toFixed(1)} MiB`;
 function printBench(label, results) {
   for (const b of results) {
     console.log(
-      `  ${label}, ${b.inflight === 1 ? 'sequential' : `${b.inflight} in flight`}: ${b.calls} calls in ${ms(b.totalMs)} = ` +
+      `  ${label}, ${b.inflight === 1 ? "sequential" : `${b.inflight} in flight`}: ${b.calls} calls in ${ms(b.totalMs)} = ` +
         `${Math.round(b.perSecond)} calls/s; latency median ${ms(b.medianMs)}, mean ${ms(b.meanMs)}, ` +
         `p95 ${ms(b.p95Ms)}, max ${ms(b.maxMs)} (page clock step ${ms(b.clockStepMs)})`,
     );
@@ -297,8 +298,8 @@ if (options.json) {
   const b = report.browser;
   const w = report.window;
   console.log(`Bridge round trips (system.System.GetVersion from inside the page)`);
-  printBench('browser mode (Chromium)', b.bench);
-  printBench('window (WebKitGTK)', w.bench);
+  printBench("browser mode (Chromium)", b.bench);
+  printBench("window (WebKitGTK)", w.bench);
   console.log(`Start-up, median of ${options.runs} runs (fresh HOME each; one unmeasured run first)`);
   console.log(
     `  browser mode: address line after ${ms(median(b.startup.map((s) => s.address)))}, ` +
@@ -306,12 +307,16 @@ if (options.json) {
   );
   console.log(
     `  window: first page call after ${ms(median(w.startup.map((s) => s.firstCall)))} ` +
-      `(runs: ${w.startup.map((s) => Math.round(s.firstCall)).join(', ')} ms)`,
+      `(runs: ${w.startup.map((s) => Math.round(s.firstCall)).join(", ")} ms)`,
   );
-  console.log(`Window process tree memory (sum over ${w.memory.idle.names.join(', ')})`);
-  console.log(`  idle after start: RSS ${mb(w.memory.idle.last.rss)}, PSS ${mb(w.memory.idle.last.pss)}; peak RSS ${mb(w.memory.idle.rss)}`);
+  console.log(`Window process tree memory (sum over ${w.memory.idle.names.join(", ")})`);
+  console.log(
+    `  idle after start: RSS ${mb(w.memory.idle.last.rss)}, PSS ${mb(w.memory.idle.last.pss)}; peak RSS ${mb(w.memory.idle.rss)}`,
+  );
   for (const inflight of [1, options.inflight]) {
     const m = w.memory[`bench${inflight}`];
-    console.log(`  peak during the ${inflight === 1 ? 'sequential' : `${inflight}-in-flight`} run: RSS ${mb(m.rss)}, PSS ${mb(m.pss)} (${m.processes} processes)`);
+    console.log(
+      `  peak during the ${inflight === 1 ? "sequential" : `${inflight}-in-flight`} run: RSS ${mb(m.rss)}, PSS ${mb(m.pss)} (${m.processes} processes)`,
+    );
   }
 }

@@ -16,12 +16,12 @@
 //   input and is bounded in how far ahead of the view it parses);
 // - report: the work of the timer task that hands the text to the tab 300 ms after the key, with the
 //   store updates and redrawing it causes (the preview's render, when it is open).
-import { writeFileSync } from 'node:fs';
-import { join } from 'node:path';
-import { launchBrowser, startServer } from '../../tests/e2e/support.mjs';
-import { openEditor } from '../../tests/e2e/editor_page.mjs';
-import { parseOptions } from './options.mjs';
-import { bundlePage } from './page_bench.mjs';
+import { writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { launchBrowser, startServer } from "../../tests/e2e/support.mjs";
+import { openEditor } from "../../tests/e2e/editor_page.mjs";
+import { parseOptions } from "./options.mjs";
+import { bundlePage } from "./page_bench.mjs";
 
 const options = parseOptions({ keys: 20, size: 1_000_000, previewSize: 30_000 });
 
@@ -29,7 +29,7 @@ const KEY_GAP_MS = 500;
 const KEYSTROKE_WINDOW_US = 250_000;
 const REPORT_WINDOW_US = [290_000, 480_000];
 // Top-level rendering steps of a frame; the rest of a task's time is script and the engine's own work.
-const RENDERING = new Set(['UpdateLayoutTree', 'Layout', 'PrePaint', 'Paint', 'Layerize', 'Commit']);
+const RENDERING = new Set(["UpdateLayoutTree", "Layout", "PrePaint", "Paint", "Layerize", "Commit"]);
 
 function documentOf(size) {
   const lines = [];
@@ -44,7 +44,7 @@ function documentOf(size) {
     lines.push(line);
     length += line.length + 1;
   }
-  return lines.join('\n');
+  return lines.join("\n");
 }
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)] ?? NaN;
@@ -52,32 +52,33 @@ const max = (values) => Math.max(...values);
 
 /** Main-thread tasks, rendering steps and idle callbacks of the page's renderer and the key times. */
 function parseTrace(buffer) {
-  const events = JSON.parse(buffer.toString('utf8')).traceEvents;
+  const events = JSON.parse(buffer.toString("utf8")).traceEvents;
   const mainThreads = new Set(
-    events.filter((e) => e.name === 'thread_name' && e.args?.name === 'CrRendererMain').map((e) => `${e.pid}:${e.tid}`),
+    events.filter((e) => e.name === "thread_name" && e.args?.name === "CrRendererMain").map((e) => `${e.pid}:${e.tid}`),
   );
   const keyTimes = events
-    .filter((e) => e.name === 'EventDispatch' && e.args?.data?.type === 'keydown')
+    .filter((e) => e.name === "EventDispatch" && e.args?.data?.type === "keydown")
     .map((e) => e.ts)
     .sort((a, b) => a - b);
-  const keyPid = events.find((e) => e.name === 'EventDispatch' && e.args?.data?.type === 'keydown')?.pid;
-  const onMain = (e) => e.ph === 'X' && e.pid === keyPid && mainThreads.has(`${e.pid}:${e.tid}`);
+  const keyPid = events.find((e) => e.name === "EventDispatch" && e.args?.data?.type === "keydown")?.pid;
+  const onMain = (e) => e.ph === "X" && e.pid === keyPid && mainThreads.has(`${e.pid}:${e.tid}`);
   return {
     keyTimes,
-    tasks: events.filter((e) => e.name === 'RunTask' && onMain(e)),
+    tasks: events.filter((e) => e.name === "RunTask" && onMain(e)),
     rendering: events.filter((e) => RENDERING.has(e.name) && onMain(e)),
-    idle: events.filter((e) => e.name === 'FireIdleCallback' && e.ph === 'X' && e.pid === keyPid),
+    idle: events.filter((e) => e.name === "FireIdleCallback" && e.ph === "X" && e.pid === keyPid),
   };
 }
 
 // Thread (CPU) time of the tasks that start in the window: on a busy machine wall time also counts the
 // time the page's thread waited for a processor.
-const busyUs = (tasks, from, to) => tasks.filter((t) => t.ts >= from && t.ts < to).reduce((sum, t) => sum + (t.tdur ?? t.dur), 0);
+const busyUs = (tasks, from, to) =>
+  tasks.filter((t) => t.ts >= from && t.ts < to).reduce((sum, t) => sum + (t.tdur ?? t.dur), 0);
 
 /** Types the keys into the focused editor of `page` under a trace; the figures per key. */
 async function typeTraced(browser, page, name, text) {
   await page.waitForTimeout(1000);
-  await browser.startTracing(page, { categories: ['devtools.timeline', 'disabled-by-default-devtools.timeline'] });
+  await browser.startTracing(page, { categories: ["devtools.timeline", "disabled-by-default-devtools.timeline"] });
   for (let i = 0; i < options.keys; i++) {
     await page.keyboard.type(String.fromCharCode(97 + (i % 26)));
     await page.waitForTimeout(KEY_GAP_MS);
@@ -118,18 +119,22 @@ async function measureApp(browser, server, name, text, preview = false) {
   const content = await openEditor(page, server, name);
   await content.click();
   // The preview's switch is a stored setting: set it as this run wants it.
-  const previewBox = page.locator('.preview-pane-box');
+  const previewBox = page.locator(".preview-pane-box");
   if ((await previewBox.count()) > 0 !== preview) {
-    await page.keyboard.press('Control+p');
-    await (preview ? previewBox.waitFor() : previewBox.waitFor({ state: 'detached' }));
+    await page.keyboard.press("Control+p");
+    await (preview ? previewBox.waitFor() : previewBox.waitFor({ state: "detached" }));
   }
-  await page.keyboard.press('Control+Home');
-  await page.keyboard.press('End');
-  const box = await page.locator('.cm-editor').boundingBox();
-  const zoom = await page.locator('.cm-editor').evaluate((e) => parseFloat(getComputedStyle(e).fontSize));
+  await page.keyboard.press("Control+Home");
+  await page.keyboard.press("End");
+  const box = await page.locator(".cm-editor").boundingBox();
+  const zoom = await page.locator(".cm-editor").evaluate((e) => parseFloat(getComputedStyle(e).fontSize));
   const result = await typeTraced(browser, page, name, text);
   await page.close();
-  return { ...result, setup: preview ? 'app with the preview' : 'app', size: { width: box.width, height: box.height, zoom } };
+  return {
+    ...result,
+    setup: preview ? "app with the preview" : "app",
+    size: { width: box.width, height: box.height, zoom },
+  };
 }
 
 /** CodeMirror alone in a blank page with `setup`'s extensions, at the app editor's size. */
@@ -138,15 +143,18 @@ async function measureBare(browser, script, setup, name, text, size) {
   await page.setContent('<!doctype html><meta charset="utf-8"><body style="margin:0"></body>');
   await page.addScriptTag({ path: script });
   await page.evaluate((o) => globalThis.BareEditor.open(o), { text, setup, ...size });
-  await page.locator('.cm-content').click();
-  await page.keyboard.press('Control+Home');
-  await page.keyboard.press('End');
-  return { ...(await typeTraced(browser, page, name, text)), setup: setup === 'app' ? 'bare page, app set-up' : 'bare CodeMirror' };
+  await page.locator(".cm-content").click();
+  await page.keyboard.press("Control+Home");
+  await page.keyboard.press("End");
+  return {
+    ...(await typeTraced(browser, page, name, text)),
+    setup: setup === "app" ? "bare page, app set-up" : "bare CodeMirror",
+  };
 }
 
 const server = await startServer();
 const browser = await launchBrowser();
-const bare = await bundlePage('tools/measure/bare_editor.ts', 'BareEditor');
+const bare = await bundlePage("tools/measure/bare_editor.ts", "BareEditor");
 try {
   const results = [];
   const note = (result) => {
@@ -154,16 +162,16 @@ try {
     if (!options.json) print(result, results);
   };
   for (const [name, text] of [
-    ['short.md', documentOf(1000)],
-    ['large.md', documentOf(options.size)],
+    ["short.md", documentOf(1000)],
+    ["large.md", documentOf(options.size)],
   ]) {
     const app = await measureApp(browser, server, name, text);
-    for (const setup of ['packages', 'app']) note(await measureBare(browser, bare.script, setup, name, text, app.size));
+    for (const setup of ["packages", "app"]) note(await measureBare(browser, bare.script, setup, name, text, app.size));
     note(app);
   }
   for (const [name, text] of [
-    ['short-preview.md', documentOf(1000)],
-    ['medium-preview.md', documentOf(options.previewSize)],
+    ["short-preview.md", documentOf(1000)],
+    ["medium-preview.md", documentOf(options.previewSize)],
   ]) {
     note(await measureApp(browser, server, name, text, true));
   }
@@ -176,8 +184,8 @@ try {
 
 function print(r, results) {
   const f = (v) => v.toFixed(2);
-  const anchor = results.find((a) => a.document === r.document && a.setup === 'bare CodeMirror');
-  const ratio = anchor ? ` (${f(r.keystrokeMedianMs / anchor.keystrokeMedianMs)}x bare CodeMirror)` : '';
+  const anchor = results.find((a) => a.document === r.document && a.setup === "bare CodeMirror");
+  const ratio = anchor ? ` (${f(r.keystrokeMedianMs / anchor.keystrokeMedianMs)}x bare CodeMirror)` : "";
   console.log(
     `${r.document}, ${r.setup} (${r.characters} characters, ${r.keys} keys): keystroke median ${f(r.keystrokeMedianMs)} ms${ratio} ` +
       `(rendering ${f(r.keystrokeRenderingMedianMs)}, max ${f(r.keystrokeMaxMs)}), idle parse median ${f(r.idleParseMedianMs)} ms, ` +

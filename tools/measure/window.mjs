@@ -8,11 +8,11 @@
 // text (from the controls it reports under the test-only switch; up to 50 ms late, as it reports in
 // batches). Then the editor is clicked and the CPU time of the program's process tree and of the X server
 // is taken over the first --idle seconds and the --idle seconds after, as a share of one core.
-import { spawn, execFileSync } from 'node:child_process';
-import { closeSync, mkdirSync, openSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
-import { PENVARA, isolatedEnv, tempDir } from '../../tests/e2e/support.mjs';
-import { parseOptions } from './options.mjs';
+import { spawn, execFileSync } from "node:child_process";
+import { closeSync, mkdirSync, openSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { PENVARA, isolatedEnv, tempDir } from "../../tests/e2e/support.mjs";
+import { parseOptions } from "./options.mjs";
 
 const options = parseOptions({ runs: 3, idle: 10 });
 const LIMIT_MS = 120_000;
@@ -35,20 +35,22 @@ async function poll(probe, limitMs = LIMIT_MS) {
 }
 
 async function startXvfb(work) {
-  const file = join(work, 'display');
-  const fd = openSync(file, 'w');
+  const file = join(work, "display");
+  const fd = openSync(file, "w");
   // The file is the X server's descriptor 3, where it writes its display number once it is ready.
-  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x800x24', '-nolisten', 'tcp'], {
-    stdio: ['ignore', 'ignore', 'ignore', fd],
+  const xvfb = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1280x800x24", "-nolisten", "tcp"], {
+    stdio: ["ignore", "ignore", "ignore", fd],
   });
   closeSync(fd);
-  const display = await poll(() => readFileSync(file, 'utf8').trim());
+  const display = await poll(() => readFileSync(file, "utf8").trim());
   return { xvfb, display: `:${display}` };
 }
 
 const ticksOf = (pid) => {
   try {
-    const fields = readFileSync(`/proc/${pid}/stat`, 'utf8').replace(/^.*\) /, '').split(' ');
+    const fields = readFileSync(`/proc/${pid}/stat`, "utf8")
+      .replace(/^.*\) /, "")
+      .split(" ");
     return Number(fields[11]) + Number(fields[12]);
   } catch {
     return 0;
@@ -58,10 +60,14 @@ const ticksOf = (pid) => {
 /** The process and all its descendants alive now. */
 function family(root) {
   const children = new Map();
-  for (const name of readdirSync('/proc')) {
+  for (const name of readdirSync("/proc")) {
     if (!/^\d+$/.test(name)) continue;
     try {
-      const ppid = Number(readFileSync(`/proc/${name}/stat`, 'utf8').replace(/^.*\) /, '').split(' ')[1]);
+      const ppid = Number(
+        readFileSync(`/proc/${name}/stat`, "utf8")
+          .replace(/^.*\) /, "")
+          .split(" ")[1],
+      );
       children.set(ppid, [...(children.get(ppid) ?? []), Number(name)]);
     } catch {
       // ended meanwhile
@@ -82,44 +88,44 @@ async function cpuShare(pids, seconds) {
 
 function readRects(file) {
   try {
-    return JSON.parse(readFileSync(file, 'utf8'));
+    return JSON.parse(readFileSync(file, "utf8"));
   } catch {
     return null;
   }
 }
 
 async function run() {
-  const work = tempDir('window-measure');
-  const workspace = join(work, 'notes');
+  const work = tempDir("window-measure");
+  const workspace = join(work, "notes");
   // The workspace is the one of the last run, and the document is the one the program is started with.
-  mkdirSync(join(work, 'home/.tolvex'), { recursive: true });
-  writeFileSync(join(work, 'home/.tolvex/penvara.json'), JSON.stringify({ lastWorkspace: workspace }));
+  mkdirSync(join(work, "home/.tolvex"), { recursive: true });
+  writeFileSync(join(work, "home/.tolvex/penvara.json"), JSON.stringify({ lastWorkspace: workspace }));
   for (let i = 0; i < 10; i++) {
     mkdirSync(join(workspace, `part-${i}`), { recursive: true });
     for (let j = 0; j < 20; j++) writeFileSync(join(workspace, `part-${i}`, `note-${j}.md`), `# Note ${j}\n`);
   }
-  const doc = join(workspace, 'last.md');
-  writeFileSync(doc, '# The last document\n\nSome text.\n');
-  const rects = join(work, 'rects.json');
+  const doc = join(workspace, "last.md");
+  writeFileSync(doc, "# The last document\n\nSome text.\n");
+  const rects = join(work, "rects.json");
   const { xvfb, display } = await startXvfb(work);
-  const env = { DISPLAY: display, PENVARA_TRACE: '1', PENVARA_PAGE_FRAGMENT: `test-rects=${rects}` };
+  const env = { DISPLAY: display, PENVARA_TRACE: "1", PENVARA_PAGE_FRAGMENT: `test-rects=${rects}` };
   let app;
-  const xev = spawn('xev', ['-root', '-event', 'substructure'], { env: { ...process.env, DISPLAY: display } });
+  const xev = spawn("xev", ["-root", "-event", "substructure"], { env: { ...process.env, DISPLAY: display } });
   try {
     let mapped = null;
     let listed = null;
-    xev.stdout.on('data', (chunk) => {
+    xev.stdout.on("data", (chunk) => {
       if (mapped === null && /MapNotify event[\s\S]*override NO/.test(String(chunk))) mapped = performance.now();
     });
-    app = spawn(PENVARA, [doc], { env: isolatedEnv(join(work, 'home'), env), stdio: ['ignore', 'ignore', 'pipe'] });
+    app = spawn(PENVARA, [doc], { env: isolatedEnv(join(work, "home"), env), stdio: ["ignore", "ignore", "pipe"] });
     const spawned = performance.now();
-    app.stderr.on('data', (chunk) => {
+    app.stderr.on("data", (chunk) => {
       if (listed === null && /call filemanager\.FileManager\.ListDir /.test(String(chunk))) listed = performance.now();
     });
     const shown = await poll(() => {
       const r = readRects(rects);
-      const tree = r?.controls.some((c) => c.role === 'treeitem');
-      const text = r?.controls.some((c) => c.role === 'textbox' && c.name.startsWith('# The last document'));
+      const tree = r?.controls.some((c) => c.role === "treeitem");
+      const text = r?.controls.some((c) => c.role === "textbox" && c.name.startsWith("# The last document"));
       if (tree && text) return { at: performance.now(), rects: r };
       return !r && listed !== null && performance.now() - listed > NO_SWITCH_GRACE_MS ? { at: null } : null;
     });
@@ -130,17 +136,25 @@ async function run() {
       mapToTreeAndDocumentMs: shown?.at ? shown.at - mapped : null,
     };
     // A program without the switch is clicked where its editor usually is.
-    const box = shown?.rects?.controls.find((c) => c.role === 'textbox') ?? { x: 780, y: 380 };
-    execFileSync('xdotool', ['mousemove', String(box.x + 20), String(box.y + 20), 'click', '1'], { env: { ...process.env, DISPLAY: display } });
+    const box = shown?.rects?.controls.find((c) => c.role === "textbox") ?? { x: 780, y: 380 };
+    execFileSync("xdotool", ["mousemove", String(box.x + 20), String(box.y + 20), "click", "1"], {
+      env: { ...process.env, DISPLAY: display },
+    });
     const program = () => family(app.pid);
     const server = () => [xvfb.pid];
-    const [focusedProgram, focusedServer] = await Promise.all([cpuShare(program, options.idle), cpuShare(server, options.idle)]);
-    const [laterProgram, laterServer] = await Promise.all([cpuShare(program, options.idle), cpuShare(server, options.idle)]);
+    const [focusedProgram, focusedServer] = await Promise.all([
+      cpuShare(program, options.idle),
+      cpuShare(server, options.idle),
+    ]);
+    const [laterProgram, laterServer] = await Promise.all([
+      cpuShare(program, options.idle),
+      cpuShare(server, options.idle),
+    ]);
     return { ...figures, focusedProgram, focusedServer, laterProgram, laterServer };
   } finally {
-    app?.kill('SIGKILL');
-    xev.kill('SIGTERM');
-    xvfb.kill('SIGTERM');
+    app?.kill("SIGKILL");
+    xev.kill("SIGTERM");
+    xvfb.kill("SIGTERM");
     rmSync(work, { recursive: true, force: true });
   }
 }
@@ -149,7 +163,7 @@ const results = [];
 for (let i = 0; i < options.runs; i++) results.push(await run());
 if (options.json) console.log(JSON.stringify(results, null, 2));
 else {
-  const ms = (v) => (v === null ? 'not seen' : `${Math.round(v)} ms`);
+  const ms = (v) => (v === null ? "not seen" : `${Math.round(v)} ms`);
   const pct = (v) => `${(v * 100).toFixed(1)} %`;
   for (const r of results) {
     console.log(

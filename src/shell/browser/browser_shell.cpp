@@ -55,7 +55,9 @@ public:
     }
 
     Result<std::string> MessageDialog(const MessageDialogOptions& options) override {
-        return dialogs_.Ask({{"kind", "message"}, {"title", options.title}, {"message", options.message},
+        return dialogs_.Ask({{"kind", "message"},
+                             {"title", options.title},
+                             {"message", options.message},
                              {"buttons", options.buttons}});
     }
 
@@ -76,7 +78,12 @@ private:
 class BrowserServer {
 public:
     BrowserServer(int port, bridge::Dispatcher& dispatcher)
-        : port_(port), token_(platform::RandomToken()), session_(port, token_), dispatcher_(dispatcher), dialogs_(events_), shell_(events_, dialogs_, server_) {}
+        : port_(port),
+          token_(platform::RandomToken()),
+          session_(port, token_),
+          dispatcher_(dispatcher),
+          dialogs_(events_),
+          shell_(events_, dialogs_, server_) {}
 
     Error Run(const Hooks& hooks) {
         Configure();
@@ -130,7 +137,8 @@ private:
     }
 
     bool TokenGiven(const httplib::Request& req) const {
-        std::string given = req.has_header(kTokenHeader) ? req.get_header_value(kTokenHeader) : req.get_param_value("token");
+        std::string given =
+            req.has_header(kTokenHeader) ? req.get_header_value(kTokenHeader) : req.get_param_value("token");
         return SameSecret(given, token_);
     }
 
@@ -144,7 +152,8 @@ private:
 
     void RouteImages() {
         // The exchange carries no body; one sent anyway is refused unread rather than kept.
-        server_.Post("/api/session", [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& content) {
+        server_.Post("/api/session", [this](const httplib::Request& req, httplib::Response& res,
+                                            const httplib::ContentReader& content) {
             if (auto body = platform::ReadBodyWithin(req, content, 0); !body.ok())
                 return platform::ReplyThenClose(res, 413, body.error.text + "\n", "text/plain; charset=utf-8");
             res.set_header("Set-Cookie", session_.SetCookieValue());
@@ -170,12 +179,13 @@ private:
             }
             return httplib::Server::HandlerResponse::Unhandled;
         });
-        server_.Post("/api/call", [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& content) {
-            Call(req, res, content);
-        });
-        server_.Post("/api/dialog", [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& content) {
+        server_.Post("/api/call", [this](const httplib::Request& req, httplib::Response& res,
+                                         const httplib::ContentReader& content) { Call(req, res, content); });
+        server_.Post("/api/dialog", [this](const httplib::Request& req, httplib::Response& res,
+                                           const httplib::ContentReader& content) {
             auto body = platform::ReadBodyWithin(req, content, kMaxDialogAnswerBytes);
-            if (!body.ok()) return platform::ReplyThenClose(res, 413, body.error.text + "\n", "text/plain; charset=utf-8");
+            if (!body.ok())
+                return platform::ReplyThenClose(res, 413, body.error.text + "\n", "text/plain; charset=utf-8");
             auto answer = ReadJson<bridge::Json>(body.value);
             res.status = answer.ok() && dialogs_.Answer(answer.value) ? 204 : 404;
         });
@@ -188,7 +198,9 @@ private:
     void Call(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& content) {
         res.set_header("Cache-Control", "no-store");
         auto body = platform::ReadBodyWithin(req, content, bridge::kMaxRequestBytes);
-        if (!body.ok()) return platform::ReplyThenClose(res, 200, bridge::Dispatcher::ErrorReply(body.error.text), "application/json");
+        if (!body.ok())
+            return platform::ReplyThenClose(res, 200, bridge::Dispatcher::ErrorReply(body.error.text),
+                                            "application/json");
         std::promise<std::string> reply;
         auto answer = reply.get_future();
         dispatcher_.Dispatch(std::move(body.value), [&reply](std::string text) { reply.set_value(std::move(text)); });
@@ -206,7 +218,8 @@ private:
                 subscriber->ready.wait_for(lock, std::chrono::seconds(kKeepAliveSeconds),
                                            [&] { return subscriber->closed || !subscriber->pending.empty(); });
                 if (subscriber->closed) return false;
-                if (subscriber->pending.empty()) return sink.write(kKeepAlive.data(), kKeepAlive.size());  // finds dead peers
+                if (subscriber->pending.empty())
+                    return sink.write(kKeepAlive.data(), kKeepAlive.size());  // finds dead peers
                 while (!subscriber->pending.empty()) {
                     std::string frame = std::move(subscriber->pending.front());
                     subscriber->pending.pop_front();
@@ -216,7 +229,8 @@ private:
             },
             [this, subscriber](bool) {
                 events_.Unsubscribe(subscriber);
-                if (events_.SubscriberCount() == 0) dialogs_.AbandonAll("the page that was to answer the dialog has closed");
+                if (events_.SubscriberCount() == 0)
+                    dialogs_.AbandonAll("the page that was to answer the dialog has closed");
             });
     }
 

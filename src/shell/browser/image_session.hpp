@@ -21,7 +21,7 @@ public:
     bool CarriedBy(const std::string& cookieHeader, std::string_view key) const;
 
 private:
-    std::string name_;   // one per port, so two servers on one host keep their own
+    std::string name_;  // one per port, so two servers on one host keep their own
     std::string value_;
     std::string key_;
 };

@@ -17,7 +17,8 @@ struct CloseGuard {
 };
 
 bool UserConfirms(GtkWindow* window) {
-    GtkWidget* dialog = gtk_message_dialog_new(window, GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION, GTK_BUTTONS_YES_NO, "%s", kQuestion);
+    GtkWidget* dialog =
+        gtk_message_dialog_new(window, GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION, GTK_BUTTONS_YES_NO, "%s", kQuestion);
     gtk_window_set_title(GTK_WINDOW(dialog), "Penvara");
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_NO);
     gint response = gtk_dialog_run(GTK_DIALOG(dialog));

@@ -20,7 +20,9 @@ Result<std::string> ShowFileDialog(GtkWindow* parent, const FileDialogOptions& o
     GtkFileChooserAction action = options.kind == FileDialogKind::Save   ? GTK_FILE_CHOOSER_ACTION_SAVE
                                   : options.kind == FileDialogKind::Open ? GTK_FILE_CHOOSER_ACTION_OPEN
                                                                          : GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER;
-    const char* accept = options.kind == FileDialogKind::Save ? "保存(_S)" : options.kind == FileDialogKind::Open ? "打开(_O)" : "选择(_S)";
+    const char* accept = options.kind == FileDialogKind::Save   ? "保存(_S)"
+                         : options.kind == FileDialogKind::Open ? "打开(_O)"
+                                                                : "选择(_S)";
     const char* title = options.title.empty() ? (options.kind == FileDialogKind::Folder ? "选择文件夹" : nullptr)
                                               : options.title.c_str();
     GtkWidget* dialog = gtk_file_chooser_dialog_new(title, parent, action, "取消(_C)", GTK_RESPONSE_CANCEL, accept,
@@ -43,8 +45,8 @@ Result<std::string> ShowMessageDialog(GtkWindow* parent, const MessageDialogOpti
     const GtkMessageType type = options.kind == MessageKind::Question ? GTK_MESSAGE_QUESTION
                                 : options.kind == MessageKind::Error  ? GTK_MESSAGE_ERROR
                                                                       : GTK_MESSAGE_INFO;
-    GtkWidget* dialog = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, type, GTK_BUTTONS_NONE, "%s",
-                                               options.message.c_str());
+    GtkWidget* dialog =
+        gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, type, GTK_BUTTONS_NONE, "%s", options.message.c_str());
     gtk_window_set_title(GTK_WINDOW(dialog), options.title.c_str());
     std::vector<std::string> buttons = options.buttons.empty() ? std::vector<std::string>{"OK"} : options.buttons;
     for (size_t i = 0; i < buttons.size(); ++i)
@@ -53,7 +55,8 @@ Result<std::string> ShowMessageDialog(GtkWindow* parent, const MessageDialogOpti
     gint response = gtk_dialog_run(GTK_DIALOG(dialog));
     gtk_widget_destroy(dialog);
     // Closing the dialog without a button counts as the last (the declining) answer.
-    size_t index = response >= 0 && static_cast<size_t>(response) < buttons.size() ? static_cast<size_t>(response) : buttons.size() - 1;
+    size_t index = response >= 0 && static_cast<size_t>(response) < buttons.size() ? static_cast<size_t>(response)
+                                                                                   : buttons.size() - 1;
     return buttons[index];
 }
 

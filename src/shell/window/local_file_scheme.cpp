@@ -17,8 +17,8 @@ std::string QueryOf(const char* uri) {
     return text.substr(start + 1, text.find('#', start) - start - 1);
 }
 
-void Finish(WebKitURISchemeRequest* request, GInputStream* stream, gint64 length, int status,
-            const char* contentType, SoupMessageHeaders* headers) {
+void Finish(WebKitURISchemeRequest* request, GInputStream* stream, gint64 length, int status, const char* contentType,
+            SoupMessageHeaders* headers) {
     WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, length);
     webkit_uri_scheme_response_set_status(response, status, nullptr);
     webkit_uri_scheme_response_set_content_type(response, contentType);

@@ -66,7 +66,8 @@ void ServeAsset(WebKitURISchemeRequest* request, gpointer) {
         g_error_free(error);
         return;
     }
-    GInputStream* stream = g_memory_input_stream_new_from_data(asset->data.data(), static_cast<gssize>(asset->data.size()), nullptr);
+    GInputStream* stream =
+        g_memory_input_stream_new_from_data(asset->data.data(), static_cast<gssize>(asset->data.size()), nullptr);
     WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(asset->data.size()));
     std::string type(MediaType(asset->path));
     webkit_uri_scheme_response_set_content_type(response, type.c_str());
@@ -177,8 +178,8 @@ WebKitWebContext* MakeWebContext() {
 
 WebKitWebView* MakeWebView(WebKitWebContext* context, PageBridge& bridge, const WindowOptions& options) {
     WebKitUserContentManager* content = webkit_user_content_manager_new();
-    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
-                                              content, nullptr));
+    auto* view = WEBKIT_WEB_VIEW(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, nullptr));
     bridge.view = view;
     g_signal_connect(content, "script-message-with-reply-received::penvara", G_CALLBACK(OnCall), &bridge);
     webkit_user_content_manager_register_script_message_handler_with_reply(content, kHandlerName, nullptr);
@@ -186,18 +187,21 @@ WebKitWebView* MakeWebView(WebKitWebContext* context, PageBridge& bridge, const 
     WebKitSettings* settings = webkit_web_view_get_settings(view);
     webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
     webkit_settings_set_enable_developer_extras(settings, g_getenv("PENVARA_DEVTOOLS") != nullptr);
-    GdkRGBA background{options.red / 255.0, options.green / 255.0, options.blue / 255.0, options.alpha == 0 ? 0.0 : 1.0};
+    GdkRGBA background{options.red / 255.0, options.green / 255.0, options.blue / 255.0,
+                       options.alpha == 0 ? 0.0 : 1.0};
     webkit_web_view_set_background_color(view, &background);
     // The web view's own context menu stays off; the page draws its own.
-    g_signal_connect(view, "context-menu", G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer) -> gboolean {
-                         return g_getenv("PENVARA_DEVTOOLS") == nullptr;
-                     }), nullptr);
+    g_signal_connect(view, "context-menu",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,
+                                    gpointer) -> gboolean { return g_getenv("PENVARA_DEVTOOLS") == nullptr; }),
+                     nullptr);
     return view;
 }
 
 void PaintWindow(GtkWidget* window, const WindowOptions& options) {
     char css[96];
-    g_snprintf(css, sizeof css, "window { background-color: rgb(%d,%d,%d); }", options.red, options.green, options.blue);
+    g_snprintf(css, sizeof css, "window { background-color: rgb(%d,%d,%d); }", options.red, options.green,
+               options.blue);
     GtkCssProvider* provider = gtk_css_provider_new();
     gtk_css_provider_load_from_data(provider, css, -1, nullptr);
     gtk_style_context_add_provider(gtk_widget_get_style_context(window), GTK_STYLE_PROVIDER(provider),
@@ -224,13 +228,17 @@ void ShowOnce(WindowShowing* showing) {
 void ShowWhenLoaded(WebKitWebView* view, WindowShowing* showing) {
     g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
                          if (event == WEBKIT_LOAD_FINISHED) ShowOnce(static_cast<WindowShowing*>(data));
-                     }), showing);
-    showing->fallback = g_timeout_add(kShowAnywayMs, +[](gpointer data) -> gboolean {
-        auto* showing = static_cast<WindowShowing*>(data);
-        showing->fallback = 0;
-        gtk_widget_show(showing->window);
-        return G_SOURCE_REMOVE;
-    }, showing);
+                     }),
+                     showing);
+    showing->fallback = g_timeout_add(
+        kShowAnywayMs,
+        +[](gpointer data) -> gboolean {
+            auto* showing = static_cast<WindowShowing*>(data);
+            showing->fallback = 0;
+            gtk_widget_show(showing->window);
+            return G_SOURCE_REMOVE;
+        },
+        showing);
 }
 
 }  // namespace

@@ -53,7 +53,10 @@ describe('a refused page', () => {
 
 describe('a program that does not answer', () => {
   it('fails the call with a text the user can read, not the browser own', async () => {
-    vi.stubGlobal('fetch', vi.fn(async () => Promise.reject(new TypeError('Failed to fetch'))));
+    vi.stubGlobal(
+      'fetch',
+      vi.fn(async () => Promise.reject(new TypeError('Failed to fetch'))),
+    );
     vi.stubGlobal('location', { hash: '#token=00ff' });
     await expect(call('m', [])).rejects.toEqual(new BridgeError('与 Penvara 的连接已断开'));
   });

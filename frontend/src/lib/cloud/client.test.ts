@@ -51,7 +51,10 @@ describe('apiRequest', () => {
   it('names the address when nothing answers, and forgets it once the service answers', async () => {
     const { apiRequest, serviceUnreachable, setNotesServiceAddress } = await freshClient();
     setNotesServiceAddress('http://127.0.0.1:9');
-    await expect(apiRequest('/x')).rejects.toMatchObject({ message: '无法连接云笔记服务 http://127.0.0.1:9', status: 0 });
+    await expect(apiRequest('/x')).rejects.toMatchObject({
+      message: '无法连接云笔记服务 http://127.0.0.1:9',
+      status: 0,
+    });
     expect(serviceUnreachable.get()).toBe('无法连接云笔记服务 http://127.0.0.1:9');
     setNotesServiceAddress(address);
     replies['GET /cfapi/x'] = { status: 200, body: '{}' };

@@ -117,7 +117,7 @@ export async function createCloudNote(
   parentId: NoteId | null = null,
 ): Promise<NoteId> {
   const id = await service.createNote(title, type, parentId);
-  baseRevisions.set(id, 1);  // a new note's empty text is its first revision
+  baseRevisions.set(id, 1); // a new note's empty text is its first revision
   await reloadCloudNotes();
   return id;
 }

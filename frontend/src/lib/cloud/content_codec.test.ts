@@ -27,7 +27,9 @@ describe('basE91', () => {
 });
 
 describe('note content', () => {
-  const megabyte = Array.from({ length: 40000 }, (_, i) => `第${i}行 line ${i * 31}\n`).join('').slice(0, 1 << 20);
+  const megabyte = Array.from({ length: 40000 }, (_, i) => `第${i}行 line ${i * 31}\n`)
+    .join('')
+    .slice(0, 1 << 20);
 
   it.each([
     ['empty', ''],

@@ -57,7 +57,15 @@ describe('new note', () => {
     await newCloudNote();
     vi.useRealTimers();
     expect(openTabs.get()).toEqual([
-      { path: 'cloud://42', name: '20240501083005', content: '', modified: false, extension: '.md', source: 'cloud', noteId: 42 },
+      {
+        path: 'cloud://42',
+        name: '20240501083005',
+        content: '',
+        modified: false,
+        extension: '.md',
+        source: 'cloud',
+        noteId: 42,
+      },
     ]);
   });
 });

@@ -38,9 +38,7 @@ async function openedNote(answer: string) {
 }
 
 function saves() {
-  return service.received
-    .filter((r) => r.line.endsWith('/save'))
-    .map((r) => ({ line: r.line, ...JSON.parse(r.body) }));
+  return service.received.filter((r) => r.line.endsWith('/save')).map((r) => ({ line: r.line, ...JSON.parse(r.body) }));
 }
 
 describe('a save on top of a stale revision', () => {

@@ -41,18 +41,19 @@ export async function saveCloudText(id: NoteId, title: string, text: string): Pr
       return { kind: 'saved' };
     } catch (error) {
       if (!(error instanceof SaveConflict)) throw error;
-      const choice = await conflictQuestion.ask('云端笔记有冲突', question(title), [
-        KEEP_MINE,
-        TAKE_THEIRS,
-        KEEP_BOTH,
-        CANCEL,
-      ], 3);
+      const choice = await conflictQuestion.ask(
+        '云端笔记有冲突',
+        question(title),
+        [KEEP_MINE, TAKE_THEIRS, KEEP_BOTH, CANCEL],
+        3,
+      );
       if (choice === KEEP_MINE) {
         base = error.revision;
         continue;
       }
       if (choice !== TAKE_THEIRS && choice !== KEEP_BOTH) return { kind: 'kept' };
-      const note = choice === KEEP_BOTH ? `这里的内容已另存为“${await saveAsNewNote(id, title, text)}”` : '已载入云端的内容';
+      const note =
+        choice === KEEP_BOTH ? `这里的内容已另存为“${await saveAsNewNote(id, title, text)}”` : '已载入云端的内容';
       const theirs = await fetchCloudNote(id);
       await dropCloudDraft(id);
       return { kind: 'replaced', text: theirs, note };

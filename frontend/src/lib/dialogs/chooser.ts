@@ -24,6 +24,8 @@ export async function listChoices(
 ): Promise<Choice[]> {
   const entries = (await listDir(folder)) ?? [];
   const up: Choice[] = folder === '/' ? [] : [{ name: '..', path: parentFolder(folder), isDir: true }];
-  const shown = entries.filter((e) => e.isDir || kind !== 'folder').map(({ name, path, isDir }) => ({ name, path, isDir }));
+  const shown = entries
+    .filter((e) => e.isDir || kind !== 'folder')
+    .map(({ name, path, isDir }) => ({ name, path, isDir }));
   return [...up, ...shown];
 }

@@ -44,7 +44,12 @@ function askPage(question: Omit<DialogRequest, 'id'>): Promise<string | null> {
 }
 
 /** Asks the user with the page's message box; settles with the label of the button chosen. */
-export async function askWithButtons(title: string, message: string, buttons: string[], defaultButton = 0): Promise<string> {
+export async function askWithButtons(
+  title: string,
+  message: string,
+  buttons: string[],
+  defaultButton = 0,
+): Promise<string> {
   return (await askPage({ kind: 'message', title, message, buttons, defaultButton })) ?? '';
 }
 

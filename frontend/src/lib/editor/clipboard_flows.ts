@@ -84,7 +84,8 @@ export async function insertClipboardImage(host: EditorHost, file?: File | null)
 let plainPasteAsked = false;
 
 export function notePasteKey(event: KeyboardEvent): void {
-  plainPasteAsked = (event.ctrlKey || event.metaKey) && event.shiftKey && !event.altKey && event.key.toLowerCase() === 'v';
+  plainPasteAsked =
+    (event.ctrlKey || event.metaKey) && event.shiftKey && !event.altKey && event.key.toLowerCase() === 'v';
 }
 
 function takePlainPasteRequest(): boolean {

@@ -17,7 +17,15 @@ import { toggleSetting } from './pane_settings';
 import { saveDocument } from './save_document';
 import { cursorMoves, keepEditor, setShownEditor, takeEditor } from './kept_editors';
 import type { Text } from '@codemirror/state';
-import { docCounts, newEditorState, reportedText, selectedCount, TextEditor, type KeptEditor, type TextEditorOwner } from './text_editor';
+import {
+  docCounts,
+  newEditorState,
+  reportedText,
+  selectedCount,
+  TextEditor,
+  type KeptEditor,
+  type TextEditorOwner,
+} from './text_editor';
 import { convertMathDelimiters, exportBaseName, ZOOM_START } from './text_commands';
 
 export class EditorSession implements EditorHost, TextEditorOwner {
@@ -81,7 +89,10 @@ export class EditorSession implements EditorHost, TextEditorOwner {
     setShownEditor(() => ({ path: this.path, state: this.editor!.view.state }));
     void loadBibReferences(bibliographyOwner(tab));
     refreshServiceStatus();
-    this.stopReveals = followReveals(() => this.path, () => this.editor?.view);
+    this.stopReveals = followReveals(
+      () => this.path,
+      () => this.editor?.view,
+    );
   }
 
   /** Shows another tab in the same view; the one shown so far is kept for its return. */

@@ -27,14 +27,24 @@ test.each<[string, ChangeSpec]>([
   const whole = (s: EditorState) => [{ from: 0, to: s.doc.length }];
   const update = before.update({ changes: change });
   const after = update.state;
-  const patched = emphasisAfterEdit(visibleEmphasis(before.doc, whole(before)), update.changes, after.doc, whole(after));
+  const patched = emphasisAfterEdit(
+    visibleEmphasis(before.doc, whole(before)),
+    update.changes,
+    after.doc,
+    whole(after),
+  );
   expect(listed(patched, after)).toEqual(listed(visibleEmphasis(after.doc, whole(after)), after));
 });
 
 test('an edit searches again only the changed lines in view; the others keep their colours, moved along', () => {
   const before = EditorState.create({ doc: TEXT });
   // A letter before the first line, and the last line's closing mark deleted while out of view.
-  const update = before.update({ changes: [{ from: 0, insert: 'x' }, { from: 53, to: 54 }] });
+  const update = before.update({
+    changes: [
+      { from: 0, insert: 'x' },
+      { from: 53, to: 54 },
+    ],
+  });
   const all = visibleEmphasis(before.doc, [{ from: 0, to: TEXT.length }]);
   const patched = emphasisAfterEdit(all, update.changes, update.state.doc, [{ from: 0, to: 5 }]);
   expect(listed(patched, update.state)).toEqual([

@@ -6,10 +6,9 @@ import { Decoration, EditorView, ViewPlugin, type DecorationSet, type ViewUpdate
 import { emphasisColours, findEmphasis, type EmphasisKind } from './emphasis';
 
 const kinds = Object.keys(emphasisColours) as EmphasisKind[];
-const marks = Object.fromEntries(kinds.map((kind) => [kind, Decoration.mark({ class: `cm-emphasis-${kind}` })])) as Record<
-  EmphasisKind,
-  Decoration
->;
+const marks = Object.fromEntries(
+  kinds.map((kind) => [kind, Decoration.mark({ class: `cm-emphasis-${kind}` })]),
+) as Record<EmphasisKind, Decoration>;
 
 interface Span {
   from: number;
@@ -43,7 +42,12 @@ export function visibleEmphasis(doc: Text, visible: readonly Span[]): Decoration
  * The colours after an edit: those before moved through the changes, and the changed lines that are in
  * view searched again. Lines outside the view keep whatever they had (they are searched when shown).
  */
-export function emphasisAfterEdit(before: DecorationSet, changes: ChangeSet, doc: Text, visible: readonly Span[]): DecorationSet {
+export function emphasisAfterEdit(
+  before: DecorationSet,
+  changes: ChangeSet,
+  doc: Text,
+  visible: readonly Span[],
+): DecorationSet {
   const changed: Span[] = [];
   changes.iterChangedRanges((_fromA, _toA, from, to) => {
     for (const range of visible) {
@@ -72,7 +76,8 @@ const plugin = ViewPlugin.fromClass(
     update(update: ViewUpdate) {
       const { doc } = update.state;
       if (update.viewportChanged) this.decorations = visibleEmphasis(doc, update.view.visibleRanges);
-      else if (update.docChanged) this.decorations = emphasisAfterEdit(this.decorations, update.changes, doc, update.view.visibleRanges);
+      else if (update.docChanged)
+        this.decorations = emphasisAfterEdit(this.decorations, update.changes, doc, update.view.visibleRanges);
     }
   },
   { decorations: (v) => v.decorations },
@@ -80,7 +85,9 @@ const plugin = ViewPlugin.fromClass(
 
 // The colour also wins over the highlighter's colours of the marks and words inside.
 const theme = EditorView.baseTheme(
-  Object.fromEntries(kinds.map((kind) => [`.cm-emphasis-${kind}, .cm-emphasis-${kind} *`, { color: emphasisColours[kind] }])),
+  Object.fromEntries(
+    kinds.map((kind) => [`.cm-emphasis-${kind}, .cm-emphasis-${kind} *`, { color: emphasisColours[kind] }]),
+  ),
 );
 
 export const emphasisMarks = [plugin, theme];

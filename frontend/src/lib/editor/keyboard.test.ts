@@ -2,7 +2,14 @@ import { expect, test } from 'vitest';
 import { editorShortcut } from './keyboard';
 
 type Mods = { ctrlKey?: boolean; metaKey?: boolean; shiftKey?: boolean; altKey?: boolean };
-const key = (key: string, mods: Mods = {}) => ({ key, ctrlKey: false, metaKey: false, shiftKey: false, altKey: false, ...mods });
+const key = (key: string, mods: Mods = {}) => ({
+  key,
+  ctrlKey: false,
+  metaKey: false,
+  shiftKey: false,
+  altKey: false,
+  ...mods,
+});
 
 test.each([
   [key('p', { ctrlKey: true }), 'preview'],

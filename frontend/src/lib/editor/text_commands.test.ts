@@ -16,7 +16,14 @@ import {
 /** Applies emphasisEdit to doc with the selection from..to; returns the new text and the selected text. */
 function toggle(doc: string, from: number, to: number, marker: string) {
   const m = marker.length;
-  const edit = emphasisEdit(doc.slice(from, to), doc.slice(Math.max(0, from - m), from), doc.slice(to, to + m), from, to, marker);
+  const edit = emphasisEdit(
+    doc.slice(from, to),
+    doc.slice(Math.max(0, from - m), from),
+    doc.slice(to, to + m),
+    from,
+    to,
+    marker,
+  );
   const next = doc.slice(0, edit.from) + edit.insert + doc.slice(edit.to);
   return { text: next, selected: next.slice(edit.selectFrom, edit.selectTo) };
 }
@@ -63,7 +70,9 @@ describe('tables from tab-separated text', () => {
   ])('isCellGrid(%j) is %s', (text, expected) => expect(isCellGrid(text)).toBe(expected));
 
   test('header, delimiter and rows, cells trimmed', () => {
-    expect(tsvToTable('Name\t Age \nAnn\t31\r\nBo\t4\n')).toBe('| Name | Age |\n| --- | --- |\n| Ann | 31 |\n| Bo | 4 |\n');
+    expect(tsvToTable('Name\t Age \nAnn\t31\r\nBo\t4\n')).toBe(
+      '| Name | Age |\n| --- | --- |\n| Ann | 31 |\n| Bo | 4 |\n',
+    );
   });
 
   test('a first row shorter than another is padded to the widest row', () => {

@@ -17,7 +17,14 @@ export const EMPHASIS_PLACEHOLDER = '文本';
  * length of text just outside the selection. Markers inside the selection are removed, markers around it
  * are removed, otherwise markers are added.
  */
-export function emphasisEdit(selected: string, before: string, after: string, from: number, to: number, marker: string): TextEdit {
+export function emphasisEdit(
+  selected: string,
+  before: string,
+  after: string,
+  from: number,
+  to: number,
+  marker: string,
+): TextEdit {
   const m = marker.length;
   if (selected.length >= 2 * m && selected.startsWith(marker) && selected.endsWith(marker)) {
     const inner = selected.slice(m, selected.length - m);
@@ -54,7 +61,10 @@ function tableLine(cells: string[]): string {
 
 /** A Markdown table from tab-separated rows; the first row is the header, short rows are padded. */
 export function tsvToTable(text: string): string {
-  const rows = text.trim().split(/\r\n|\r|\n/).map((line) => line.split('\t'));
+  const rows = text
+    .trim()
+    .split(/\r\n|\r|\n/)
+    .map((line) => line.split('\t'));
   const width = Math.max(...rows.map((cells) => cells.length));
   const padded = rows.map((cells) => [...cells, ...Array<string>(width - cells.length).fill('')]);
   const [header, ...body] = padded;
@@ -98,6 +108,7 @@ export function minimalChange(before: string, after: string): { from: number; to
   let start = 0;
   while (start < limit && before.charCodeAt(start) === after.charCodeAt(start)) start++;
   let end = 0;
-  while (end < limit - start && before.charCodeAt(before.length - 1 - end) === after.charCodeAt(after.length - 1 - end)) end++;
+  while (end < limit - start && before.charCodeAt(before.length - 1 - end) === after.charCodeAt(after.length - 1 - end))
+    end++;
   return { from: start, to: before.length - end, insert: after.slice(start, after.length - end) };
 }

@@ -107,7 +107,11 @@ export class TextEditor {
   private reportTimer: ReturnType<typeof setTimeout> | undefined;
   private shownSelectedCount: number;
 
-  constructor(parent: HTMLElement, shown: KeptEditor, private owner: TextEditorOwner) {
+  constructor(
+    parent: HTMLElement,
+    shown: KeptEditor,
+    private owner: TextEditorOwner,
+  ) {
     this.view = new EditorView({ parent, state: shown.state });
     editors.set(this.view, this);
     this.shownSelectedCount = selectedCount(shown.state);
@@ -169,7 +173,11 @@ export class TextEditor {
   /** Inserts at the head of the main selection, leaves the selected text, puts the cursor behind it. */
   insertAtCursor(text: string): void {
     const head = this.view.state.selection.main.head;
-    this.view.dispatch({ changes: { from: head, insert: text }, selection: { anchor: head + text.length }, scrollIntoView: true });
+    this.view.dispatch({
+      changes: { from: head, insert: text },
+      selection: { anchor: head + text.length },
+      scrollIntoView: true,
+    });
     this.view.focus();
   }
 

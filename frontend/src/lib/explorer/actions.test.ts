@@ -124,6 +124,9 @@ describe('open tabs through renames, moves and deletions', () => {
       ['/w/dir/a.md', 'a', true],
       ['/w/other.md', 'o', false],
     ]);
-    expect(toastList.get().map((t) => [t.type, t.message])).toContainEqual(['warning', '文件已删除，标签页中的内容尚未保存：a.md']);
+    expect(toastList.get().map((t) => [t.type, t.message])).toContainEqual([
+      'warning',
+      '文件已删除，标签页中的内容尚未保存：a.md',
+    ]);
   });
 });

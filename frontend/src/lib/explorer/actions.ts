@@ -1,13 +1,6 @@
 // What the explorer does to the workspace: creating, renaming, deleting, moving and opening entries.
 // Every change lists the touched folders again so the tree shows it at once.
-import {
-  CreateFile,
-  CreateFolder,
-  OpenFolder,
-  OpenInExplorer,
-  ReadFile,
-  Rename,
-} from '../bindings/filemanager';
+import { CreateFile, CreateFolder, OpenFolder, OpenInExplorer, ReadFile, Rename } from '../bindings/filemanager';
 import { docModeFlag, expandedFolders, setExpanded, uiSettings, workspacePath } from '../stores/app_state';
 import { clearDirCache, invalidateDir, loadRoot, refreshDir } from '../stores/dir_cache';
 import { saveUiSettings } from '../stores/settings';

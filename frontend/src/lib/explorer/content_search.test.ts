@@ -3,12 +3,35 @@ import type { TextHit, TextSearchOptions, TextSearchSummary } from '../bridge/re
 import { revealRequest } from '../editor/reveal';
 import { activeTabPath, openTabs } from '../stores/app_state';
 import { openTab } from '../stores/tabs';
-import { ContentSearch, countText, folderInWorkspace, hitParts, openAtHit, RESULTS_EVENT, skippedText, type FileGroup } from './content_search';
+import {
+  ContentSearch,
+  countText,
+  folderInWorkspace,
+  hitParts,
+  openAtHit,
+  RESULTS_EVENT,
+  skippedText,
+  type FileGroup,
+} from './content_search';
 
-const hit = (text: string, column: number, length: number, textColumn = 0, line = 1): TextHit => ({ line, column, length, text, textColumn });
+const hit = (text: string, column: number, length: number, textColumn = 0, line = 1): TextHit => ({
+  line,
+  column,
+  length,
+  text,
+  textColumn,
+});
 
 function summary(change: Partial<TextSearchSummary> = {}): TextSearchSummary {
-  return { hits: 0, files: 0, searched: 0, skipped: { unreadable: 0, notText: 0, tooLarge: 0 }, limitReached: false, cancelled: false, ...change };
+  return {
+    hits: 0,
+    files: 0,
+    searched: 0,
+    skipped: { unreadable: 0, notText: 0, tooLarge: 0 },
+    limitReached: false,
+    cancelled: false,
+    ...change,
+  };
 }
 
 describe('presentation', () => {
@@ -31,7 +54,9 @@ describe('presentation', () => {
   it('counts hits and files and says when the limit cut results off or files were skipped', () => {
     const groups = [{ hits: [hit('a', 0, 1), hit('a', 0, 1)] }, { hits: [hit('a', 0, 1)] }] as FileGroup[];
     expect(countText(groups, null)).toBe('3 个结果，位于 2 个文件中');
-    expect(countText(groups, summary({ limitReached: true }))).toBe('3 个结果，位于 2 个文件中（已达上限 3 个，请缩小搜索范围）');
+    expect(countText(groups, summary({ limitReached: true }))).toBe(
+      '3 个结果，位于 2 个文件中（已达上限 3 个，请缩小搜索范围）',
+    );
     expect(skippedText(summary())).toEqual({ text: '', title: '' });
     expect(skippedText(summary({ skipped: { unreadable: 1, notText: 2, tooLarge: 0 } }))).toEqual({
       text: '已跳过 3 个文件',
@@ -57,7 +82,8 @@ function fakeBackend() {
       return () => (listener = undefined);
     },
   };
-  const batch = (id: string | undefined, path: string, ...hits: TextHit[]) => listener?.(id, JSON.stringify({ files: [{ path, hits }] }));
+  const batch = (id: string | undefined, path: string, ...hits: TextHit[]) =>
+    listener?.(id, JSON.stringify({ files: [{ path, hits }] }));
   return { deps, calls, batch, listening: () => listener !== undefined };
 }
 

@@ -70,7 +70,11 @@ export function skippedText(summary: TextSearchSummary | null): { text: string; 
  * Opens the file of a hit (or switches to its tab) with the hit selected. An open tab is not read again:
  * it may hold unsaved changes.
  */
-export async function openAtHit(group: FileGroup, hit: TextHit, readFile: (path: string) => Promise<string>): Promise<void> {
+export async function openAtHit(
+  group: FileGroup,
+  hit: TextHit,
+  readFile: (path: string) => Promise<string>,
+): Promise<void> {
   const open = openTabs.get().some((t) => t.path === group.path);
   const text = open ? '' : await readFile(group.path);
   requestReveal({ path: group.path, line: hit.line, column: hit.column, length: hit.length });
@@ -79,7 +83,13 @@ export async function openAtHit(group: FileGroup, hit: TextHit, readFile: (path:
 
 function groupOf(root: string, file: FileHits): FileGroup {
   const fileName = lastSegment(file.path);
-  return { path: file.path, fileName, folder: folderInWorkspace(root, file.path), extension: extensionOf(fileName), hits: file.hits };
+  return {
+    path: file.path,
+    fileName,
+    folder: folderInWorkspace(root, file.path),
+    extension: extensionOf(fileName),
+    hits: file.hits,
+  };
 }
 
 /** One search view's content searches; `changed` is called whenever anything shown changed. */

@@ -18,8 +18,25 @@ test.each([
   [false, true, [true], ['确定将 "docs" 移到回收站吗?'], '已移到回收站', false],
   [true, true, [true], ['确定将文件夹 "docs" 及其中的所有内容移到回收站吗?'], '已移到回收站', false],
   [false, true, [false], ['确定将 "docs" 移到回收站吗?'], null, false],
-  [true, false, [true, true], ['确定将文件夹 "docs" 及其中的所有内容移到回收站吗?', '"docs" 所在的位置没有回收站。要永久删除该文件夹及其中的所有内容吗? 此操作不可撤销。'], '已删除', true],
-  [false, false, [true, false], ['确定将 "docs" 移到回收站吗?', '"docs" 所在的位置没有回收站。要永久删除它吗? 此操作不可撤销。'], null, false],
+  [
+    true,
+    false,
+    [true, true],
+    [
+      '确定将文件夹 "docs" 及其中的所有内容移到回收站吗?',
+      '"docs" 所在的位置没有回收站。要永久删除该文件夹及其中的所有内容吗? 此操作不可撤销。',
+    ],
+    '已删除',
+    true,
+  ],
+  [
+    false,
+    false,
+    [true, false],
+    ['确定将 "docs" 移到回收站吗?', '"docs" 所在的位置没有回收站。要永久删除它吗? 此操作不可撤销。'],
+    null,
+    false,
+  ],
 ] as const)('folder %s, trash %s, answers %j', async (isDir, trash, answers, questions, notice, permanent) => {
   backend.GetFileInfo.mockResolvedValueOnce({ isDir });
   if (!trash) noTrash();

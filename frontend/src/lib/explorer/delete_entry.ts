@@ -17,7 +17,10 @@ export function permanentQuestion(name: string, isFolder: boolean): string {
 }
 
 /** Asks and deletes; the notice to show once something was removed, or null when the user declined. */
-export async function deleteEntry(target: string, confirm: (question: string) => Promise<boolean>): Promise<string | null> {
+export async function deleteEntry(
+  target: string,
+  confirm: (question: string) => Promise<boolean>,
+): Promise<string | null> {
   const name = lastSegment(target);
   const isFolder = (await GetFileInfo(target))?.isDir ?? false;
   if (!(await confirm(trashQuestion(name, isFolder)))) return null;

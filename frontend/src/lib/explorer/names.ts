@@ -7,8 +7,12 @@ const two = (n: number) => String(n).padStart(2, '0');
 /** YYMMDDHHMM.md from the local clock: 2406151430.md at 14:30 on 15 June 2024. */
 export function dateFileName(now = new Date()): string {
   return (
-    two(now.getFullYear() % 100) + two(now.getMonth() + 1) + two(now.getDate()) + two(now.getHours()) +
-    two(now.getMinutes()) + '.md'
+    two(now.getFullYear() % 100) +
+    two(now.getMonth() + 1) +
+    two(now.getDate()) +
+    two(now.getHours()) +
+    two(now.getMinutes()) +
+    '.md'
   );
 }
 

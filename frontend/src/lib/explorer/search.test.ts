@@ -27,7 +27,12 @@ describe('searchFiles', () => {
     });
     const results = await searchFiles('/w', 'notes', list);
     expect(results.map((r) => r.file)).toEqual(['/w/Notes', '/w/Notes/old-NOTES.txt', '/w/notes.md']);
-    expect(results[1]).toEqual({ file: '/w/Notes/old-NOTES.txt', fileName: 'old-NOTES.txt', isDir: false, extension: '.txt' });
+    expect(results[1]).toEqual({
+      file: '/w/Notes/old-NOTES.txt',
+      fileName: 'old-NOTES.txt',
+      isDir: false,
+      extension: '.txt',
+    });
   });
 
   it('lists folders eight levels down but no deeper', async () => {
@@ -40,13 +45,26 @@ describe('searchFiles', () => {
     }
     const { list, listed } = fakeTree(tree);
     const names = (await searchFiles('/w', 'hit', list)).map((r) => r.fileName);
-    expect(names).toEqual(['hit0.md', 'hit1.md', 'hit2.md', 'hit3.md', 'hit4.md', 'hit5.md', 'hit6.md', 'hit7.md', 'hit8.md']);
+    expect(names).toEqual([
+      'hit0.md',
+      'hit1.md',
+      'hit2.md',
+      'hit3.md',
+      'hit4.md',
+      'hit5.md',
+      'hit6.md',
+      'hit7.md',
+      'hit8.md',
+    ]);
     expect(listed).toHaveLength(9);
   });
 
   it('stops at 301 results and skips folders that fail to list', async () => {
     const many = Array.from({ length: 500 }, (_, i) => file(`/w/a/m${i}.md`));
-    const { list, listed } = fakeTree({ '/w': [file('/w/broken', true), file('/w/a', true), file('/w/b', true)], '/w/a': many });
+    const { list, listed } = fakeTree({
+      '/w': [file('/w/broken', true), file('/w/a', true), file('/w/b', true)],
+      '/w/a': many,
+    });
     const results = await searchFiles('/w', 'm', list);
     expect(results).toHaveLength(301);
     expect(listed).toEqual(['/w', '/w/broken', '/w/a']);

@@ -2,7 +2,15 @@
 // folder; and the converter's status events as notifications. Both know the document's path (its folder
 // holds its images and bibliography), never replace a file, and report what the converter could not
 // resolve.
-import { CreateFile, DeletePermanently, GetDownloadsDir, GetImagesDir, ReadFileBase64, SelectFile, WriteFile } from '../bindings/filemanager';
+import {
+  CreateFile,
+  DeletePermanently,
+  GetDownloadsDir,
+  GetImagesDir,
+  ReadFileBase64,
+  SelectFile,
+  WriteFile,
+} from '../bindings/filemanager';
 import { ConvertMdToDocx, ConvertMdToHtmlString } from '../bindings/soft';
 import { joinPath, lastSegment } from '../paths';
 import { toastFailure, toastSuccess, toastWarning } from '../stores/toasts';
@@ -46,7 +54,12 @@ function announce(kind: string, notice: string, path: string, warnings: string[]
 }
 
 /** documentPath: the document's absolute path, "" for one without a folder (a cloud note). */
-export async function exportDocx(text: string, _name: string, setEditorBusy: SetBusy, documentPath = ''): Promise<void> {
+export async function exportDocx(
+  text: string,
+  _name: string,
+  setEditorBusy: SetBusy,
+  documentPath = '',
+): Promise<void> {
   if (!hasContent(text)) return;
   setEditorBusy(true);
   try {
@@ -66,7 +79,11 @@ export async function exportDocx(text: string, _name: string, setEditorBusy: Set
 /** The reading page, whole by itself: formulas typeset, KaTeX's sheet and fonts and every image inside. */
 async function selfContainedPage(html: string, name: string, documentPath: string): Promise<[string, string[]]> {
   const body = convertedBody(html);
-  const warnings = await embedImages(body, { documentPath, imagesDir: await GetImagesDir(), readBase64: ReadFileBase64 });
+  const warnings = await embedImages(body, {
+    documentPath,
+    imagesDir: await GetImagesDir(),
+    readBase64: ReadFileBase64,
+  });
   const style = await katexStyle(body.innerHTML, fetchOwnFile);
   return [buildExportPage(body, name, style), warnings];
 }

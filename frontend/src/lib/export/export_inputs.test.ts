@@ -70,7 +70,8 @@ describe('embedImages', () => {
 
 describe('pastedImagesAsPaths', () => {
   it('turns the image server links of a text into paths of its folder, and nothing else', () => {
-    const text = '![a](http://localhost:10751/ab12.png){#fig:a} ![b]( http://127.0.0.1:10751/c.jpg "t") [x](http://localhost:10751/sub/d.png) http://localhost:10751/e.png';
+    const text =
+      '![a](http://localhost:10751/ab12.png){#fig:a} ![b]( http://127.0.0.1:10751/c.jpg "t") [x](http://localhost:10751/sub/d.png) http://localhost:10751/e.png';
     expect(pastedImagesAsPaths(text, '/w s/imgs')).toBe(
       '![a](</w s/imgs/ab12.png>){#fig:a} ![b](</w s/imgs/c.jpg> "t") [x](http://localhost:10751/sub/d.png) http://localhost:10751/e.png',
     );
@@ -84,13 +85,18 @@ describe('katexStyle', () => {
 
   it('keeps the fonts a formula needs, inline, and drops the rest', async () => {
     const fetched: string[] = [];
-    const css = await katexStyle(typeset('\\left(\\sum_{i} x_i\\right)'), async (url) => {
-      fetched.push(url);
-      return 'Zm9udA==';
-    }, KATEX_CSS);
+    const css = await katexStyle(
+      typeset('\\left(\\sum_{i} x_i\\right)'),
+      async (url) => {
+        fetched.push(url);
+        return 'Zm9udA==';
+      },
+      KATEX_CSS,
+    );
     const faces = [...css.matchAll(/@font-face\{[^}]*font-family:"?(KaTeX_\w+)/g)].map((m) => m[1]);
     for (const family of ['KaTeX_Main', 'KaTeX_Math', 'KaTeX_Size2']) expect(faces).toContain(family);
-    for (const family of ['KaTeX_AMS', 'KaTeX_Caligraphic', 'KaTeX_Fraktur', 'KaTeX_Script', 'KaTeX_Typewriter']) expect(faces).not.toContain(family);
+    for (const family of ['KaTeX_AMS', 'KaTeX_Caligraphic', 'KaTeX_Fraktur', 'KaTeX_Script', 'KaTeX_Typewriter'])
+      expect(faces).not.toContain(family);
     expect(css).not.toMatch(/url\((?!data:)/);
     expect(css).toContain('url(data:font/woff2;base64,Zm9udA==) format("woff2")');
     expect(fetched.every((url) => /KaTeX_\w+-\w+\.woff2/.test(url))).toBe(true);
@@ -121,6 +127,8 @@ describe('claimFreePath', () => {
     };
     expect(await claimFreePath('/d/r.html', create)).toBe('/d/r (2).html');
     expect(await claimFreePath('/d/r.html', create)).toBe('/d/r (3).html');
-    await expect(claimFreePath('/d/r.html', async () => Promise.reject(new Error('permission denied')))).rejects.toThrow('permission denied');
+    await expect(
+      claimFreePath('/d/r.html', async () => Promise.reject(new Error('permission denied'))),
+    ).rejects.toThrow('permission denied');
   });
 });

@@ -6,12 +6,17 @@ import { scriptDigest } from './script_digest.mjs';
 
 const parse = (page: string) => new DOMParser().parseFromString(page, 'text/html');
 const standalone = (body: string) => `<!DOCTYPE html><html><head><title>t</title></head><body>${body}</body></html>`;
-const contents = (doc: Document) => [...doc.querySelectorAll('#toc .toc-item')].map((e) => [e.className, e.querySelector('a')?.getAttribute('href'), e.textContent]);
-
+const contents = (doc: Document) =>
+  [...doc.querySelectorAll('#toc .toc-item')].map((e) => [
+    e.className,
+    e.querySelector('a')?.getAttribute('href'),
+    e.textContent,
+  ]);
 
 describe('buildExportPage', () => {
   it('numbers h1–h3 in order, counting an early h2 from 0', () => {
-    const body = '<h2 id="pre">Pre</h2><h1 id="a">A <code>x</code></h1><h2 id="a1">A1</h2><h3>A1a</h3><h4>Deep</h4><h3 id="a1b">A1b</h3><h1 id="b">B</h1><h3 id="b01">B01</h3><h2 id="b1">B1</h2>';
+    const body =
+      '<h2 id="pre">Pre</h2><h1 id="a">A <code>x</code></h1><h2 id="a1">A1</h2><h3>A1a</h3><h4>Deep</h4><h3 id="a1b">A1b</h3><h1 id="b">B</h1><h3 id="b01">B01</h3><h2 id="b1">B1</h2>';
     const doc = parse(buildExportPage(standalone(body), 'doc'));
     expect(contents(doc)).toEqual([
       ['toc-item level-2', '#pre', '0.1 Pre'],
@@ -113,7 +118,10 @@ describe('a hostile document in the exported page', () => {
   });
 
   it("keeps its script working: the contents toggle and the image viewer act on the page's own parts", () => {
-    const page = buildExportPage(standalone(HOSTILE.replace('x.png', 'data:image/gif;base64,R0lGODlhAQABAAAAACw=')), 'n');
+    const page = buildExportPage(
+      standalone(HOSTILE.replace('x.png', 'data:image/gif;base64,R0lGODlhAQABAAAAACw=')),
+      'n',
+    );
     // The page laid into this test's document (its scripts do not run so), then its own script run on it.
     document.documentElement.innerHTML = page.replace('<!DOCTYPE html>', '');
     window.matchMedia = () => ({ matches: false }) as unknown as MediaQueryList;

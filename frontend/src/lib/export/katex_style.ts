@@ -4,7 +4,11 @@ import KATEX_CSS from 'katex/dist/katex.min.css?raw';
 
 const FONT_URLS: Record<string, string> = Object.fromEntries(
   Object.entries(
-    import.meta.glob('../../../node_modules/katex/dist/fonts/*.woff2', { query: '?url', import: 'default', eager: true }) as Record<string, string>,
+    import.meta.glob('../../../node_modules/katex/dist/fonts/*.woff2', {
+      query: '?url',
+      import: 'default',
+      eager: true,
+    }) as Record<string, string>,
   ).map(([path, url]) => [path.slice(path.lastIndexOf('/') + 1), url]),
 );
 
@@ -18,7 +22,8 @@ const FAMILY = /KaTeX_\w+/g;
 /** The classes an element of the markup carries, all of them. */
 function classesIn(html: string): Set<string> {
   const classes = new Set<string>();
-  for (const [, list] of html.matchAll(/class="([^"]*)"/g)) for (const name of list.split(/\s+/)) if (name) classes.add(name);
+  for (const [, list] of html.matchAll(/class="([^"]*)"/g))
+    for (const name of list.split(/\s+/)) if (name) classes.add(name);
   return classes;
 }
 
@@ -33,9 +38,11 @@ export function neededFamilies(css: string, html: string): Set<string> {
   for (const [, selectors, body] of css.replace(FONT_FACE, '').matchAll(RULE)) {
     const named = body.match(FAMILY);
     if (!named) continue;
-    const applies = selectors.split(',').some((selector) =>
-      [...selector.matchAll(/\.([\w-]+)/g)].every(([, name]) => name === 'katex' || classes.has(name)),
-    );
+    const applies = selectors
+      .split(',')
+      .some((selector) =>
+        [...selector.matchAll(/\.([\w-]+)/g)].every(([, name]) => name === 'katex' || classes.has(name)),
+      );
     if (applies) for (const family of named) families.add(family);
   }
   return families;

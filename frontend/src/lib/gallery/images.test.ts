@@ -54,6 +54,8 @@ test('parseImagesIndex takes an absent or null list as empty and refuses what is
 });
 
 test('imageLink keeps the image server address, with the title or nothing between the brackets', () => {
-  expect(imageLink(rec('0123456789abcdef.png', { title: 'Fig' }))).toBe('![Fig](http://localhost:10751/0123456789abcdef.png)');
+  expect(imageLink(rec('0123456789abcdef.png', { title: 'Fig' }))).toBe(
+    '![Fig](http://localhost:10751/0123456789abcdef.png)',
+  );
   expect(imageLink(rec('0123456789abcdef.png'))).toBe('![](http://localhost:10751/0123456789abcdef.png)');
 });

@@ -4,10 +4,24 @@ import { citationAt, citationStart } from './citations';
 describe('citationAt', () => {
   it.each([
     ['[@knuth84]', [{ id: 'knuth84', prefix: '', suffix: '', suppress: false }], true],
-    ['[see @a, p. 3; @b] x', [{ id: 'a', prefix: 'see', suffix: 'p. 3', suppress: false }, { id: 'b', prefix: '', suffix: '', suppress: false }], true],
+    [
+      '[see @a, p. 3; @b] x',
+      [
+        { id: 'a', prefix: 'see', suffix: 'p. 3', suppress: false },
+        { id: 'b', prefix: '', suffix: '', suppress: false },
+      ],
+      true,
+    ],
     ['@fig:flow.', [{ id: 'fig:flow', prefix: '', suffix: '', suppress: false }], false],
     ['[-@eq:energy]', [{ id: 'eq:energy', prefix: '', suffix: '', suppress: true }], true],
-    ['[@tbl:r; @fig:a]', [{ id: 'tbl:r', prefix: '', suffix: '', suppress: false }, { id: 'fig:a', prefix: '', suffix: '', suppress: false }], true],
+    [
+      '[@tbl:r; @fig:a]',
+      [
+        { id: 'tbl:r', prefix: '', suffix: '', suppress: false },
+        { id: 'fig:a', prefix: '', suffix: '', suppress: false },
+      ],
+      true,
+    ],
   ])('%j', (src, items, bracketed) => {
     expect(citationAt(src)).toMatchObject({ items, bracketed });
   });

@@ -6,16 +6,28 @@ const headings = (text: string) => readDocument(text).headings.map((h) => [h.num
 describe('readDocument headings', () => {
   it('numbers ATX, setext and quoted headings with their lines, skipping code and front matter', () => {
     const text = [
-      '---', 'title: "# Not a heading"', '---', // 0-2
+      '---',
+      'title: "# Not a heading"',
+      '---', // 0-2
       '# One', // 3
-      'Two', '---', // 4-5
-      '', '> ## Quoted', // 6-7
-      '', '~~~', '# fenced', '~~~', // 8-11
-      '', '    # indented', // 12-13
-      '', '```md', '## fenced', '```', // 14-17
+      'Two',
+      '---', // 4-5
+      '',
+      '> ## Quoted', // 6-7
+      '',
+      '~~~',
+      '# fenced',
+      '~~~', // 8-11
+      '',
+      '    # indented', // 12-13
+      '',
+      '```md',
+      '## fenced',
+      '```', // 14-17
       '##### five', // 18
       '### Three', // 19
-      'Second', '===', // 20-21
+      'Second',
+      '===', // 20-21
       '- ## In a list', // 22
     ].join('\n');
     expect(headings(text)).toEqual([
@@ -28,7 +40,10 @@ describe('readDocument headings', () => {
     ]);
   });
   it('counts CRLF lines the same', () => {
-    expect(headings('# A\r\n\r\ntext\r\n\r\n## B\r\n')).toEqual([['1.', 'A', 0], ['1.1', 'B', 4]]);
+    expect(headings('# A\r\n\r\ntext\r\n\r\n## B\r\n')).toEqual([
+      ['1.', 'A', 0],
+      ['1.1', 'B', 4],
+    ]);
   });
 });
 

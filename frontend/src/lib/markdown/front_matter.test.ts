@@ -6,7 +6,12 @@ describe('readFrontMatter', () => {
     ['closed by dashes', '---\ntitle: T\n---\n# H', { title: 'T' }, 3],
     ['closed by dots, CRLF', '---\r\ntitle: T\r\n...\r\nbody', { title: 'T' }, 3],
     ['empty block', '---\n---\nbody', {}, 2],
-    ['lists and nested maps', '---\nauthor: [A, B]\nbibliography:\n  - a.bib\n---', { author: ['A', 'B'], bibliography: ['a.bib'] }, 5],
+    [
+      'lists and nested maps',
+      '---\nauthor: [A, B]\nbibliography:\n  - a.bib\n---',
+      { author: ['A', 'B'], bibliography: ['a.bib'] },
+      5,
+    ],
   ])('reads %s', (_case, text, meta, lines) => {
     const front = readFrontMatter(text)!;
     expect(front.meta).toEqual(meta);

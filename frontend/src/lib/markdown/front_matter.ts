@@ -24,7 +24,11 @@ export function readFrontMatter(text: string): FrontMatter | null {
   if (meta === null || meta === undefined) meta = {};
   if (typeof meta !== 'object' || Array.isArray(meta)) return null;
   const body = m[0];
-  return { meta: meta as Record<string, unknown>, length: body.length, lines: body.split('\n').length - (body.endsWith('\n') ? 1 : 0) };
+  return {
+    meta: meta as Record<string, unknown>,
+    length: body.length,
+    lines: body.split('\n').length - (body.endsWith('\n') ? 1 : 0),
+  };
 }
 
 /** A metadata value as one line of text: lists joined by commas, maps by their "name" fields. */

@@ -17,8 +17,14 @@ export function documentOf(lines: number, variant = 0): string {
   for (let i = 0; out.length < lines; i++) {
     const n = i % 10;
     if (n === 0) out.push(`## Section ${i / 10}`, '');
-    else if (n === 3) out.push(`The energy $E_${i} = m c^{${variant + 2}} + \\frac{1}{2} k x_{${i}}^2$ holds for **every** case ${i}.`);
-    else if (n === 6) out.push('$$', `\\int_0^{${i}} e^{-x^2}\\,dx = \\sum_{k=0}^{\\infty} \\frac{(-1)^k}{k!} \\alpha_{${i}} + ${variant}`, '$$');
+    else if (n === 3)
+      out.push(`The energy $E_${i} = m c^{${variant + 2}} + \\frac{1}{2} k x_{${i}}^2$ holds for **every** case ${i}.`);
+    else if (n === 6)
+      out.push(
+        '$$',
+        `\\int_0^{${i}} e^{-x^2}\\,dx = \\sum_{k=0}^{\\infty} \\frac{(-1)^k}{k!} \\alpha_{${i}} + ${variant}`,
+        '$$',
+      );
     else if (n === 8) out.push('| a | b |', '| - | - |', `| ${i} | \`code\` |`, '', '- item one', '- item two', '');
     else out.push(`Plain text line ${i} with *emphasis*, a [link](https://example.org/${i}) and \`inline code\`.`);
   }
@@ -30,7 +36,9 @@ const MATH = /\$\$([\s\S]*?)\$\$|\$([^$\n]+?)\$/g;
 function baseline(text: string): string {
   const formulas: string[] = [];
   for (const m of text.matchAll(MATH)) {
-    formulas.push(katex.renderToString((m[1] ?? m[2]).trim(), { displayMode: m[1] !== undefined, throwOnError: false }));
+    formulas.push(
+      katex.renderToString((m[1] ?? m[2]).trim(), { displayMode: m[1] !== undefined, throwOnError: false }),
+    );
   }
   return (marked.parse(text, { gfm: true, breaks: true, async: false }) as string) + formulas.join('');
 }

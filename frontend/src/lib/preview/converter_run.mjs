@@ -15,9 +15,13 @@ export const readPaper = () => readFileSync(resolve(PAPER_DIR, 'paper.md'), 'utf
 
 /** The paper as the HTML export's converter writes it. */
 export function convertPaper() {
-  return execFileSync('pandoc', ['paper.md', '--filter', FILTER, '--citeproc', '--csl', CSL, '-t', 'html', '--wrap=none'], {
-    cwd: PAPER_DIR,
-    encoding: 'utf8',
-    stdio: ['ignore', 'pipe', 'ignore'],
-  });
+  return execFileSync(
+    'pandoc',
+    ['paper.md', '--filter', FILTER, '--citeproc', '--csl', CSL, '-t', 'html', '--wrap=none'],
+    {
+      cwd: PAPER_DIR,
+      encoding: 'utf8',
+      stdio: ['ignore', 'pipe', 'ignore'],
+    },
+  );
 }

@@ -7,14 +7,33 @@ import { convertPaper, filterBuilt, FILTER, PAPER_DIR, readPaper } from './conve
 import { renderPreviewHtml } from './render';
 
 const BIB: BibReference[] = [
-  { id: 'knuth84', type: 'book', title: 'The TeXbook', author: 'Knuth, Donald E.', year: '1984', journal: '', fields: { publisher: 'Addison-Wesley', address: 'Reading' } },
-  { id: 'lamport94', type: 'book', title: 'LaTeX: A Document Preparation System', author: 'Lamport, Leslie', year: '1994', journal: '', fields: { publisher: 'Addison-Wesley' } },
+  {
+    id: 'knuth84',
+    type: 'book',
+    title: 'The TeXbook',
+    author: 'Knuth, Donald E.',
+    year: '1984',
+    journal: '',
+    fields: { publisher: 'Addison-Wesley', address: 'Reading' },
+  },
+  {
+    id: 'lamport94',
+    type: 'book',
+    title: 'LaTeX: A Document Preparation System',
+    author: 'Lamport, Leslie',
+    year: '1994',
+    journal: '',
+    fields: { publisher: 'Addison-Wesley' },
+  },
 ];
 
 const flat = (html: string) => html.replace(/\s+/g, ' ');
-const references = (html: string) => [...flat(html).matchAll(/<a [^>]*?href="#((?:fig|tbl|eq):[^"]+)"[^>]*>([^<]*)<\/a>/g)].map((m) => `${m[1]} ${m[2]}`);
-const captions = (html: string) => [...flat(html).matchAll(/<(?:figcaption|caption)[^>]*>((?:图|表) \d+: [^<]*)</g)].map((m) => m[1].trim());
-const citations = (html: string) => [...flat(html).matchAll(/<sup>(\[[^\]]*\])<\/sup>/g)].map((m) => m[1].replace(/<[^>]+>/g, ''));
+const references = (html: string) =>
+  [...flat(html).matchAll(/<a [^>]*?href="#((?:fig|tbl|eq):[^"]+)"[^>]*>([^<]*)<\/a>/g)].map((m) => `${m[1]} ${m[2]}`);
+const captions = (html: string) =>
+  [...flat(html).matchAll(/<(?:figcaption|caption)[^>]*>((?:图|表) \d+: [^<]*)</g)].map((m) => m[1].trim());
+const citations = (html: string) =>
+  [...flat(html).matchAll(/<sup>(\[[^\]]*\])<\/sup>/g)].map((m) => m[1].replace(/<[^>]+>/g, ''));
 const equations = (html: string) => [...flat(html).matchAll(/\((\d+)\)<\/span>(?:<\/span>|<\/div>)/g)].map((m) => m[1]);
 
 describe('the preview numbers as the export does', () => {
@@ -28,6 +47,9 @@ describe('the preview numbers as the export does', () => {
     expect(citations(preview)).toEqual(citations(exported));
     expect(citations(preview)).toEqual(['[1,2]', '[2]', '[ghost?]']);
     expect(equations(exported)).toEqual(['1', '2']);
-    expect(preview.match(/<span class="eq-number">\((\d+)\)<\/span>/g)).toEqual(['<span class="eq-number">(1)</span>', '<span class="eq-number">(2)</span>']);
+    expect(preview.match(/<span class="eq-number">\((\d+)\)<\/span>/g)).toEqual([
+      '<span class="eq-number">(1)</span>',
+      '<span class="eq-number">(2)</span>',
+    ]);
   }, 60_000);
 });

@@ -65,5 +65,6 @@ export function decorateImages(container: HTMLElement, handlers: ImageHandlers):
 
 /** Removes the selection outline from every frame in the container. */
 export function clearFrameMarks(container: HTMLElement): void {
-  for (const frame of container.querySelectorAll(`.${FRAME_CLASS}.${SELECTED_CLASS}`)) frame.classList.remove(SELECTED_CLASS);
+  for (const frame of container.querySelectorAll(`.${FRAME_CLASS}.${SELECTED_CLASS}`))
+    frame.classList.remove(SELECTED_CLASS);
 }

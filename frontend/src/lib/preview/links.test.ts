@@ -46,5 +46,4 @@ describe('linkAt', () => {
     ['svg-image', null],
     ['plain', null],
   ])('%s → %s', (id, href) => expect(at(id)).toBe(href));
-
 });

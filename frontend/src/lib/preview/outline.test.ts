@@ -26,9 +26,36 @@ describe('buildOutline', () => {
 
   it('records the line, level, trimmed text, id and whether the next entry is deeper', () => {
     expect(buildOutline('intro\n#  Title  \n## Sub\n# Next')).toEqual([
-      { level: 1, text: 'Title', displayText: '1. Title', lineIndex: 1, collapsed: false, hidden: false, hasChildren: true, id: 'toc-1' },
-      { level: 2, text: 'Sub', displayText: '1.1 Sub', lineIndex: 2, collapsed: false, hidden: false, hasChildren: false, id: 'toc-2' },
-      { level: 1, text: 'Next', displayText: '2. Next', lineIndex: 3, collapsed: false, hidden: false, hasChildren: false, id: 'toc-3' },
+      {
+        level: 1,
+        text: 'Title',
+        displayText: '1. Title',
+        lineIndex: 1,
+        collapsed: false,
+        hidden: false,
+        hasChildren: true,
+        id: 'toc-1',
+      },
+      {
+        level: 2,
+        text: 'Sub',
+        displayText: '1.1 Sub',
+        lineIndex: 2,
+        collapsed: false,
+        hidden: false,
+        hasChildren: false,
+        id: 'toc-2',
+      },
+      {
+        level: 1,
+        text: 'Next',
+        displayText: '2. Next',
+        lineIndex: 3,
+        collapsed: false,
+        hidden: false,
+        hasChildren: false,
+        id: 'toc-3',
+      },
     ]);
   });
 

@@ -15,18 +15,16 @@ export interface OutlineEntry {
 
 export function buildOutline(text: string): OutlineEntry[] {
   if (text === '') return [];
-  const entries = readDocument(text).headings.map(
-    (heading): OutlineEntry => ({
-      level: heading.level,
-      text: heading.text,
-      displayText: `${heading.number} ${heading.text}`,
-      lineIndex: heading.line,
-      collapsed: false,
-      hidden: false,
-      hasChildren: false,
-      id: `toc-${heading.line}`,
-    }),
-  );
+  const entries = readDocument(text).headings.map((heading): OutlineEntry => ({
+    level: heading.level,
+    text: heading.text,
+    displayText: `${heading.number} ${heading.text}`,
+    lineIndex: heading.line,
+    collapsed: false,
+    hidden: false,
+    hasChildren: false,
+    id: `toc-${heading.line}`,
+  }));
   entries.forEach((entry, i) => (entry.hasChildren = i + 1 < entries.length && entries[i + 1].level > entry.level));
   return entries;
 }

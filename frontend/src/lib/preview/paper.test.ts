@@ -5,8 +5,24 @@ import type { BibReference } from '../references/bibliography';
 import { renderPreviewHtml, renderPreviewDocument } from './render';
 
 const BIB: BibReference[] = [
-  { id: 'knuth84', type: 'book', title: 'The TeXbook', author: 'Knuth, Donald E.', year: '1984', journal: '', fields: { publisher: 'Addison-Wesley', address: 'Reading' } },
-  { id: 'lamport94', type: 'book', title: 'LaTeX', author: 'Leslie Lamport', year: '1994', journal: '', fields: { publisher: 'Addison-Wesley' } },
+  {
+    id: 'knuth84',
+    type: 'book',
+    title: 'The TeXbook',
+    author: 'Knuth, Donald E.',
+    year: '1984',
+    journal: '',
+    fields: { publisher: 'Addison-Wesley', address: 'Reading' },
+  },
+  {
+    id: 'lamport94',
+    type: 'book',
+    title: 'LaTeX',
+    author: 'Leslie Lamport',
+    year: '1994',
+    journal: '',
+    fields: { publisher: 'Addison-Wesley' },
+  },
 ];
 
 const PAPER = [
@@ -41,13 +57,17 @@ describe('a paper in the preview', () => {
   const html = renderPreviewHtml(PAPER, '/home/u/paper/p.md', citationFormatter(BIB));
 
   it('shows the front matter as an unnumbered title block only', () => {
-    expect(html).toMatch(/^<header class="title-block"><p class="title">A <em>short<\/em> paper<\/p><p class="author">Ann, Bo<\/p><p class="date">2024-05-01<\/p><\/header>/);
+    expect(html).toMatch(
+      /^<header class="title-block"><p class="title">A <em>short<\/em> paper<\/p><p class="author">Ann, Bo<\/p><p class="date">2024-05-01<\/p><\/header>/,
+    );
     expect(html).toContain('<h1><span class="heading-number">1.</span> Intro</h1>');
     expect(html).not.toContain('title:');
   });
 
   it('numbers the figure, table and equations and resolves references to them', () => {
-    expect(html).toContain('<figure id="fig:flow"><img src="file:///home/u/paper/flow.png" alt="Flow chart" style="width:40%"><figcaption>图 1: Flow chart</figcaption></figure>');
+    expect(html).toContain(
+      '<figure id="fig:flow"><img src="file:///home/u/paper/flow.png" alt="Flow chart" style="width:40%"><figcaption>图 1: Flow chart</figcaption></figure>',
+    );
     expect(html).toContain('<table id="tbl:res"><caption>表 1: Results</caption>');
     expect(html).toMatch(/<div class="equation" id="eq:e1">.*?<span class="eq-number">\(1\)<\/span><\/div>/);
     expect(html).toMatch(/<div class="equation" id="eq:e2">.*?<span class="eq-number">\(2\)<\/span><\/div>/);
@@ -58,7 +78,9 @@ describe('a paper in the preview', () => {
   });
 
   it('numbers citations in order of first citation and lists them under References', () => {
-    expect(html).toContain('as <span class="cite"><sup>[1,2]</sup></span> and <span class="cite"><sup>[2]</sup></span> say');
+    expect(html).toContain(
+      'as <span class="cite"><sup>[1,2]</sup></span> and <span class="cite"><sup>[2]</sup></span> say',
+    );
     expect(html).toContain('<span class="cite unresolved"><sup>[<strong>ghost?</strong>]</sup></span>');
     const list = html.slice(html.indexOf('References'));
     expect(list.indexOf('LAMPORT')).toBeGreaterThan(0);

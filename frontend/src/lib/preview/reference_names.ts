@@ -3,12 +3,21 @@
 import type { MarkdownDocument } from '../markdown/document';
 import { metaText } from '../markdown/front_matter';
 
-const DEFAULTS = { figureTitle: '图', tableTitle: '表', figPrefix: '图', tblPrefix: '表', eqnPrefix: '式', titleDelim: ':' };
+const DEFAULTS = {
+  figureTitle: '图',
+  tableTitle: '表',
+  figPrefix: '图',
+  tblPrefix: '表',
+  eqnPrefix: '式',
+  titleDelim: ':',
+};
 
 function names(doc: MarkdownDocument): typeof DEFAULTS {
   const meta = doc.front?.meta ?? {};
   const read = (key: keyof typeof DEFAULTS) => (meta[key] === undefined ? DEFAULTS[key] : metaText(meta[key]));
-  return Object.fromEntries(Object.keys(DEFAULTS).map((key) => [key, read(key as keyof typeof DEFAULTS)])) as typeof DEFAULTS;
+  return Object.fromEntries(
+    Object.keys(DEFAULTS).map((key) => [key, read(key as keyof typeof DEFAULTS)]),
+  ) as typeof DEFAULTS;
 }
 
 /** "图 1: " and "表 1: " before captions. */

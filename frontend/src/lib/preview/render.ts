@@ -6,7 +6,13 @@ import katex from 'katex';
 import { Marked, Renderer, type Parser, type Tokens } from 'marked';
 import { SEP } from '../paths';
 import { isCrossReference, type CiteItem } from '../markdown/citations';
-import { readDocument, type HeadingToken, type ImageToken, type MarkdownDocument, type TableToken } from '../markdown/document';
+import {
+  readDocument,
+  type HeadingToken,
+  type ImageToken,
+  type MarkdownDocument,
+  type TableToken,
+} from '../markdown/document';
 import { metaText } from '../markdown/front_matter';
 import { MARKDOWN_OPTIONS, SYNTAX_EXTENSIONS, type CiteToken, type MathToken } from '../markdown/syntax';
 import { captionNames, referenceNames } from './reference_names';
@@ -92,7 +98,10 @@ function renderReference(item: CiteItem): string {
 
 function renderCite(this: RendererThis, token: Tokens.Generic): string {
   const cite = token as CiteToken;
-  const references = cite.items.filter((i) => isCrossReference(i.id)).map(renderReference).join(', ');
+  const references = cite.items
+    .filter((i) => isCrossReference(i.id))
+    .map(renderReference)
+    .join(', ');
   if (references && cite.items.every((i) => isCrossReference(i.id))) return references;
   const citation = citeHtml.get(cite) ?? `<span class="cite pending">${escapeHtml(cite.raw)}</span>`;
   return references ? `${references} ${citation}` : citation;
@@ -110,7 +119,10 @@ function renderHeading(this: RendererThis, token: Tokens.Heading): string | fals
 function imageHtml(token: ImageToken): string {
   const { href, text, title } = token;
   const values = token.attrs?.values ?? {};
-  const style = ['width', 'height'].filter((k) => values[k]).map((k) => `${k}:${values[k]}`).join(';');
+  const style = ['width', 'height']
+    .filter((k) => values[k])
+    .map((k) => `${k}:${values[k]}`)
+    .join(';');
   return `<img src="${escapeAttribute(href)}" alt="${escapeAttribute(text)}"${title ? ` title="${escapeAttribute(title)}"` : ''}${style ? ` style="${escapeAttribute(style)}"` : ''}>`;
 }
 
@@ -124,7 +136,9 @@ function renderImage(this: RendererThis, token: Tokens.Image): string | false {
   const image = token as ImageToken;
   if (!image.attrs) return false;
   const html = imageHtml(image);
-  return image.number === undefined ? html : `<span class="figure-inline" id="${escapeAttribute(image.attrs.id)}">${html}</span>`;
+  return image.number === undefined
+    ? html
+    : `<span class="figure-inline" id="${escapeAttribute(image.attrs.id)}">${html}</span>`;
 }
 
 // A paragraph of one labelled image is a numbered figure with its alt text as caption.
@@ -185,7 +199,9 @@ function titleBlock(doc: MarkdownDocument): string {
 }
 
 function referenceList(html: string): string {
-  return html ? `<section class="references" id="refs"><p class="references-title">References</p>${html}</section>\n` : '';
+  return html
+    ? `<section class="references" id="refs"><p class="references-title">References</p>${html}</section>\n`
+    : '';
 }
 
 /**

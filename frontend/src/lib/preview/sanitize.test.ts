@@ -55,7 +55,9 @@ describe('previewFragment', () => {
 
 describe('what a document cannot reach', () => {
   it('drops style sheets, in HTML and in SVG, and keeps inline styles', () => {
-    const root = shown('<style>.cm-editor{visibility:hidden}</style>\n\n<svg><style>*{display:none}</style></svg>\n\n<p style="color: red">kept</p>');
+    const root = shown(
+      '<style>.cm-editor{visibility:hidden}</style>\n\n<svg><style>*{display:none}</style></svg>\n\n<p style="color: red">kept</p>',
+    );
     expect(root.querySelector('style')).toBeNull();
     expect(root.textContent).not.toContain('visibility');
     expect(root.querySelector('p[style]')?.textContent).toBe('kept');

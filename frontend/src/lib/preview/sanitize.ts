@@ -85,7 +85,8 @@ function placeFormulas(root: DocumentFragment, formulas: string[]): void {
 export function previewFragment(doc: PreviewDocument): DocumentFragment {
   // Only XHTML can fail to parse; an empty preview is the honest result then.
   const fragment =
-    previewPurifier().sanitize(doc.html, { RETURN_DOM_FRAGMENT: true, FORBID_TAGS: ['style'] }) ?? document.createDocumentFragment();
+    previewPurifier().sanitize(doc.html, { RETURN_DOM_FRAGMENT: true, FORBID_TAGS: ['style'] }) ??
+    document.createDocumentFragment();
   writeSourcesInAttributes(fragment, doc.sources);
   placeFormulas(fragment, doc.formulas);
   return fragment;

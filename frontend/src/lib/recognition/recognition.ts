@@ -72,7 +72,10 @@ async function recognizeClipboard(setBusy: (busy: boolean) => void, insert: (tex
   }
 }
 
-async function startFromToolbar(setState: (status: P2TStatus) => void, setBusy: (busy: boolean) => void): Promise<void> {
+async function startFromToolbar(
+  setState: (status: P2TStatus) => void,
+  setBusy: (busy: boolean) => void,
+): Promise<void> {
   setBusy(true);
   try {
     const status = await startService();

@@ -11,10 +11,15 @@ describe('loadBibReferences', () => {
   beforeEach(() => bibReferences.set([entry]));
 
   it("takes the backend list for the document, titles without BibTeX's braces", async () => {
-    backend.ReadBibReferences.mockResolvedValue(JSON.stringify([entry, { ...entry, id: 'k2', title: 'The {TeX}book \\& {A}rt' }]));
+    backend.ReadBibReferences.mockResolvedValue(
+      JSON.stringify([entry, { ...entry, id: 'k2', title: 'The {TeX}book \\& {A}rt' }]),
+    );
     const list = await loadBibReferences('/p/paper.md');
     expect(backend.ReadBibReferences).toHaveBeenLastCalledWith('/p/paper.md');
-    expect(list.map((b) => [b.id, b.title])).toEqual([['k', 'T'], ['k2', 'The TeXbook & Art']]);
+    expect(list.map((b) => [b.id, b.title])).toEqual([
+      ['k', 'T'],
+      ['k2', 'The TeXbook & Art'],
+    ]);
     expect(bibReferences.get()).toHaveLength(2);
   });
 

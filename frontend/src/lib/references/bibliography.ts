@@ -28,7 +28,8 @@ export async function loadBibReferences(documentPath = ''): Promise<BibReference
   let list: BibReference[] = [];
   try {
     const parsed: unknown = JSON.parse(await ReadBibReferences(documentPath));
-    if (Array.isArray(parsed)) list = (parsed as BibReference[]).map((b) => ({ ...b, title: plainBibText(b.title ?? '') }));
+    if (Array.isArray(parsed))
+      list = (parsed as BibReference[]).map((b) => ({ ...b, title: plainBibText(b.title ?? '') }));
   } catch {
     // No bibliography: completion offers no citations.
   }

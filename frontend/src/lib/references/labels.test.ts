@@ -15,7 +15,11 @@ describe('formatCrossReferences', () => {
     ['table at the top', '| a | b |\n| - | - |', `^${CAPTION}\\n\\n\\| a \\| b \\|\\n\\| - \\| - \\|$`],
     ['caption below only', '| a | b |\n|---|---|\n\n: below {#tbl:x}', `^${CAPTION}\\n\\n\\| a`],
     ['figure beside inline code', '`![c](d)` ![a](x)', `^\`!\\[c\\]\\(d\\)\` !\\[a\\]\\(x\\)\\{#fig:fig-${ID}\\}$`],
-    ['equation after a fence of dollars', '```\n$$\n```\n$$a$$', `^\`{3}\\n\\$\\$\\n\`{3}\\n\\$\\$a\\$\\$ \\n\\{#eq:eq-${ID}\\}$`],
+    [
+      'equation after a fence of dollars',
+      '```\n$$\n```\n$$a$$',
+      `^\`{3}\\n\\$\\$\\n\`{3}\\n\\$\\$a\\$\\$ \\n\\{#eq:eq-${ID}\\}$`,
+    ],
   ])('labels a %s', (_case, text, pattern) => {
     expect(formatCrossReferences(text)).toMatch(new RegExp(pattern));
   });
@@ -37,7 +41,8 @@ describe('formatCrossReferences', () => {
   });
 
   // Removing what was added gives back the text: nothing the user wrote changed.
-  const ADDED = / ?\n?\{#(fig|eq):[a-z]+-[a-z0-9]{8}\}| #fig:fig-[a-z0-9]{8}|: 表格标题待修改 \{#tbl:tbl-[a-z0-9]{8}\}\n\n/g;
+  const ADDED =
+    / ?\n?\{#(fig|eq):[a-z]+-[a-z0-9]{8}\}| #fig:fig-[a-z0-9]{8}|: 表格标题待修改 \{#tbl:tbl-[a-z0-9]{8}\}\n\n/g;
 
   it.each([
     '![a](x.png)\n\n$$x$$\n\n| a | b |\n|---|---|\n| 1 | 2 |\n',

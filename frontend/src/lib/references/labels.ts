@@ -30,7 +30,10 @@ const ID_LENGTH = 8;
 export function randomLabelId(): string {
   const crypto = globalThis.crypto;
   if (crypto?.getRandomValues) {
-    return Array.from(crypto.getRandomValues(new Uint8Array(ID_LENGTH)), (b) => ID_ALPHABET[b % ID_ALPHABET.length]).join('');
+    return Array.from(
+      crypto.getRandomValues(new Uint8Array(ID_LENGTH)),
+      (b) => ID_ALPHABET[b % ID_ALPHABET.length],
+    ).join('');
   }
   let id = '';
   for (let i = 0; i < ID_LENGTH; i++) id += ID_ALPHABET[Math.floor(Math.random() * ID_ALPHABET.length)];

@@ -14,7 +14,14 @@ const TEXT = [
   '$$x$$ {#eq:eq-e1}',
 ].join('\n');
 
-const bib = (id: string, title: string, author: string, journal: string) => ({ id, type: 'article', title, author, year: '2020', journal });
+const bib = (id: string, title: string, author: string, journal: string) => ({
+  id,
+  type: 'article',
+  title,
+  author,
+  year: '2020',
+  journal,
+});
 
 beforeEach(() => {
   bibReferences.set([bib('smith2020', 'Deep Nets', 'Smith, J.', 'Nature'), bib('lee', '', 'Lee', '')]);
@@ -42,7 +49,8 @@ describe('referenceCandidates', () => {
   });
 
   it('shows label and detail per kind', () => {
-    const pick = (typed: string) => referenceCandidates(TEXT, typed).map(({ kind, label, detail }) => [kind, label, detail]);
+    const pick = (typed: string) =>
+      referenceCandidates(TEXT, typed).map(({ kind, label, detail }) => [kind, label, detail]);
     expect(pick('@fig')).toEqual([
       ['fig', 'Flow chart', '图'],
       ['fig', 'plain', '图'],
@@ -68,7 +76,13 @@ describe('referenceAt', () => {
   it('names a figure by its alt text and spans the brackets', () => {
     const text = `${TEXT}\nSee [@fig:fig-ABC12345] here`;
     const from = text.indexOf('[@fig:fig-ABC');
-    expect(hover(text, 'ABC')).toEqual({ kind: 'fig', id: 'fig-ABC12345', detail: 'Flow chart', from, to: from + '[@fig:fig-ABC12345]'.length });
+    expect(hover(text, 'ABC')).toEqual({
+      kind: 'fig',
+      id: 'fig-ABC12345',
+      detail: 'Flow chart',
+      from,
+      to: from + '[@fig:fig-ABC12345]'.length,
+    });
   });
 
   it.each([

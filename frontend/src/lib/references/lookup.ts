@@ -38,7 +38,13 @@ function bibCandidates(filter: string): Candidate[] {
   return bibReferences
     .get()
     .filter((b: BibReference) => contains(filter, b.title, b.author, b.id))
-    .map((b): Candidate => ({ kind: 'bib', id: b.id, label: b.title || b.id, detail: b.journal || '', insert: `[@${b.id}]` }));
+    .map((b): Candidate => ({
+      kind: 'bib',
+      id: b.id,
+      label: b.title || b.id,
+      detail: b.journal || '',
+      insert: `[@${b.id}]`,
+    }));
 }
 
 /** Candidates for the typed text from "@" to the cursor, in the order of their source. */
@@ -56,7 +62,13 @@ export function referenceCandidates(text: string, typed: string): Candidate[] {
     const filter = filterFrom(4);
     return collectLabels(text)
       .tbls.filter((t) => contains(filter, t.caption, t.id))
-      .map((t): Candidate => ({ kind: 'tbl', id: t.id, label: t.caption || t.id, detail: '表', insert: `@tbl:${t.id}` }));
+      .map((t): Candidate => ({
+        kind: 'tbl',
+        id: t.id,
+        label: t.caption || t.id,
+        detail: '表',
+        insert: `@tbl:${t.id}`,
+      }));
   }
   if (typedLower.startsWith('@eq')) {
     const filter = filterFrom(3);

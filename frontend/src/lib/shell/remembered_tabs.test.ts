@@ -63,7 +63,10 @@ describe('restoring the tabs of the last run', () => {
   });
 
   it.each([
-    ['another workspace', JSON.stringify({ workspace: '/elsewhere', active: '', tabs: [{ path: '/w/a.md', cursor: 0 }] })],
+    [
+      'another workspace',
+      JSON.stringify({ workspace: '/elsewhere', active: '', tabs: [{ path: '/w/a.md', cursor: 0 }] }),
+    ],
     ['nothing stored', null],
     ['unreadable storage', '{not json'],
     ['entries of the wrong shape', JSON.stringify({ workspace: '/w', tabs: [{ path: 3 }, 'x', null] })],

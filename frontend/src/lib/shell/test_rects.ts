@@ -25,7 +25,9 @@ export function rectsFile(hash: string): string | null {
 
 /** What a person would call the control: its label, title or text. */
 const nameOf = (e: HTMLElement) =>
-  (e.getAttribute('aria-label') || e.getAttribute('title') || e.getAttribute('placeholder') || e.innerText || '').trim().slice(0, 80);
+  (e.getAttribute('aria-label') || e.getAttribute('title') || e.getAttribute('placeholder') || e.innerText || '')
+    .trim()
+    .slice(0, 80);
 
 /** The drawn controls of `root`, in document order. */
 export function controlRects(root: ParentNode): ControlRect[] {
@@ -35,7 +37,16 @@ export function controlRects(root: ParentNode): ControlRect[] {
     if (r.width === 0 || r.height === 0) continue;
     const role = e.getAttribute('role') || e.tagName.toLowerCase();
     const [x, y, width, height] = [r.x, r.y, r.width, r.height].map(Math.round);
-    found.push({ role, name: nameOf(e), testid: e.dataset.testid ?? '', classes: e.getAttribute('class') ?? '', x, y, width, height });
+    found.push({
+      role,
+      name: nameOf(e),
+      testid: e.dataset.testid ?? '',
+      classes: e.getAttribute('class') ?? '',
+      x,
+      y,
+      width,
+      height,
+    });
   }
   return found;
 }
@@ -52,7 +63,12 @@ export function publishRectsOnRequest(): void {
     writing = writing.then(() => call('system.System.WriteFile', [file, record])).catch(() => {});
   };
   const soon = () => (timer ??= setTimeout(publish, SETTLE_MS));
-  new MutationObserver(soon).observe(document.body, { subtree: true, childList: true, attributes: true, characterData: true });
+  new MutationObserver(soon).observe(document.body, {
+    subtree: true,
+    childList: true,
+    attributes: true,
+    characterData: true,
+  });
   window.addEventListener('resize', soon);
   soon();
 }

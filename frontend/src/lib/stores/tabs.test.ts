@@ -55,7 +55,6 @@ describe('closeTab', () => {
   });
 });
 
-
 describe('tabs follow their files', () => {
   function openWorkspace() {
     openTab('/w/a.md', 'a.md', 'a', '.md');
@@ -70,19 +69,35 @@ describe('tabs follow their files', () => {
     openWorkspace();
     activeTabPath.set('/w/a.md');
     moveTabs('/w/a.md', '/w/notes.txt');
-    expect(openTabs.get()[0]).toMatchObject({ path: '/w/notes.txt', name: 'notes.txt', extension: '.txt', content: 'a' });
+    expect(openTabs.get()[0]).toMatchObject({
+      path: '/w/notes.txt',
+      name: 'notes.txt',
+      extension: '.txt',
+      content: 'a',
+    });
     expect(activeTabPath.get()).toBe('/w/notes.txt');
   });
 
   it('a moved folder takes every tab inside it, and no tab of a folder whose name merely starts the same', () => {
     openWorkspace();
     const heard: string[] = [];
-    const stop = onTabMoved((from, to) => heard.push(`${from} -> ${to} (${paths().includes(from) ? 'before' : 'after'})`));
+    const stop = onTabMoved((from, to) =>
+      heard.push(`${from} -> ${to} (${paths().includes(from) ? 'before' : 'after'})`),
+    );
     moveTabs('/w/docs', '/w/archive/docs');
     stop();
-    expect(paths()).toEqual(['/w/a.md', '/w/archive/docs/b.md', '/w/archive/docs/sub/c.png', '/w/docs-old/d.md', 'cloud:7']);
+    expect(paths()).toEqual([
+      '/w/a.md',
+      '/w/archive/docs/b.md',
+      '/w/archive/docs/sub/c.png',
+      '/w/docs-old/d.md',
+      'cloud:7',
+    ]);
     expect(openTabs.get()[1]).toMatchObject({ content: 'b edited', modified: true });
-    expect(heard).toEqual(['/w/docs/b.md -> /w/archive/docs/b.md (before)', '/w/docs/sub/c.png -> /w/archive/docs/sub/c.png (before)']);
+    expect(heard).toEqual([
+      '/w/docs/b.md -> /w/archive/docs/b.md (before)',
+      '/w/docs/sub/c.png -> /w/archive/docs/sub/c.png (before)',
+    ]);
   });
 
   it('a renamed cloud note renames its tab, whichever form its id takes', () => {

@@ -91,5 +91,7 @@ export function markTabUnsaved(path: string): void {
 
 /** A cloud note got a new title: its tab shows it and saves under it. */
 export function renameCloudTab(noteId: TabRecord['noteId'], title: string): void {
-  openTabs.update((tabs) => tabs.map((t) => (t.source === 'cloud' && String(t.noteId) === String(noteId) ? { ...t, name: title } : t)));
+  openTabs.update((tabs) =>
+    tabs.map((t) => (t.source === 'cloud' && String(t.noteId) === String(noteId) ? { ...t, name: title } : t)),
+  );
 }
