@@ -56,8 +56,8 @@ function decorate(image: HTMLImageElement, handlers: ImageHandlers): void {
   });
 }
 
-/** Frames every image in the container that has no frame yet. */
-export function decorateImages(container: HTMLElement, handlers: ImageHandlers): void {
+/** Frames every image in the container (an element or a fragment not yet shown) that has no frame yet. */
+export function decorateImages(container: ParentNode, handlers: ImageHandlers): void {
   for (const image of container.querySelectorAll('img')) {
     if (!decorated.has(image)) decorate(image, handlers);
   }

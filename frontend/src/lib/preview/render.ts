@@ -3,7 +3,7 @@
 // and dollars inside it are never typeset; a formula leaves only a marker in the HTML, which the page
 // replaces by the typeset formula.
 import katex from 'katex';
-import { Marked, Renderer, type Parser, type Tokens } from 'marked';
+import { Marked, Renderer, type Parser, type Token, type Tokens } from 'marked';
 import { SEP } from '../paths';
 import { isCrossReference, type CiteItem } from '../markdown/citations';
 import {
@@ -51,19 +51,21 @@ function typesetAnew(tex: string, displayMode: boolean): string {
   }
 }
 
-// Typesetting is most of a render's work, and between two renders while typing nearly every formula stays
-// as it was. The formulas of the last render are kept for the next one, and only those.
-let lastFormulas = new Map<string, string>();
-let theseFormulas = new Map<string, string>();
+// Typesetting is most of a render's work, and an edited block mostly keeps its formulas. Formulas
+// typeset lately are kept for the next renders, the oldest dropped first.
+const FORMULAS_KEPT = 5000;
+const typesetFormulas = new Map<string, string>();
 
 function typeset(tex: string, displayMode: boolean): string {
   const key = (displayMode ? 'D' : 'I') + tex;
-  const html = theseFormulas.get(key) ?? lastFormulas.get(key) ?? typesetAnew(tex, displayMode);
-  theseFormulas.set(key, html);
+  const html = typesetFormulas.get(key) ?? typesetAnew(tex, displayMode);
+  typesetFormulas.delete(key);
+  typesetFormulas.set(key, html);
+  if (typesetFormulas.size > FORMULAS_KEPT) typesetFormulas.delete(typesetFormulas.keys().next().value as string);
   return html;
 }
 
-// The document being rendered: the renderers add its formulas.
+// The block being rendered: the renderers add its formulas.
 let current: PreviewDocument = { html: '', formulas: [], sources: [] };
 
 function formulaMarker(tex: string, display: boolean): string {
@@ -74,7 +76,7 @@ function formulaMarker(tex: string, display: boolean): string {
 
 const escapeAttribute = escapeHtml;
 
-// The document being rendered: the renderers add its formulas and read its numbers.
+// The document the block belongs to: the renderers read its numbers and formatted citations.
 let numbers: MarkdownDocument = readDocument('');
 let citeHtml = new Map<CiteToken, string>();
 
@@ -205,6 +207,143 @@ function referenceList(html: string): string {
 }
 
 /**
+ * One piece of the preview: a top-level block of the document (or a run of them that raw HTML holds
+ * open), the title block or the reference list.
+ */
+export interface PreviewBlock {
+  /** Its first source line, counted from 0, and the line after its last. */
+  start: number;
+  end: number;
+  /** Blocks of equal keys render alike: the key holds the text and all the document tells the block. */
+  key: string;
+  render(): PreviewDocument;
+}
+
+export interface PreviewReading {
+  blocks: PreviewBlock[];
+  /** The document cites bibliography entries. */
+  wantsCitations: boolean;
+}
+
+const newlines = (text: string) => {
+  let n = 0;
+  for (let at = text.indexOf('\n'); at >= 0; at = text.indexOf('\n', at + 1)) n++;
+  return n;
+};
+
+// Tokens that put nothing in the preview: blank lines, link definitions, a table's caption paragraph.
+const SILENT = new Set(['space', 'def']);
+const VOID_TAGS = /^(?:area|base|br|col|embed|hr|img|input|link|meta|source|track|wbr)$/i;
+const TAG = /<(\/?)([a-z][a-z0-9-]*)[^>]*?(\/?)>/gi;
+
+/** Elements raw HTML opens and leaves open (negative when it closes more than it opens). */
+function openElements(html: string): number {
+  let open = 0;
+  for (const [, closing, name, selfClosing] of html.matchAll(TAG)) {
+    if (VOID_TAGS.test(name) || selfClosing) continue;
+    open += closing ? -1 : 1;
+  }
+  return open;
+}
+
+function eachToken(list: Token[], visit: (token: Token) => void): void {
+  for (const token of list) {
+    visit(token);
+    const t = token as Token & { tokens?: Token[]; items?: Token[] };
+    if (token.type === 'table') {
+      const table = token as Tokens.Table;
+      for (const cell of [...table.header, ...table.rows.flat()]) eachToken(cell.tokens, visit);
+    } else if (t.items) eachToken(t.items, visit);
+    else if (t.tokens) eachToken(t.tokens, visit);
+  }
+}
+
+// What a block's HTML takes from the rest of the document, besides its own text: heading and label
+// numbers, the targets of references and citations, link definitions written elsewhere.
+function borrowed(tokens: Token[]): string {
+  const parts: string[] = [];
+  eachToken(tokens, (token) => {
+    if (token.type === 'heading') parts.push(`h${(token as HeadingToken).number ?? ''}`);
+    else if (token.type === 'link' || token.type === 'image') {
+      const link = token as Tokens.Link & { number?: number };
+      parts.push(`l${link.href}\u0001${link.title ?? ''}\u0001${link.number ?? ''}`);
+    } else if (token.type === 'table') {
+      const table = token as TableToken;
+      parts.push(`t${table.number ?? ''}\u0001${table.caption ?? ''}\u0001${table.label ?? ''}`);
+    } else if (token.type === 'blockMath' || token.type === 'inlineMath')
+      parts.push(`m${(token as MathToken).number ?? ''}`);
+    else if (token.type === 'cite') parts.push(`c${renderCite.call(null as never, token)}`);
+  });
+  return parts.join('\u0002');
+}
+
+function block(start: number, end: number, key: string, html: () => string): PreviewBlock {
+  return {
+    start,
+    end,
+    key,
+    render() {
+      const doc: PreviewDocument = { html: '', formulas: [], sources: [] };
+      current = doc;
+      doc.html = html();
+      return doc;
+    },
+  };
+}
+
+/** Consecutive top-level tokens grouped into blocks; raw HTML left open holds the blocks up to its end. */
+function tokenGroups(tokens: Token[]): Token[][] {
+  const groups: Token[][] = [];
+  let open = 0;
+  for (const token of tokens) {
+    if (open > 0) groups[groups.length - 1].push(token);
+    else groups.push([token]);
+    if (token.type === 'html') open = Math.max(0, open + openElements(token.raw));
+  }
+  return groups;
+}
+
+/**
+ * The document read into blocks, each rendered on demand. The document-wide state (numbers, link
+ * definitions, formatted citations) is read here, once; a block's key changes when what it shows does.
+ * Citations are formatted when a formatter is given; without one they show as written.
+ */
+export function readPreview(text: string, path: string, formatter?: CitationFormatter): PreviewReading {
+  const doc = readDocument(text);
+  const cited = doc.citations.filter((c) => c.items.some((i) => !isCrossReference(i.id)));
+  const formatted = formatter && cited.length ? formatter.format(cited) : null;
+  const cites = new Map(formatted ? cited.map((c, i) => [c, formatted.citations[i]]) : []);
+  const use = () => {
+    numbers = doc;
+    citeHtml = cites;
+  };
+  use();
+  const context = `${path}\u0003${text.slice(0, doc.front?.length ?? 0)}\u0003`;
+  const blocks: PreviewBlock[] = [];
+  const frontLines = doc.front?.lines ?? 0;
+  const title = titleBlock(doc);
+  if (title) blocks.push(block(0, frontLines, context + title, () => title));
+  let line = frontLines;
+  for (const group of tokenGroups(doc.tokens)) {
+    const start = line;
+    const raw = group.map((t) => t.raw).join('');
+    line += newlines(raw);
+    if (group.every((t) => SILENT.has(t.type))) continue;
+    const end = Math.max(start + 1, start + newlines(raw.replace(/\n+$/, '')) + 1);
+    const key = `${context}${raw}\u0003${borrowed(group)}`;
+    blocks.push(
+      block(start, end, key, () => {
+        use();
+        return absoluteImageSources(converter.parser(group) as string, path);
+      }),
+    );
+  }
+  const references = referenceList(formatted?.bibliography ?? '');
+  if (references) blocks.push(block(line, line + 1, context + references, () => references));
+  return { blocks, wantsCitations: cited.length > 0 };
+}
+
+/**
  * The document converted, formulas typeset but not yet in place (see FORMULA_MARKER). Citations are
  * formatted when a formatter is given; without one they show as written and wantsCitations says that the
  * document has some.
@@ -212,17 +351,16 @@ function referenceList(html: string): string {
 export function renderPreviewDocument(text: string, path: string, formatter?: CitationFormatter): PreviewDocument {
   const doc: PreviewDocument = { html: '', formulas: [], sources: [], wantsCitations: false };
   if (text === '') return doc;
-  current = doc;
-  theseFormulas = new Map();
-  numbers = readDocument(text);
-  const cited = numbers.citations.filter((c) => c.items.some((i) => !isCrossReference(i.id)));
-  doc.wantsCitations = cited.length > 0;
-  const formatted = formatter && cited.length ? formatter.format(cited) : null;
-  citeHtml = new Map(formatted ? cited.map((c, i) => [c, formatted.citations[i]]) : []);
-  const body = converter.parser(numbers.tokens) as string;
-  const html = titleBlock(numbers) + body + referenceList(formatted?.bibliography ?? '');
-  lastFormulas = theseFormulas;
-  doc.html = absoluteImageSources(html, path);
+  const reading = readPreview(text, path, formatter);
+  doc.wantsCitations = reading.wantsCitations;
+  const parts = reading.blocks.map((b) => {
+    const part = b.render();
+    const offset = doc.formulas.length;
+    doc.formulas.push(...part.formulas);
+    doc.sources.push(...part.sources);
+    return part.html.replace(FORMULA_MARKER, (_, n: string) => marker(Number(n) + offset));
+  });
+  doc.html = parts.join('');
   return doc;
 }
 

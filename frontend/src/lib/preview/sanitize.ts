@@ -22,23 +22,17 @@ function previewPurifier(): Purifier {
   return purifier;
 }
 
-// Formulas as shown by the last render, by their markup: most survive an edit, and taking them over spares
-// parsing their markup again, which costs as much as the rest of a render.
-let shownFormulas = new Map<string, Element>();
-
 /**
- * Each formula as a node; each formula's markup is one element. New ones are parsed into a detached
- * element of this document, so inserting them needs no adoption from another document; KaTeX's markup
- * has nothing that loads or runs meanwhile.
+ * Each formula as a node; each formula's markup is one element. They are parsed into a detached element
+ * of this document, so inserting them needs no adoption from another document; KaTeX's markup has
+ * nothing that loads or runs meanwhile.
  */
 function formulaNodes(formulas: string[]): Element[] {
-  const fresh = [...new Set(formulas.filter((markup) => !shownFormulas.has(markup)))];
+  const fresh = [...new Set(formulas)];
   const holder = document.createElement('div');
   holder.innerHTML = fresh.join('');
   const parsed = new Map(fresh.map((markup, i) => [markup, holder.children[i]]));
-  const nodes = formulas.map((markup) => shownFormulas.get(markup) ?? (parsed.get(markup) as Element));
-  shownFormulas = new Map(formulas.map((markup, i) => [markup, nodes[i]]));
-  return nodes;
+  return formulas.map((markup) => parsed.get(markup) as Element);
 }
 
 function textNodesWithMarkers(root: Node): Text[] {
