@@ -7,7 +7,7 @@ import { runPageBench } from "./page_bench.mjs";
 import { parseOptions } from "./options.mjs";
 
 const options = parseOptions({ runs: 15 });
-const r = await runPageBench("src/lib/cloud/bench.ts", "CloudCodecBench", options.runs);
+const r = await runPageBench("frontend/src/lib/cloud/bench.ts", "CloudCodecBench", options.runs);
 if (options.json) console.log(JSON.stringify(r, null, 2));
 else {
   const ms = (v) => `${v.toFixed(1)} ms`;

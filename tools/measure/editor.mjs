@@ -22,15 +22,13 @@ import { launchBrowser, startServer } from "../../tests/e2e/support.mjs";
 import { openEditor } from "../../tests/e2e/editor_page.mjs";
 import { parseOptions } from "./options.mjs";
 import { bundlePage } from "./page_bench.mjs";
+import { busyUs, parseTrace } from "./trace.mjs";
 
 const options = parseOptions({ keys: 20, size: 1_000_000, previewSize: 30_000 });
 
 const KEY_GAP_MS = 500;
 const KEYSTROKE_WINDOW_US = 250_000;
 const REPORT_WINDOW_US = [290_000, 480_000];
-// Top-level rendering steps of a frame; the rest of a task's time is script and the engine's own work.
-const RENDERING = new Set(["UpdateLayoutTree", "Layout", "PrePaint", "Paint", "Layerize", "Commit"]);
-
 function documentOf(size) {
   const lines = [];
   let length = 0;
@@ -49,31 +47,6 @@ function documentOf(size) {
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)] ?? NaN;
 const max = (values) => Math.max(...values);
-
-/** Main-thread tasks, rendering steps and idle callbacks of the page's renderer and the key times. */
-function parseTrace(buffer) {
-  const events = JSON.parse(buffer.toString("utf8")).traceEvents;
-  const mainThreads = new Set(
-    events.filter((e) => e.name === "thread_name" && e.args?.name === "CrRendererMain").map((e) => `${e.pid}:${e.tid}`),
-  );
-  const keyTimes = events
-    .filter((e) => e.name === "EventDispatch" && e.args?.data?.type === "keydown")
-    .map((e) => e.ts)
-    .sort((a, b) => a - b);
-  const keyPid = events.find((e) => e.name === "EventDispatch" && e.args?.data?.type === "keydown")?.pid;
-  const onMain = (e) => e.ph === "X" && e.pid === keyPid && mainThreads.has(`${e.pid}:${e.tid}`);
-  return {
-    keyTimes,
-    tasks: events.filter((e) => e.name === "RunTask" && onMain(e)),
-    rendering: events.filter((e) => RENDERING.has(e.name) && onMain(e)),
-    idle: events.filter((e) => e.name === "FireIdleCallback" && e.ph === "X" && e.pid === keyPid),
-  };
-}
-
-// Thread (CPU) time of the tasks that start in the window: on a busy machine wall time also counts the
-// time the page's thread waited for a processor.
-const busyUs = (tasks, from, to) =>
-  tasks.filter((t) => t.ts >= from && t.ts < to).reduce((sum, t) => sum + (t.tdur ?? t.dur), 0);
 
 /** Types the keys into the focused editor of `page` under a trace; the figures per key. */
 async function typeTraced(browser, page, name, text) {

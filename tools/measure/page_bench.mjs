@@ -37,7 +37,7 @@ export async function bundlePage(entry, name) {
 }
 
 export async function runPageBench(entry, name, arg) {
-  const bundle = await bundlePage(join("frontend", entry), name);
+  const bundle = await bundlePage(entry, name);
   try {
     const browser = await launchBrowser();
     try {

@@ -33,11 +33,7 @@ export const yieldToPage: Yield = () =>
     channel.port2.postMessage(null);
   });
 
-function nodesOf(block: PreviewBlock, prepare: (root: DocumentFragment) => void): Node[] {
-  const fragment = previewFragment(block.render());
-  prepare(fragment);
-  return [...fragment.childNodes];
-}
+const nodesOf = (block: PreviewBlock): Node[] => [...previewFragment(block.render()).childNodes];
 
 function markLines(shown: Shown): void {
   const start = String(shown.start);
@@ -56,13 +52,9 @@ export class BlockView {
   /** Blocks rendered anew by the last completed show. */
   renderedLast = 0;
 
-  /**
-   * @param container holds nothing but what this view puts there.
-   * @param prepare runs over each new block's fragment before it is shown (image frames).
-   */
+  /** The container holds nothing but what this view puts there. */
   constructor(
     private readonly container: HTMLElement,
-    private readonly prepare: (root: DocumentFragment) => void,
     private readonly pause: Yield = yieldToPage,
   ) {}
 
@@ -86,7 +78,7 @@ export class BlockView {
         if (cancelled()) return false;
         sliceEnd = performance.now() + SLICE_MS;
       }
-      entry.nodes = nodesOf(entry.block, this.prepare);
+      entry.nodes = nodesOf(entry.block);
       rendered++;
     }
     this.patch(
