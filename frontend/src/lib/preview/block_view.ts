@@ -2,11 +2,14 @@
 // keeps its elements (images do not load again, the scroll stays), only new blocks are rendered and
 // sanitised, and the content is patched, not replaced. Rendering yields to the page between slices, so a
 // long document never holds up typing for longer than a frame.
-import type { PreviewBlock, PreviewReading } from './render';
-import { previewFragment } from './sanitize';
+import type { PreviewReading } from './render';
+import { previewNodes } from './sanitize';
 
-/** Work between two yields to the page, in ms: under a frame. */
-const SLICE_MS = 8;
+/**
+ * Converting between two yields to the page, in ms; sanitising what was converted takes about as long
+ * again, so a slice stays under a frame.
+ */
+const SLICE_MS = 6;
 
 /** A shown block's elements and the source lines they stand for. */
 export interface BlockPlace {
@@ -32,8 +35,6 @@ export const yieldToPage: Yield = () =>
     channel.port1.onmessage = () => resolve();
     channel.port2.postMessage(null);
   });
-
-const nodesOf = (block: PreviewBlock): Node[] => [...previewFragment(block.render()).childNodes];
 
 function markLines(shown: Shown): void {
   const start = String(shown.start);
@@ -64,28 +65,33 @@ export class BlockView {
    */
   async show(reading: PreviewReading, cancelled: () => boolean): Promise<boolean> {
     const spare = new Map<string, Shown[]>();
-    for (const shown of this.shown) spare.set(shown.key, [...(spare.get(shown.key) ?? []), shown]);
+    for (const shown of this.shown) {
+      const same = spare.get(shown.key);
+      if (same) same.push(shown);
+      else spare.set(shown.key, [shown]);
+    }
     const next = reading.blocks.map((block) => {
       const kept = spare.get(block.key)?.shift();
       return { key: block.key, start: block.start, end: block.end, nodes: kept?.nodes ?? null, block };
     });
-    let rendered = 0;
-    let sliceEnd = performance.now() + SLICE_MS;
-    for (const entry of next) {
-      if (entry.nodes) continue;
-      if (performance.now() > sliceEnd) {
+    const pending = next.filter((entry) => !entry.nodes);
+    for (let done = 0; done < pending.length;) {
+      if (done > 0) {
         await this.pause();
         if (cancelled()) return false;
-        sliceEnd = performance.now() + SLICE_MS;
       }
-      entry.nodes = nodesOf(entry.block);
-      rendered++;
+      const from = done;
+      const converted = [];
+      const sliceEnd = performance.now() + SLICE_MS;
+      do converted.push(pending[done++].block.render());
+      while (done < pending.length && performance.now() < sliceEnd);
+      previewNodes(converted).forEach((nodes, i) => (pending[from + i].nodes = nodes));
     }
     this.patch(
       next as Shown[],
       [...spare.values()].flat().flatMap((s) => s.nodes),
     );
-    this.renderedLast = rendered;
+    this.renderedLast = pending.length;
     return true;
   }
 

@@ -349,18 +349,29 @@ export function readPreview(text: string, path: string, formatter?: CitationForm
  * document has some.
  */
 export function renderPreviewDocument(text: string, path: string, formatter?: CitationFormatter): PreviewDocument {
-  const doc: PreviewDocument = { html: '', formulas: [], sources: [], wantsCitations: false };
-  if (text === '') return doc;
+  if (text === '') return { html: '', formulas: [], sources: [], wantsCitations: false };
   const reading = readPreview(text, path, formatter);
+  const doc = joinDocuments(reading.blocks.map((b) => b.render()));
   doc.wantsCitations = reading.wantsCitations;
-  const parts = reading.blocks.map((b) => {
-    const part = b.render();
+  return doc;
+}
+
+/** Converted documents as one, each one's HTML passed through wrap, formula markers renumbered. */
+export function joinDocuments(
+  parts: PreviewDocument[],
+  wrap = (html: string, _index: number) => html,
+): PreviewDocument {
+  const doc: PreviewDocument = { html: '', formulas: [], sources: [] };
+  const html = parts.map((part, i) => {
     const offset = doc.formulas.length;
     doc.formulas.push(...part.formulas);
     doc.sources.push(...part.sources);
-    return part.html.replace(FORMULA_MARKER, (_, n: string) => marker(Number(n) + offset));
+    return wrap(
+      part.html.replace(FORMULA_MARKER, (_, n: string) => marker(Number(n) + offset)),
+      i,
+    );
   });
-  doc.html = parts.join('');
+  doc.html = html.join('');
   return doc;
 }
 

@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { describe, expect, it } from 'vitest';
-import { renderPreviewDocument } from './render';
-import { previewFragment } from './sanitize';
+import { readPreview, renderPreviewDocument } from './render';
+import { previewFragment, previewNodes } from './sanitize';
 
 function shown(text: string): HTMLElement {
   const root = document.createElement('div');
@@ -61,5 +61,21 @@ describe('what a document cannot reach', () => {
     expect(root.querySelector('style')).toBeNull();
     expect(root.textContent).not.toContain('visibility');
     expect(root.querySelector('p[style]')?.textContent).toBe('kept');
+  });
+});
+
+describe('previewNodes', () => {
+  const html = (nodes: Node[]) => nodes.map((n) => (n instanceof Element ? n.outerHTML : n.textContent)).join('');
+  const alone = (text: string) =>
+    readPreview(text, '/home/u/notes/doc.md').blocks.map((b) => html([...previewFragment(b.render()).childNodes]));
+
+  it.each([
+    ['plain blocks', '# A $x$\n\npara $y$ and $x$\n\n- item'],
+    ['raw HTML closing more than it opens', 'before $a$\n\n</div></div>after\n\nlast $b$'],
+    ['raw HTML left open', 'before\n\n<section><div>open\n\nlast $c$'],
+    ['a forged wrapper', 'one\n\n</div><div data-block="block-1-2-1">two</div>\n\nthree'],
+  ])('gives each block what sanitising it alone gives, with %s', (_, text) => {
+    const blocks = readPreview(text, '/home/u/notes/doc.md').blocks;
+    expect(previewNodes(blocks.map((b) => b.render())).map(html)).toEqual(alone(text));
   });
 });

@@ -6,7 +6,7 @@
 // escaped. Sanitising that markup as well would cost several times the whole render.
 import DOMPurify, { type DOMPurify as Purifier } from 'dompurify';
 import { pageImageUrl } from '../images/addresses';
-import { FORMULA_MARKER, type PreviewDocument } from './render';
+import { FORMULA_MARKER, joinDocuments, type PreviewDocument } from './render';
 
 let purifier: Purifier | undefined;
 
@@ -84,4 +84,21 @@ export function previewFragment(doc: PreviewDocument): DocumentFragment {
   writeSourcesInAttributes(fragment, doc.sources);
   placeFormulas(fragment, doc.formulas);
   return fragment;
+}
+
+// Blocks are sanitised together, each in a wrapper marked with what the document cannot know. Raw HTML
+// that breaks out of its wrapper shows in the result, and then each block is sanitised alone.
+const WRAPPER_MARK = `block-${[...crypto.getRandomValues(new Uint32Array(2))].join('-')}`;
+
+const intact = (nodes: Node[], count: number) =>
+  nodes.length === count &&
+  nodes.every((node, i) => node instanceof HTMLDivElement && node.dataset.block === `${WRAPPER_MARK}-${i}`);
+
+/** Each document's content, safe to insert into the page, as its top-level nodes. */
+export function previewNodes(docs: PreviewDocument[]): Node[][] {
+  const alone = (doc: PreviewDocument) => [...previewFragment(doc).childNodes];
+  if (docs.length < 2) return docs.map(alone);
+  const wrapped = joinDocuments(docs, (html, i) => `<div data-block="${WRAPPER_MARK}-${i}">${html}</div>`);
+  const wrappers = [...previewFragment(wrapped).childNodes];
+  return intact(wrappers, docs.length) ? wrappers.map((w) => [...w.childNodes]) : docs.map(alone);
 }
