@@ -39,11 +39,14 @@ export const yieldToPage: Yield = () =>
 function markLines(shown: Shown): void {
   const start = String(shown.start);
   const end = String(shown.end);
+  const count = String(shown.end - shown.start);
   for (const node of shown.nodes) {
-    if (!(node instanceof Element)) continue;
+    if (!(node instanceof HTMLElement)) continue;
     // Written only when changed: lines shift below every edit, the elements need not be touched then.
     if (node.getAttribute('data-source-line') !== start) node.setAttribute('data-source-line', start);
     if (node.getAttribute('data-source-end') !== end) node.setAttribute('data-source-end', end);
+    // The height a block out of view is taken to have, until it has been laid out once.
+    if (node.style.getPropertyValue('--source-lines') !== count) node.style.setProperty('--source-lines', count);
   }
 }
 
@@ -102,14 +105,24 @@ export class BlockView {
 
   private patch(next: Shown[], unused: Node[]): void {
     for (const node of unused) node.parentNode?.removeChild(node);
+    // Nodes to put before the cursor are gathered first: one insertion for each run of them (which
+    // empties the fragment again).
     let cursor = this.container.firstChild;
+    const run = document.createDocumentFragment();
+    const insertRun = () => {
+      if (run.firstChild) this.container.insertBefore(run, cursor);
+    };
     for (const shown of next) {
       markLines(shown);
       for (const node of shown.nodes) {
-        if (node === cursor) cursor = cursor.nextSibling;
-        else this.container.insertBefore(node, cursor);
+        if (node !== cursor) run.append(node);
+        else {
+          insertRun();
+          cursor = cursor.nextSibling;
+        }
       }
     }
+    insertRun();
     this.shown = next.map(({ key, start, end, nodes }) => ({ key, start, end, nodes }));
     this.places = this.shown.flatMap((s) => {
       const elements = s.nodes.filter((n): n is Element => n instanceof Element);
