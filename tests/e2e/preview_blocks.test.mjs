@@ -35,11 +35,11 @@ after(async () => {
   if (server) await stopServer(server);
 });
 
-/** Opens the document with the preview and waits until its image has loaded and is framed. */
+/** Opens the document with the preview and waits until its image has loaded. */
 async function openTall(page) {
   await openWithPanes(page, server, "tall.md");
   await rendered(page);
-  await page.waitForFunction(() => document.querySelector(".preview-content .img-frame img")?.naturalHeight === 3000);
+  await page.waitForFunction(() => document.querySelector(".preview-content img")?.naturalHeight === 3000);
 }
 
 const PREVIEW = '[data-testid="preview"]';
@@ -62,6 +62,17 @@ const fromTop = (page, scroller, element) =>
 
 /** Scrolls `scroller` so that the element stands at its top. */
 async function bringToTop(page, scroller, element) {
+  // The text editor draws only the lines near its view: it is moved on, a frame at a time, until it draws
+  // the line.
+  await page.waitForFunction(
+    ([box, { selector, text }]) => {
+      if ([...document.querySelectorAll(selector)].some((e) => e.textContent === text)) return true;
+      document.querySelector(box).scrollTop += document.querySelector(box).clientHeight / 2;
+      return false;
+    },
+    [scroller, element],
+    { polling: "raf" },
+  );
   const distance = await fromTop(page, scroller, element);
   await page.locator(scroller).evaluate((box, by) => (box.scrollTop += by), distance);
 }
