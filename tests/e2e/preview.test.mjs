@@ -231,7 +231,7 @@ describe("outline", () => {
 });
 
 describe("scroll synchronisation", () => {
-  test("scrolling either pane brings the other to the same proportion", () =>
+  test("scrolling either pane brings the other to the same place of the text, and to the end", () =>
     onPage(
       browser,
       (b) => editorPage(b, server),
@@ -240,20 +240,30 @@ describe("scroll synchronisation", () => {
         await rendered(page);
         const ratio = (selector) =>
           page.locator(selector).evaluate((e) => e.scrollTop / (e.scrollHeight - e.clientHeight));
-        const ratios = async () => [await ratio(".cm-scroller"), await ratio('[data-testid="preview"]')];
-        // The text editor measures its lines as they come into view, so its range may still change a little.
+        // The text's first line in view, and the source lines of the preview's block at the top.
+        const tops = () =>
+          page.evaluate(() => {
+            const atTop = (box, elements) =>
+              [...elements].find((e) => e.getBoundingClientRect().bottom > box.getBoundingClientRect().top + 1);
+            const text = atTop(document.querySelector(".cm-scroller"), document.querySelectorAll(".cm-line"));
+            const block = atTop(
+              document.querySelector('[data-testid="preview"]'),
+              document.querySelectorAll(".preview-content > *"),
+            );
+            return [text.textContent, Number(block.dataset.sourceLine), Number(block.dataset.sourceEnd)];
+          });
         const together = async (what) => {
-          const [text, shown] = await ratios();
-          assert.ok(Math.abs(text - shown) < 0.03, `${what}: text at ${text}, preview at ${shown}`);
-          return text;
+          const [text, start, end] = await tops();
+          const line = LONG_DOC.split("\n").indexOf(text);
+          assert.ok(line >= start && line <= end, `${what}: text at line ${line}, preview at lines ${start}-${end}`);
         };
         await page.locator(".cm-scroller").evaluate((e) => (e.scrollTop = (e.scrollHeight - e.clientHeight) / 2));
         await page.waitForTimeout(300);
-        assert.ok(Math.abs((await together("the preview follows the text")) - 0.5) < 0.05);
+        await together("the preview follows the text");
 
         await preview(page).evaluate((e) => (e.scrollTop = e.scrollHeight));
         await page.waitForTimeout(300);
-        assert.ok((await together("the text follows the preview")) > 0.95);
+        assert.ok((await ratio(".cm-scroller")) > 0.95, "the text follows the preview to its end");
         assertClean(page);
       },
     ));
