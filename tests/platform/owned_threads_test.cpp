@@ -18,6 +18,7 @@ namespace {
 struct Watched {
     Child child;
     std::promise<void> firstLine;
+    std::promise<void> reported;
     std::vector<std::string> lines;
     std::optional<Error> exit = Error("not reported");
 };
@@ -33,11 +34,16 @@ void Watch(OwnedThreads& owner, Watched& watched) {
             },
             nullptr, stop);
     });
-    owner.Start([&watched, stop = owner.stopFd()] { watched.exit = WaitExitUnlessStopped(watched.child.pid, stop); });
+    owner.Start([&watched, stop = owner.stopFd()] {
+        watched.exit = WaitExitUnlessStopped(watched.child.pid, stop);
+        watched.reported.set_value();
+    });
 }
 
 Child Start(const std::string& script) {
-    auto child = Spawn("sh", {"-c", script}, {.mergeOutput = true});
+    SpawnOptions options;
+    options.mergeOutput = true;
+    auto child = Spawn("sh", {"-c", script}, options);
     EXPECT_TRUE(child.ok()) << child.error.text;
     return child.value;
 }
@@ -47,7 +53,7 @@ TEST(OwnedThreads, AChildThatEndsIsReadToItsEndAndReported) {
     {
         OwnedThreads owner;
         Watch(owner, watched);
-        watched.firstLine.get_future().wait();
+        watched.reported.get_future().wait();
         // The next start joins the finished threads on its way; the owner's end joins the rest.
         owner.Start([] {});
     }
