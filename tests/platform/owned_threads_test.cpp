@@ -19,6 +19,7 @@ struct Watched {
     Child child;
     std::promise<void> firstLine;
     std::promise<void> reported;
+    std::promise<void> readToEnd;
     std::vector<std::string> lines;
     std::optional<Error> exit = Error("not reported");
 };
@@ -33,6 +34,7 @@ void Watch(OwnedThreads& owner, Watched& watched) {
                 watched.lines.emplace_back(line);
             },
             nullptr, stop);
+        watched.readToEnd.set_value();
     });
     owner.Start([&watched, stop = owner.stopFd()] {
         watched.exit = WaitExitUnlessStopped(watched.child.pid, stop);
@@ -54,6 +56,7 @@ TEST(OwnedThreads, AChildThatEndsIsReadToItsEndAndReported) {
         OwnedThreads owner;
         Watch(owner, watched);
         watched.reported.get_future().wait();
+        watched.readToEnd.get_future().wait();
         // The next start joins the finished threads on its way; the owner's end joins the rest.
         owner.Start([] {});
     }
