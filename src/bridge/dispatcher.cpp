@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <iostream>
-#include <thread>
 
 #include "common/json_reader.hpp"
 
@@ -49,16 +48,25 @@ Result<Call> ParseCall(std::string request) {
 
 Dispatcher::Dispatcher(const Registry& registry) : registry_(registry), gate_(gateOpen_.get_future().share()) {}
 
-void Dispatcher::OpenGate() { gateOpen_.set_value(); }
+Dispatcher::~Dispatcher() {
+    closing_ = true;
+    OpenGate();
+    calls_.StopAndJoin();
+}
+
+void Dispatcher::OpenGate() {
+    std::call_once(gateOnce_, [this] { gateOpen_.set_value(); });
+}
 
 std::string Dispatcher::ErrorReply(const std::string& text) { return OutcomeReply({nullptr, text}); }
 
 void Dispatcher::Dispatch(std::string request, ReplyFn reply) {
     auto call = ParseCall(std::move(request));
     if (!call.ok()) return reply(ErrorReply(call.error.text));
-    std::thread([this, name = std::move(call.value.method), args = std::move(call.value.args),
-                 reply = std::move(reply)]() mutable {
+    calls_.Start([this, name = std::move(call.value.method), args = std::move(call.value.args),
+                  reply = std::move(reply)]() mutable {
         gate_.wait();
+        if (closing_) return;
         auto started = std::chrono::steady_clock::now();
         std::string text;
         try {
@@ -72,7 +80,7 @@ void Dispatcher::Dispatch(std::string request, ReplyFn reply) {
             std::cerr << "penvara: call " << name << " " << micros.count() << " us\n" << std::flush;
         }
         reply(std::move(text));
-    }).detach();
+    });
 }
 
 }  // namespace penvara::bridge

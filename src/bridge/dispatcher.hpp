@@ -2,12 +2,15 @@
 // Turns a page's request text into a call on the Registry and the call's outcome into the reply text.
 // Every call runs on a thread of its own, so calls overlap and a long one starves nobody, and no call
 // runs before the start-up hook has finished.
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <future>
+#include <mutex>
 #include <string>
 
 #include "bridge/registry.hpp"
+#include "platform/owned_threads.hpp"
 
 namespace penvara::bridge {
 
@@ -19,6 +22,8 @@ using ReplyFn = std::function<void(std::string reply)>;
 class Dispatcher {
 public:
     explicit Dispatcher(const Registry& registry);
+    // Waits for the calls that run; calls still held at the gate end without running.
+    ~Dispatcher();
 
     // Opens the gate that held calls back; called once when the start-up hook returns.
     void OpenGate();
@@ -33,7 +38,10 @@ public:
 private:
     const Registry& registry_;
     std::promise<void> gateOpen_;
+    std::once_flag gateOnce_;
     std::shared_future<void> gate_;
+    std::atomic<bool> closing_{false};
+    platform::OwnedThreads calls_;
 };
 
 }  // namespace penvara::bridge

@@ -33,17 +33,17 @@ Result<std::string> DefaultDatabase() {
 }
 
 // Stops the server on SIGINT or SIGTERM, from a thread of its own rather than inside a signal handler.
-void StopOnSignal(NotesServer& server) {
+std::thread StopOnSignal(NotesServer& server) {
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, SIGINT);
     sigaddset(&set, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
-    std::thread([set, &server] {
+    return std::thread([set, &server] {
         int sig = 0;
         sigwait(&set, &sig);
         server.Stop();
-    }).detach();
+    });
 }
 
 int Serve(const ServerOptions& options) {
@@ -52,11 +52,14 @@ int Serve(const ServerOptions& options) {
         std::cerr << "penvara-notes: " << server.error.text << "\n";
         return 1;
     }
-    StopOnSignal(*server.value);
+    std::thread stopper = StopOnSignal(*server.value);
     const char* scheme = options.tlsCert.empty() ? "http" : "https";
     std::cout << "penvara-notes is serving at " << scheme << "://" << options.host << ":" << server.value->port()
               << "/cfapi" << std::endl;
     server.value->Run();
+    // A server that ended otherwise leaves the thread waiting: our own TERM wakes it before the server goes.
+    pthread_kill(stopper.native_handle(), SIGTERM);
+    stopper.join();
     return 0;
 }
 

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +23,22 @@ extern char** environ;
 
 namespace penvara::platform {
 namespace {
+
+// Waits until `fd` can be read (or has hung up) or `stopFd` (when not -1) can: true for `fd`, false once
+// stopped, whichever else is ready.
+bool Readable(int fd, int stopFd) {
+    if (stopFd < 0) return true;
+    pollfd fds[2] = {{fd, POLLIN, 0}, {stopFd, POLLIN, 0}};
+    while (poll(fds, 2, -1) < 0) {
+        if (errno != EINTR) return true;
+    }
+    return fds[1].revents == 0;
+}
+
+bool Stopped(int stopFd) {
+    pollfd one{stopFd, POLLIN, 0};
+    return stopFd >= 0 && poll(&one, 1, 0) > 0;
+}
 
 bool IsExecutableFile(const std::string& path) {
     struct stat st {};
@@ -153,8 +170,18 @@ Error WaitExit(pid_t pid) {
     return ExitText(status);
 }
 
+std::optional<Error> WaitExitUnlessStopped(pid_t pid, int stopFd) {
+    // A process descriptor turns readable when the child ends, so the end and the stop are one poll.
+    int pidFd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    if (pidFd < 0) return WaitExit(pid);
+    bool stopped = !Readable(pidFd, stopFd);
+    close(pidFd);
+    if (stopped) return std::nullopt;
+    return WaitExit(pid);
+}
+
 void ReadLines(int fd, const std::function<void(std::string_view)>& onLine,
-               const std::function<void(std::string_view)>& onBytes) {
+               const std::function<void(std::string_view)>& onBytes, int stopFd) {
     constexpr size_t kMaxLine = 64 * 1024;
     std::string pending;
     char buf[16384];
@@ -162,10 +189,15 @@ void ReadLines(int fd, const std::function<void(std::string_view)>& onLine,
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         onLine(line);
     };
-    for (;;) {
-        ssize_t n = read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
+    // The next block; 0 at the end of the stream, on an error or once stopped.
+    auto next = [&]() -> ssize_t {
+        if (!Readable(fd, stopFd)) return 0;
+        ssize_t n;
+        while ((n = read(fd, buf, sizeof buf)) < 0 && errno == EINTR) {
+        }
+        return n < 0 ? 0 : n;
+    };
+    for (ssize_t n; (n = next()) > 0;) {
         std::string_view block(buf, static_cast<size_t>(n));
         if (onBytes) onBytes(block);
         pending.append(block);
@@ -178,13 +210,13 @@ void ReadLines(int fd, const std::function<void(std::string_view)>& onLine,
         }
         pending.erase(0, from);
         if (overlong || pending.size() > kMaxLine) {
-            for (ssize_t r; (r = read(fd, buf, sizeof buf)) > 0 || (r < 0 && errno == EINTR);) {
+            while (next() > 0) {
             }
             close(fd);
             return;
         }
     }
-    if (!pending.empty()) emit(pending);
+    if (!pending.empty() && !Stopped(stopFd)) emit(pending);
     close(fd);
 }
 

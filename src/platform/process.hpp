@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,12 +54,16 @@ Error StartDetached(const std::string& program, const std::vector<std::string>& 
 // Waits for a child of this process and returns its exit error in the form RunCaptured uses.
 Error WaitExit(pid_t pid);
 
+// WaitExit that gives up, leaving the child running, once `stopFd` becomes readable: nothing then.
+std::optional<Error> WaitExitUnlessStopped(pid_t pid, int stopFd);
+
 // Reads the stream to its end line by line: lines end at line feeds, a carriage return before the line
 // feed is dropped, the last line counts without a line feed. Every block read also goes to `onBytes`
 // (when set) before its lines. A line longer than 64 KiB ends the lines; the rest is still read and
-// dropped, so the writer never blocks on a full pipe or dies of a closed one. Closes the descriptor.
+// dropped, so the writer never blocks on a full pipe or dies of a closed one. Reading also ends, without
+// the unfinished line, once `stopFd` (when not -1) becomes readable. Closes the descriptor.
 void ReadLines(int fd, const std::function<void(std::string_view)>& onLine,
-               const std::function<void(std::string_view)>& onBytes = nullptr);
+               const std::function<void(std::string_view)>& onBytes = nullptr, int stopFd = -1);
 
 // RunCaptured with options and a time limit (zero: none). When the limit passes, the child's process
 // group (or the child alone) is killed and `timedOut` is set.

@@ -57,21 +57,11 @@ struct PythonManager::ServerProcess {
     std::string output;
     std::optional<std::string> missing;
     bool exited = false;
-    bool released = false;  // its watcher's owner is going away
     Error exitError;
 };
 
-PythonManager::~PythonManager() {
-    std::lock_guard lock(watchersMu_);
-    for (auto& [server, watcher] : watchers_) {
-        {
-            std::lock_guard serverLock(server->mu);
-            server->released = true;
-        }
-        server->changed.notify_all();
-        watcher.join();
-    }
-}
+// The tasks stop before the members they use go; a server left running goes on without its readers.
+PythonManager::~PythonManager() { tasks_.StopAndJoin(); }
 
 P2TStatus PythonManager::GetP2TStatus() {
     std::lock_guard lock(p2tMu_);
@@ -169,19 +159,16 @@ Result<std::shared_ptr<PythonManager::ServerProcess>> PythonManager::spawnServer
                 if (!server->missing) server->missing = module;  // a full queue drops the name
                 server->changed.notify_all();
             },
-            [writer](std::string_view bytes) mutable { writer.Write(bytes); });
+            [writer](std::string_view bytes) mutable { writer.Write(bytes); }, tasks_.stopFd());
     };
-    std::thread([server, reader, out = child.value.out, err = child.value.err] {
+    tasks_.Start([this, server, reader, out = child.value.out, err = child.value.err] {
         std::thread outReader(reader, out, false);
         std::thread errReader(reader, err, true);
-        Error exit = platform::WaitExit(server->pid);
+        auto exit = platform::WaitExitUnlessStopped(server->pid, tasks_.stopFd());
         outReader.join();
         errReader.join();
-        std::lock_guard lock(server->mu);
-        server->exited = true;
-        server->exitError = exit;
-        server->changed.notify_all();
-    }).detach();
+        if (exit) reportExit(server, *exit);
+    });
     return server;
 }
 
@@ -236,24 +223,24 @@ Result<P2TStatus> PythonManager::becomeRunning(std::int64_t port, std::shared_pt
     p2tStatus_ = {P2TRunState::Running, port};
     saveP2TState(P2TRunState::Running, port, server->pid);
     if (logStarted) logger_.Info("P2T started on port " + std::to_string(port));
-    watchExit(server);
-    return p2tStatus_;
+    // An exit reported before the server became ours found no running server to reset.
+    Result<P2TStatus> running = p2tStatus_;
+    std::lock_guard serverLock(server->mu);
+    if (server->exited) updateLocked(P2TRunState::Stopped, 0);
+    return running;
 }
 
-// Resets the status when the server ends, unless it is no longer the server this object knows: a stop
-// forgets it, and a newer start has its own.
-void PythonManager::watchExit(std::shared_ptr<ServerProcess> server) {
-    std::thread watcher([this, server] {
-        {
-            std::unique_lock lock(server->mu);
-            server->changed.wait(lock, [&] { return server->exited || server->released; });
-            if (!server->exited) return;
-        }
-        std::lock_guard lock(p2tMu_);
-        if (p2tCmd_ == server) updateLocked(P2TRunState::Stopped, 0);
-    });
-    std::lock_guard lock(watchersMu_);
-    watchers_.emplace_back(std::move(server), std::move(watcher));
+// The exit result goes to the start that waits for it; the status resets when the server is the one this
+// object knows as running: a stop forgets it, and a newer start has its own.
+void PythonManager::reportExit(const std::shared_ptr<ServerProcess>& server, Error exit) {
+    {
+        std::lock_guard lock(server->mu);
+        server->exited = true;
+        server->exitError = std::move(exit);
+        server->changed.notify_all();
+    }
+    std::lock_guard lock(p2tMu_);
+    if (p2tCmd_ == server) updateLocked(P2TRunState::Stopped, 0);
 }
 
 Result<P2TStatus> PythonManager::failStart(Error error) {

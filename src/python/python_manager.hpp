@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
-#include <thread>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -14,6 +13,7 @@
 
 #include "common/result.hpp"
 #include "logger/logger.hpp"
+#include "platform/owned_threads.hpp"
 #include "platform/process.hpp"
 #include "python/service_state.hpp"
 #include "host/shell.hpp"
@@ -29,7 +29,7 @@ struct StartTimings {
 class PythonManager {
 public:
     explicit PythonManager(Logger& logger, StartTimings timings = {}) : logger_(logger), timings_(timings) {}
-    // Releases and joins the tasks that watch started servers: they must not outlive this object.
+    // Stops and joins the tasks that read and wait for started children; the children run on.
     ~PythonManager();
 
     void Startup(Context ctx) { ctx_ = ctx; }
@@ -68,7 +68,7 @@ private:
     Result<P2TStatus> failStart(Error error);
     void updateP2TStatus(P2TRunState status, std::int64_t port);
     void updateLocked(P2TRunState status, std::int64_t port);
-    void watchExit(std::shared_ptr<ServerProcess> server);
+    void reportExit(const std::shared_ptr<ServerProcess>& server, Error exit);
     // The process that should hold the server's port: the one this object started, else the recorded one.
     std::int64_t serverPid();
 
@@ -78,9 +78,9 @@ private:
     std::shared_ptr<ServerProcess> p2tCmd_;
     std::mutex p2tMu_;
     StartTimings timings_;
-    // Each server's exit watcher, joined at destruction (the server itself may outlive this program).
-    std::mutex watchersMu_;
-    std::vector<std::pair<std::shared_ptr<ServerProcess>, std::thread>> watchers_;
+    // The readers and waiters of started children, stopped and joined at destruction; declared last, so
+    // they go before the members they use.
+    platform::OwnedThreads tasks_;
 };
 
 }  // namespace penvara

@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <set>
 #include <sstream>
-#include <thread>
 
 #include "config/settings.hpp"
 #include "platform/files.hpp"
@@ -163,9 +162,10 @@ Error PythonManager::RunCommand(const std::string& version, const std::vector<st
             warning ? logger_.Warning("[CMD] " + std::string(line)) : logger_.Info("[CMD] " + std::string(line));
         };
     };
-    std::thread([fd = child.value.out, onLine = log(false)] { platform::ReadLines(fd, onLine); }).detach();
-    std::thread([fd = child.value.err, onLine = log(true)] { platform::ReadLines(fd, onLine); }).detach();
-    std::thread([pid = child.value.pid] { platform::WaitExit(pid); }).detach();
+    int stop = tasks_.stopFd();
+    tasks_.Start([fd = child.value.out, onLine = log(false), stop] { platform::ReadLines(fd, onLine, nullptr, stop); });
+    tasks_.Start([fd = child.value.err, onLine = log(true), stop] { platform::ReadLines(fd, onLine, nullptr, stop); });
+    tasks_.Start([pid = child.value.pid, stop] { platform::WaitExitUnlessStopped(pid, stop); });
     return {};
 }
 

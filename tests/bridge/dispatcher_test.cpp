@@ -50,6 +50,17 @@ TEST_F(DispatcherTest, CallsWaitForTheGateAndThenOverlap) {
     EXPECT_EQ(b.get(), R"({"result":"met"})");
 }
 
+TEST_F(DispatcherTest, CallsHeldAtTheGateWhenTheDispatcherGoesRunNothing) {
+    std::future<std::string> held;
+    {
+        Dispatcher dispatcher(registry);
+        held = Send(dispatcher, R"({"method":"probe.Rendezvous.Meet"})");
+    }
+    // The call's thread has ended with the dispatcher: its reply, never sent, is dropped with it.
+    EXPECT_THROW(held.get(), std::future_error);
+    EXPECT_EQ(probe.runs, 0);
+}
+
 TEST_F(DispatcherTest, BadRequestsAreAnsweredAtOnceAndRunNothing) {
     Dispatcher dispatcher(registry);  // gate closed: only requests refused before the call can answer
     struct Case {

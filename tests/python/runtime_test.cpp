@@ -1,10 +1,14 @@
 // The private runtime's paths, the reading of Python's error output, and what needs no environment.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <filesystem>
+#include <memory>
 
 #include "python/module_names.hpp"
 #include "python/python_manager.hpp"
+#include "python/standin.hpp"
 #include "support/temp_home.hpp"
 
 namespace penvara {
@@ -105,6 +109,31 @@ TEST(RunScript, ReportsTheScriptsOutputAndFailure) {
         EXPECT_EQ(entry.path().filename().string().rfind("script_", 0), std::string::npos);
     // A command that fails at once is still a success for the caller.
     EXPECT_EQ(python.RunCommand("3.99.0", {"-c", "raise SystemExit(1)"}).text, "");
+}
+
+TEST(RunCommand, DroppingTheManagerWhileTheCommandWritesLeavesNoReaderBehind) {
+    TempHome home;
+    Logger log;
+    auto python = std::make_unique<PythonManager>(log);
+    auto interpreter = python->GetPythonPath("3.99.0").value;
+    std::filesystem::create_directories(std::filesystem::path(interpreter).parent_path());
+    std::filesystem::create_symlink("/usr/bin/python3", interpreter);
+    std::string pidFile = home / "command.pid";
+    ASSERT_EQ(python
+                  ->RunCommand("3.99.0", {"-c",
+                                          "import os, sys, time\n"
+                                          "open(sys.argv[1] + '.new', 'w').write(str(os.getpid()))\n"
+                                          "os.rename(sys.argv[1] + '.new', sys.argv[1])\n"
+                                          "while True:\n print('still here', flush=True)\n time.sleep(0.01)",
+                                          pidFile})
+                  .text,
+              "");
+    ASSERT_TRUE(testing::WaitFor([&] { return std::filesystem::exists(pidFile); }, 20));
+    // Its readers used the manager's logger through the manager: they must end with it, not after it.
+    python.reset();
+    pid_t pid = std::stoi(testing::ReadText(pidFile));
+    kill(pid, SIGKILL);
+    platform::WaitExit(pid);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <future>
 #include <string_view>
+#include <thread>
 #include <httplib.h>
 
 #include "common/json_reader.hpp"
@@ -30,6 +31,8 @@ namespace penvara::shell {
 namespace {
 
 constexpr const char* kTokenHeader = "X-Penvara-Token";
+// The pipe the signal handler writes to; its reader quits the server.
+int wakeFd = -1;
 // Short, because a page that went away is noticed only when a write to it fails.
 constexpr int kKeepAliveSeconds = 2;
 // A comment line; its exact length matters, since a stray byte would start the next event's first line.
@@ -92,8 +95,10 @@ public:
         std::printf("Penvara is serving at http://127.0.0.1:%d/#token=%s\n", port_, token_.c_str());
         std::fflush(stdout);
         StopOnSignals();
-        std::thread([this, &hooks] { hooks.startup(&shell_); }).detach();
+        std::thread startup([this, &hooks] { hooks.startup(&shell_); });
         server_.listen_after_bind();
+        startup.join();  // it uses the shell, which ends with this server
+        WakeSignalWaiter();
         hooks.shutdown(&shell_);
         return {};
     }
@@ -103,7 +108,6 @@ private:
     // writes to a pipe, which is safe in a signal handler whichever thread the signal lands on; a waiting
     // thread does the rest.
     void StopOnSignals() {
-        static int wakeFd = -1;
         int fds[2];
         if (pipe2(fds, O_CLOEXEC) != 0) return;
         wakeFd = fds[1];
@@ -115,12 +119,20 @@ private:
         sigemptyset(&action.sa_mask);
         sigaction(SIGINT, &action, nullptr);
         sigaction(SIGTERM, &action, nullptr);
-        std::thread([this, readFd = fds[0]] {
+        signalWaiter_ = std::thread([this, readFd = fds[0]] {
             char byte;
             while (read(readFd, &byte, 1) < 0 && errno == EINTR) {
             }
             shell_.Quit();
-        }).detach();
+        });
+    }
+
+    // The waiting thread uses the shell, so it ends before the server does; a second quit does nothing.
+    void WakeSignalWaiter() {
+        if (!signalWaiter_.joinable()) return;
+        const char byte = 1;
+        (void)!write(wakeFd, &byte, 1);
+        signalWaiter_.join();
     }
 
     bool HostAllowed(const httplib::Request& req) const {
@@ -254,6 +266,7 @@ private:
     EventStream events_;
     PageDialogs dialogs_;
     BrowserShell shell_;
+    std::thread signalWaiter_;
 };
 
 }  // namespace

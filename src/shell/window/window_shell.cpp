@@ -269,9 +269,11 @@ Error RunWindow(const WindowOptions& options, bridge::Dispatcher& dispatcher, co
     ShowWhenLoaded(view, &showing);
     gtk_widget_show(GTK_WIDGET(view));
     webkit_web_view_load_uri(view, pageUrl.c_str());
-    std::thread([&shell, &hooks] { hooks.startup(&shell); }).detach();
+    std::thread startup([&shell, &hooks] { hooks.startup(&shell); });
 
     gtk_main();
+    // The start-up task uses the shell, which ends with this function; it never waits for the main loop.
+    startup.join();
     hooks.shutdown(&shell);
     g_object_unref(context);
     return {};
