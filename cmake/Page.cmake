@@ -15,7 +15,7 @@ file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/page)
 # the generator: a relinked generator (a new signing key, say) does not rebuild the page.
 set(BINDINGS_STAMP ${CMAKE_BINARY_DIR}/page/bindings.stamp)
 set(BINDING_MODULES ${BINDINGS_DIR}/filemanager.ts ${BINDINGS_DIR}/main.ts ${BINDINGS_DIR}/python.ts
-  ${BINDINGS_DIR}/soft.ts)
+  ${BINDINGS_DIR}/soft.ts ${BINDINGS_DIR}/images.ts)
 add_custom_command(
   OUTPUT ${BINDINGS_STAMP} ${BINDING_MODULES}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${BINDINGS_DIR}

@@ -1,5 +1,6 @@
 // Writes the page's binding modules (filemanager.ts, main.ts, python.ts, soft.ts) from the backend's method
-// table, so the page's functions always match the bound methods. A module is rewritten only when its
+// table, so the page's functions always match the bound methods, and images.ts from the backend's image
+// types and image server address, so both sides know the same ones. A module is rewritten only when its
 // text changes, so an unchanged table does not rebuild the page.
 #include <fstream>
 #include <iostream>
@@ -9,6 +10,8 @@
 #include <sstream>
 
 #include "app/app.hpp"
+#include "common/image_types.hpp"
+#include "filemanager/image_address.hpp"
 
 namespace {
 
@@ -57,6 +60,20 @@ std::string ModuleText(const std::vector<const MethodInfo*>& methods) {
     return head + body;
 }
 
+std::string ImagesModuleText() {
+    std::string text =
+        "// Generated at build time from the backend's image types and image server; do not edit.\n\n"
+        "/** The image server's address of a stored image, as document text writes it. */\n"
+        "export const IMAGE_SERVER = '" +
+        penvara::ImageServerAddress() +
+        "';\n\n"
+        "/** The media types of the extensions the page shows as images. */\n"
+        "export const IMAGE_TYPES: Readonly<Record<string, string>> = {\n";
+    for (const auto& type : penvara::kImageTypes)
+        if (type.listed) text += "  '" + std::string(type.extension) + "': '" + std::string(type.mediaType) + "',\n";
+    return text + "};\n";
+}
+
 void WriteIfChanged(const std::string& path, const std::string& text) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream old;
@@ -85,5 +102,6 @@ int main(int argc, char** argv) {
     }
     for (const auto& [package, methods] : modules)
         WriteIfChanged(std::string(argv[1]) + "/" + package + ".ts", ModuleText(methods));
+    WriteIfChanged(std::string(argv[1]) + "/images.ts", ImagesModuleText());
     return 0;
 }

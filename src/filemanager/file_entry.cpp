@@ -75,12 +75,6 @@ bool IsSkippedFolderName(std::string_view name) {
 
 bool IsMarkdownExtension(std::string_view ext) { return ext == ".md" || ext == ".markdown"; }
 
-bool IsImageExtension(std::string_view ext) {
-    for (std::string_view known : {".png", ".jpg", ".jpeg", ".gif", ".svg", ".webp", ".bmp", ".ico"})
-        if (ext == known) return true;
-    return false;
-}
-
 FileEntry MakeFileEntry(std::string name, std::string path, const platform::FileStat& st) {
     std::string ext = st.isDir ? std::string() : ExtensionOf(name);
     return {std::move(name), std::move(path), st.isDir, st.size, platform::Rfc3339Local(st.modTime), std::move(ext)};

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/image_types.hpp"
 #include "platform/files.hpp"
 
 namespace penvara {
@@ -31,7 +32,6 @@ bool IsHiddenName(std::string_view name);
 // Dependency, build and scratch folders, compared exactly (case matters).
 bool IsSkippedFolderName(std::string_view name);
 bool IsMarkdownExtension(std::string_view ext);
-bool IsImageExtension(std::string_view ext);
 
 FileEntry MakeFileEntry(std::string name, std::string path, const platform::FileStat& st);
 

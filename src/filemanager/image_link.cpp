@@ -1,9 +1,11 @@
 #include "filemanager/image_link.hpp"
 
+#include "filemanager/image_address.hpp"
+
 namespace penvara {
 
 const RE2& imageLinkPattern() {
-    static const RE2 pattern(R"(!\[([^\]]*)\]\(http://localhost:10751/([^)]+)\))");
+    static const RE2 pattern(R"(!\[([^\]]*)\]\()" + RE2::QuoteMeta(ImageServerAddress()) + R"(([^)]+)\))");
     return pattern;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// Links to stored images in Markdown text: "![title](http://localhost:10751/NAME)".
+// Links to stored images in Markdown text: "![title](" + ImageServerAddress() + "NAME)".
 #include <functional>
 #include <string_view>
 

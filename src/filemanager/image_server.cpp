@@ -35,16 +35,6 @@ bool IsServableName(std::string_view name) {
     return strcasecmp(std::string(name).c_str(), kImagesIndexName) != 0;
 }
 
-std::string_view TypeByExtension(const std::string& ext) {
-    static const std::pair<std::string_view, std::string_view> kTypes[] = {
-        {".png", "image/png"},     {".jpg", "image/jpeg"},  {".jpeg", "image/jpeg"}, {".gif", "image/gif"},
-        {".svg", "image/svg+xml"}, {".webp", "image/webp"}, {".bmp", "image/bmp"},   {".ico", "image/x-icon"},
-        {".avif", "image/avif"},   {".tif", "image/tiff"},  {".tiff", "image/tiff"}};
-    for (const auto& [e, type] : kTypes)
-        if (e == ext) return type;
-    return {};
-}
-
 std::string_view TypeByContent(std::string_view head) {
     auto starts = [&](std::string_view magic) { return head.substr(0, magic.size()) == magic; };
     if (starts("\x89PNG\r\n\x1a\n")) return "image/png";
@@ -58,8 +48,7 @@ std::string_view TypeByContent(std::string_view head) {
 
 // By the extension, else by the first bytes.
 std::string TypeOf(const std::string& name, int fd) {
-    std::string_view type = TypeByExtension(ExtensionOf(name));
-    if (!type.empty()) return std::string(type);
+    if (const ImageType* type = FindImageType(ExtensionOf(name))) return std::string(type->mediaType);
     char head[16];
     const ssize_t got = pread(fd, head, sizeof head, 0);
     return std::string(TypeByContent(std::string_view(head, got > 0 ? static_cast<size_t>(got) : 0)));

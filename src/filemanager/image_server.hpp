@@ -6,11 +6,10 @@
 #include <string>
 
 #include "common/result.hpp"
+#include "filemanager/image_address.hpp"
 #include "logger/logger.hpp"
 
 namespace penvara {
-
-inline constexpr int kImageServerPort = 10751;
 
 class ImageServer {
 public:
@@ -20,7 +19,7 @@ public:
     ImageServer(const ImageServer&) = delete;
     ImageServer& operator=(const ImageServer&) = delete;
 
-    // The process's one server, on 127.0.0.1:10751. It is never stopped.
+    // The process's one server, on 127.0.0.1 at kImageServerPort. It is never stopped.
     static ImageServer& ForProcess();
 
     // Serves `folder` from now on, starting the server the first time it is called; a later call only

@@ -3,6 +3,8 @@
 #include <array>
 #include <utility>
 
+#include "common/image_types.hpp"
+
 namespace penvara::shell {
 
 // Generated at build time from the built page.
@@ -18,14 +20,11 @@ const Asset* FindAsset(std::string_view path) {
 }
 
 std::string_view MediaType(std::string_view path) {
-    static constexpr std::array<std::pair<std::string_view, std::string_view>, 13> kTypes{{
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 10> kTypes{{
         {".html", "text/html; charset=utf-8"},
         {".js", "text/javascript; charset=utf-8"},
         {".css", "text/css; charset=utf-8"},
         {".json", "application/json"},
-        {".svg", "image/svg+xml"},
-        {".png", "image/png"},
-        {".ico", "image/x-icon"},
         {".woff2", "font/woff2"},
         {".woff", "font/woff"},
         {".ttf", "font/ttf"},
@@ -35,7 +34,8 @@ std::string_view MediaType(std::string_view path) {
     }};
     for (const auto& [ext, type] : kTypes)
         if (path.size() >= ext.size() && path.substr(path.size() - ext.size()) == ext) return type;
-    return "application/octet-stream";
+    const std::string_view image = ListedImageMediaType(path);
+    return image.empty() ? "application/octet-stream" : image;
 }
 
 }  // namespace penvara::shell

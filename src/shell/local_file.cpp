@@ -4,10 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <cstdlib>
 #include <memory>
 #include <utility>
+
+#include "common/image_types.hpp"
 
 namespace penvara::shell {
 
@@ -20,33 +21,12 @@ LocalFile::~LocalFile() {
 
 int LocalFile::Release() { return std::exchange(fd_, -1); }
 
-std::string_view ImageContentType(std::string_view name) {
-    static constexpr std::array<std::pair<std::string_view, std::string_view>, 8> kTypes{{
-        {".png", "image/png"},
-        {".jpg", "image/jpeg"},
-        {".jpeg", "image/jpeg"},
-        {".gif", "image/gif"},
-        {".svg", "image/svg+xml"},
-        {".webp", "image/webp"},
-        {".bmp", "image/bmp"},
-        {".ico", "image/x-icon"},
-    }};
-    const auto dot = name.rfind('.');
-    if (dot == std::string_view::npos || name.find('/', dot) != std::string_view::npos) return {};
-    std::string extension(name.substr(dot));
-    for (char& c : extension)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    for (const auto& [ext, type] : kTypes)
-        if (extension == ext) return type;
-    return {};
-}
-
 std::optional<LocalFile> OpenLocalImage(const std::string& path) {
     if (path.empty() || path.front() != '/' || path.find('\0') != std::string::npos) return std::nullopt;
     // The real name decides, so a link named like an image cannot lead to anything else.
     std::unique_ptr<char, decltype(&std::free)> real(realpath(path.c_str(), nullptr), &std::free);
     if (!real) return std::nullopt;
-    const std::string_view type = ImageContentType(real.get());
+    const std::string_view type = ListedImageMediaType(real.get());
     if (type.empty()) return std::nullopt;
     // Non-blocking, so a FIFO put in the file's place meanwhile cannot hold the open; fstat of the
     // descriptor, so what is served is exactly what was checked.

@@ -46,9 +46,6 @@ private:
     std::string_view contentType_;
 };
 
-// The media type of an image file name by its extension (any case); "" when it is not an image.
-std::string_view ImageContentType(std::string_view name);
-
 // The image file at an absolute path, opened for reading; nothing when it may not be served: a path that
 // is not absolute or holds NUL, a file that is missing, not regular (folder, FIFO, device), or whose real
 // name (symbolic links followed) has no image extension.

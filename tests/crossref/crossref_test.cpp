@@ -15,6 +15,7 @@ using penvara::testing::TempDir;
 using penvara::testing::WriteText;
 
 const std::string kFixtures = CROSSREF_FIXTURES;
+const std::string kPaper = PAPER_FIXTURE "/paper.md";
 
 struct Filtered {
     std::string markdown;  // the filtered document as pandoc writes it back
@@ -55,6 +56,25 @@ TEST(Crossref, NumbersLabelledItemsAndResolvesReferences) {
     EXPECT_NE(f.markdown.find("then [式 (2)](#eq:second) and [图 2](#fig:dog). Unknown ??."), std::string::npos)
         << f.markdown;
     EXPECT_EQ(f.warnings, "pandoc-crossref: unknown label fig:nope\n");
+}
+
+// The paper the page's tests show and export: the numbers here are the ones its preview must show.
+TEST(Crossref, NumbersTheFixturePaper) {
+    auto json = penvara::platform::RunCaptured("pandoc", {"-f", "markdown", "-t", "json", kPaper});
+    ASSERT_TRUE(json.ok()) << json.error.text;
+    std::ostringstream warnings;
+    auto outcome = crossref::Run(json.output, warnings);
+    ASSERT_EQ(outcome.error, "");
+    TempDir dir;
+    WriteText(dir / "out.json", outcome.output);
+    auto md = penvara::platform::RunCaptured("pandoc", {"-f", "json", "-t", "plain", "--wrap=none", dir / "out.json"});
+    ASSERT_TRUE(md.ok()) << md.error.text;
+    for (const char* shown :
+         {"图 1: Energy against mass", "图 2: A pasted sketch", "表 1: Measured values", "as 式 (1) states",
+          "图 1 plots the measurements of 表 1, and 图 2 sketches", "Newton’s law 式 (2) holds", "with 式 (1) and (2).",
+          "$x^2$ and {#fig:code} and @eq:energy stay as written here"})
+        EXPECT_NE(md.output.find(shown), std::string::npos) << shown << "\n" << md.output;
+    EXPECT_EQ(warnings.str(), "");
 }
 
 TEST(Crossref, TitlesAndPrefixesComeFromMetadata) {

@@ -92,7 +92,7 @@ describe("the fixture paper", () => {
           const doc = new DOMParser().parseFromString(h, "text/html");
           return [...doc.querySelectorAll("#toc .toc-item")].map((e) => e.textContent);
         }, html),
-        ["1. Introduction", "2. Method", "3. Conclusion", "4. References"],
+        ["1. Introduction", "1.1 Set-up", "1.2 A quoted heading", "2. Method", "3. Conclusion", "4. References"],
       );
       assertClean(page);
       await page.close();

@@ -3,38 +3,31 @@
 // code holding labels and dollars) shown as the export numbers it, its outline, and the "@" completion
 // reading the paper's own bibliography before any export.
 import assert from "node:assert/strict";
-import { readFileSync } from "node:fs";
+import { cpSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, describe, test } from "./runner.mjs";
-import { launchBrowser, startServer, stopServer } from "./support.mjs";
+import { launchBrowser, ROOT, startServer, stopServer } from "./support.mjs";
 import { editorPage } from "./editor_page.mjs";
 import { onPage, openWithPanes, outline, preview, renderCount, rendered } from "./preview_page.mjs";
-import { assertClean, row, shot, writeTree } from "./workspace_page.mjs";
+import { assertClean, shot } from "./workspace_page.mjs";
 
-const FIXTURE = join(import.meta.dirname ?? new URL(".", import.meta.url).pathname, "fixtures/paper");
-const FILES = Object.fromEntries(
-  ["paper.md", "refs.bib", "flow.png"].map((name) => [`paper/${name}`, readFileSync(join(FIXTURE, name))]),
-);
-// The pasted plot lives in the workspace's image folder, where the image server finds it.
-FILES["imgs/plot.png"] = readFileSync(join(FIXTURE, "flow.png"));
+// The paper is the workspace, so its pasted image is in the workspace's image folder.
+const FIXTURE = join(ROOT, "tests/fixtures/paper");
+const HEADINGS = ["1. Introduction", "1.1 Set-up", "1.2 A quoted heading", "2. Method", "3. Conclusion"];
 
 let browser;
 let server;
 before(async () => {
   browser = await launchBrowser();
-  server = await startServer();
-  writeTree(server.workspace, FILES);
+  server = await startServer({ prepare: (workspace) => cpSync(FIXTURE, workspace, { recursive: true }) });
 });
 after(async () => {
   await browser?.close();
   if (server) await stopServer(server);
 });
 
-/** Opens the paper from its folder in the tree, with the preview (and the outline when asked). */
-async function openPaper(page, options) {
-  await row(page, join(server.workspace, "paper")).click();
-  await openWithPanes(page, server, "paper/paper.md", options);
-}
+/** Opens the paper with the preview (and the outline when asked). */
+const openPaper = (page, options) => openWithPanes(page, server, "paper.md", options);
 
 describe("a paper in the preview", () => {
   test("title block, numbered figures, tables and equations, references, citations and their list", () =>
@@ -47,31 +40,30 @@ describe("a paper in the preview", () => {
         // Citations come with the render after the processor has loaded.
         await pane.locator(".references .csl-entry").first().waitFor();
 
-        assert.equal(await pane.locator(".title-block .title").textContent(), "Energy in small systems");
-        assert.equal(await pane.locator(".title-block .author").textContent(), "Ann Li, Bo Chen");
-        assert.deepEqual(await pane.locator("h1, h2").allTextContents(), [
-          "1. Introduction",
-          "1.1 Method",
-          "1.2 A quoted heading",
-          "2. Conclusion",
-        ]);
+        assert.equal(await pane.locator(".title-block .title").textContent(), "A Note on Energy and Mass");
+        assert.equal(await pane.locator(".title-block .author").textContent(), "Lin Wei, Bo Chen");
+        assert.deepEqual(
+          (await pane.locator("h1, h2").allTextContents()).map((h) => h.replace(/\s+/g, " ").trim()),
+          HEADINGS,
+        );
         assert.deepEqual(await pane.locator("figcaption").allTextContents(), [
-          "图 1: Flow of the experiment",
-          "图 2: A pasted plot",
+          "图 1: Energy against mass",
+          "图 2: A pasted sketch",
         ]);
-        assert.equal(await pane.locator("caption").textContent(), "表 1: Measured results");
+        assert.equal(await pane.locator("caption").textContent(), "表 1: Measured values");
         assert.deepEqual(await pane.locator(".eq-number").allTextContents(), ["(1)", "(2)"]);
         assert.deepEqual(await pane.locator("a.xref").allTextContents(), [
-          "图 1",
-          "表 1",
           "式 (1)",
-          "式 (2)",
-          "图 2",
           "图 1",
           "表 1",
+          "图 2",
+          "式 (2)",
+          "图 1",
+          "图 2",
+          "式 (1)",
+          "(2)",
         ]);
-        assert.equal(await pane.locator(".xref.unresolved").textContent(), "??");
-        assert.deepEqual(await pane.locator(".cite").allTextContents(), ["[1,2]", "[2]", "[ghost?]"]);
+        assert.deepEqual(await pane.locator(".cite").allTextContents(), ["[1]", "[2,missing2020?]"]);
         assert.equal(await pane.locator(".references-title").textContent(), "References");
         assert.match(await pane.locator(".references").textContent(), /KNUTH D E\. The TeXbook\[M\][\s\S]*LAMPORT L\./);
         const shown = await pane.textContent();
@@ -83,14 +75,16 @@ describe("a paper in the preview", () => {
         assert.doesNotMatch(outsideCode, /\{#|\[@|title:/);
         assert.match(shown, /\$20,000 and \$30,000/);
         assert.equal(await pane.locator("pre .katex").count(), 0);
-        // The relative figure is shown from beside the document.
-        await page.waitForFunction(() => document.querySelector("figure#fig\\:flow img")?.naturalWidth === 40);
+        // The relative figure is shown from beside the document, the pasted one from the image folder.
+        await page.waitForFunction(() =>
+          [...document.querySelectorAll("figure img")].every((img) => img.complete && img.naturalWidth > 0),
+        );
 
         // A reference jumps to its target.
         await pane.locator("a.xref", { hasText: "表 1" }).first().click();
         await page.waitForFunction(() => {
           const box = document.querySelector('[data-testid="preview"]');
-          const target = box?.querySelector("#tbl\\:res");
+          const target = box?.querySelector("#tbl\\:data");
           return target && Math.abs(target.getBoundingClientRect().top - box.getBoundingClientRect().top) < 40;
         });
         await shot(page, "paper-preview");
@@ -107,19 +101,13 @@ describe("a paper in the preview", () => {
         await rendered(page);
         const entries = outline(page).locator(".entry .label");
         await entries.first().waitFor();
-        assert.deepEqual(await entries.allTextContents(), [
-          "1. Introduction",
-          "1.1 Method",
-          "1.2 A quoted heading",
-          "2. Conclusion",
-        ]);
-        await outline(page).locator(".entry", { hasText: "A quoted heading" }).click();
-        await page.locator(".cm-activeLine", { hasText: "> ## A quoted heading" }).waitFor();
+        assert.deepEqual(await entries.allTextContents(), HEADINGS);
+        // The last heading is written as HTML: the jump must still land on it.
+        await outline(page).locator(".entry", { hasText: "Conclusion" }).click();
+        await page.locator(".cm-activeLine", { hasText: "<h1>Conclusion</h1>" }).waitFor();
         await page.waitForFunction(() => {
           const box = document.querySelector('[data-testid="preview"]');
-          const heading = [...(box?.querySelectorAll("h2") ?? [])].find((h) =>
-            h.textContent.includes("A quoted heading"),
-          );
+          const heading = [...(box?.querySelectorAll("h1") ?? [])].find((h) => h.textContent.includes("Conclusion"));
           if (!heading) return false;
           const middle = box.getBoundingClientRect().top + box.clientHeight / 2;
           const place = heading.getBoundingClientRect();

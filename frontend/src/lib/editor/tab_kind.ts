@@ -1,4 +1,5 @@
 // What the editor shows for a tab, and how an image file becomes a data address.
+import { IMAGE_SERVER, IMAGE_TYPES } from '../bindings/images';
 import { imageExtensions } from '../explorer/file_icons';
 
 export type TabKind = 'markdown' | 'image' | 'text';
@@ -8,19 +9,8 @@ export function tabKind(extension: string): TabKind {
   return imageExtensions.has(extension) ? 'image' : 'text';
 }
 
-const mediaTypes: Record<string, string> = {
-  '.png': 'image/png',
-  '.jpg': 'image/jpeg',
-  '.jpeg': 'image/jpeg',
-  '.gif': 'image/gif',
-  '.svg': 'image/svg+xml',
-  '.webp': 'image/webp',
-  '.bmp': 'image/bmp',
-  '.ico': 'image/x-icon',
-};
-
 export function imageDataUrl(extension: string, base64: string): string {
-  return `data:${mediaTypes[extension] ?? 'image/png'};base64,${base64}`;
+  return `data:${IMAGE_TYPES[extension] ?? 'image/png'};base64,${base64}`;
 }
 
 /** The extension a pasted image is stored under: the subtype of "image/x", "jpeg" written "jpg". */
@@ -31,5 +21,5 @@ export function storedImageExtension(type: string): string {
 
 /** The link the text gets for a stored image: served by the local image server. */
 export function imageServerLink(name: string): string {
-  return `![](http://localhost:10751/${name})`;
+  return `![](${IMAGE_SERVER}${name})`;
 }

@@ -1,4 +1,5 @@
 // File-type icons and the extension sets that decide how a file opens.
+import { IMAGE_TYPES } from '../bindings/images';
 import type { IconName } from '../shell/icon_paths';
 
 /** A drawn shape and its colour: shapes, not font glyphs, so they show whatever fonts the system has. */
@@ -120,7 +121,7 @@ export const textExtensions = new Set([
   '',
 ]);
 
-export const imageExtensions = new Set(['.png', '.jpg', '.jpeg', '.gif', '.svg', '.webp', '.bmp', '.ico']);
+export const imageExtensions = new Set(Object.keys(IMAGE_TYPES));
 
 /** A file named like a known type ("Dockerfile") wins over its extension. */
 export function fileIconFor(extension: string, name: string): FileIcon {

@@ -3,9 +3,8 @@
 // the image server's ones from the workspace's imgs folder, file: and absolute paths as they are. An
 // image from elsewhere on the network is not fetched: it is left out and named in the warnings.
 import { imageDataUrl } from '../editor/tab_kind';
+import { IMAGE_SERVER_PORT, isImageServerUrl } from '../images/addresses';
 import { extensionOf, joinPath, parentOf, SEP } from '../paths';
-
-const IMAGE_SERVER_HOSTS = new Set(['localhost:10751', '127.0.0.1:10751']);
 
 export interface ImagePlaces {
   /** The document's absolute path; "" for one without a folder. */
@@ -49,7 +48,7 @@ export function imageFile(source: string, places: Omit<ImagePlaces, 'readBase64'
   if (scheme === 'file' && !url.host) return cleanPath(url.pathname);
   // The image server serves the names in its folder, nothing below it.
   const name = /^\/([^/]+)$/.exec(url.pathname)?.[1];
-  if (scheme === 'http' && IMAGE_SERVER_HOSTS.has(url.host) && places.imagesDir && name) {
+  if (isImageServerUrl(url) && places.imagesDir && name) {
     const decoded = cleanPath(name);
     return decoded && decoded.lastIndexOf(SEP) === 0 ? joinPath(places.imagesDir, decoded.slice(1)) : null;
   }
@@ -82,7 +81,10 @@ export async function embedImages(root: Element, places: ImagePlaces): Promise<s
   return outcomes.filter((warning) => warning !== '');
 }
 
-const PASTED_IMAGE_LINK = /\]\(\s*http:\/\/(?:localhost|127\.0\.0\.1):10751\/([\w.-]+)(?=[\s)])/g;
+const PASTED_IMAGE_LINK = new RegExp(
+  String.raw`\]\(\s*http://(?:localhost|127\.0\.0\.1):${IMAGE_SERVER_PORT}/([\w.-]+)(?=[\s)])`,
+  'g',
+);
 
 /**
  * The image server's links of a Markdown text as paths into its folder, for a converter that would

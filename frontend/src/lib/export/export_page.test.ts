@@ -54,6 +54,10 @@ describe('buildExportPage', () => {
     expect([toggle.getAttribute('aria-label'), toggle.textContent]).toEqual(['目录', '☰ 目录']);
   });
 
+  it('lists a heading written as HTML without the line breaks of its source', () => {
+    expect(parse(buildExportPage('<h1>\nRaw\n</h1>', 'n')).querySelector('#toc a')!.textContent).toBe('1. Raw');
+  });
+
   it('takes the converter text itself when it has no body content', () => {
     expect(parse(buildExportPage('<h1>Bare</h1>', 'n')).querySelector('#content h1')!.textContent).toBe('1. Bare');
     expect(parse(buildExportPage('', 'n')).querySelectorAll('#content > *').length).toBe(1);

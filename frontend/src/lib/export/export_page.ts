@@ -52,7 +52,8 @@ export function numberHeadings(root: Element): ContentsEntry[] {
     const level = Number(heading.tagName[1]);
     counters[level - 1] += 1;
     counters.fill(0, level);
-    const text = numberPrefix(counters, level) + (heading.textContent ?? '');
+    // A heading written as HTML reaches here with the line breaks of its source.
+    const text = numberPrefix(counters, level) + (heading.textContent ?? '').replace(/\s+/g, ' ').trim();
     heading.textContent = text;
     entries.push({ level, id: heading.id, text });
   }

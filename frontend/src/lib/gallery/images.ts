@@ -1,4 +1,5 @@
 // The gallery's pure parts: the images index as the page reads it, the shown list, sizes and links.
+import { IMAGE_SERVER } from '../bindings/images';
 
 /** One record of the images index. */
 export interface ImageRecord {
@@ -18,9 +19,6 @@ export const sortOptions: { label: string; value: SortKey }[] = [
   { label: '按大小', value: 'size' },
   { label: '按日期', value: 'date' },
 ];
-
-/** The image server's address of a stored image, as document text writes it. */
-export const IMAGE_SERVER = 'http://localhost:10751/';
 
 type Compare = (a: ImageRecord, b: ImageRecord) => number;
 

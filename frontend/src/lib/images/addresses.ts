@@ -1,14 +1,22 @@
 // Addresses of images as the page loads them. Document text always keeps what it says (file: addresses
-// of relative images, http://localhost:10751/ links to the image server); the page loads them through the
+// of relative images, IMAGE_SERVER links to the image server); the page loads them through the
 // local-file route of its own origin instead, which both front doors serve. A page of the program's
 // origin cannot load file: addresses, a browser on another machine (through a forwarded port) does not
-// reach this machine's image server, and the window then needs nothing from port 10751.
+// reach this machine's image server, and the window then needs nothing from the image server's port.
+import { IMAGE_SERVER } from '../bindings/images';
 import { SEP, joinPath } from '../paths';
 import { workspacePath } from '../stores/app_state';
 
 export const LOCAL_FILE_ROUTE = '/api/local-file';
 
-const IMAGE_SERVER_HOSTS = new Set(['localhost:10751', '127.0.0.1:10751']);
+export const IMAGE_SERVER_PORT = new URL(IMAGE_SERVER).port;
+
+/** An address of the image server, by the name document text writes or by its loopback number. */
+export function isImageServerUrl(url: URL): boolean {
+  return (
+    url.protocol === 'http:' && ['localhost', '127.0.0.1'].includes(url.hostname) && url.port === IMAGE_SERVER_PORT
+  );
+}
 
 let sessionKey = '';
 
@@ -56,7 +64,7 @@ export function pageImageUrl(address: string, workspace: string = workspacePath.
     const path = cleanPath(url.pathname);
     return path && path !== SEP ? localFileUrl(path) : address;
   }
-  if (url.protocol === 'http:' && IMAGE_SERVER_HOSTS.has(url.host) && workspace) {
+  if (isImageServerUrl(url) && workspace) {
     const name = cleanPath(url.pathname);
     return name && name !== SEP ? localFileUrl(joinPath(joinPath(workspace, 'imgs'), name.slice(1))) : address;
   }

@@ -47,6 +47,46 @@ describe('readDocument headings', () => {
   });
 });
 
+describe('readDocument headings written as HTML', () => {
+  it.each([
+    [
+      'a block between Markdown headings',
+      '# A\n\n<h2 id="x">Raw &amp; <em>bold</em></h2>\n\n## B',
+      [
+        ['1.', 'A', 0],
+        ['1.1', 'Raw & bold', 2],
+        ['1.2', 'B', 4],
+      ],
+    ],
+    [
+      'several in one block, one over lines',
+      '<div>\n<h1>One</h1><H3 class="c">\nDeep\n</H3>\n</div>',
+      [
+        ['1.', 'One', 1],
+        ['1.0.1', 'Deep', 1],
+      ],
+    ],
+    ['one opened inside a paragraph', 'Text <h2>Inline *b*</h2> after', [['0.1', 'Inline b', 0]]],
+    [
+      'one left open, closed by the next',
+      '<h1>Open\n<h2>Next</h2>',
+      [
+        ['1.', 'Open', 0],
+        ['1.1', 'Next', 1],
+      ],
+    ],
+    ['one in a quote', '> <h1>Quoted</h1>', [['1.', 'Quoted', 0]]],
+    ['levels 5 and 6, not numbered', '<h5>Five</h5>\n\n# A', [['1.', 'A', 2]]],
+    [
+      'none inside a comment, code or a look-alike tag',
+      '<!-- <h1>c</h1> -->\n\n`<h1>i</h1>`\n\n    <h1>x</h1>\n\n<hr><header>h</header>',
+      [],
+    ],
+  ])('%s', (_, text, expected) => {
+    expect(headings(text)).toEqual(expected);
+  });
+});
+
 describe('readDocument labels', () => {
   it('numbers each kind in document order, a second definition keeping the first number', () => {
     const doc = readDocument(

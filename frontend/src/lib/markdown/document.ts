@@ -1,11 +1,13 @@
 // One pass over a document's tokens gives what is document-wide: the numbered headings the outline and
-// the preview share, and the numbers of labelled figures, tables and equations, in document order and by
+// the preview share (those written as HTML too, since the preview draws them and the exported page
+// numbers them), and the numbers of labelled figures, tables and equations, in document order and by
 // the same rules as the export's cross-reference filter. It also gives images their "{...}" attributes
 // and tables their ": caption {#tbl:id}" paragraphs, which the parser leaves as text.
 import type { Token, Tokens, TokensList } from 'marked';
 import type { CiteToken, MathToken } from './syntax';
 import { lexMarkdown } from './syntax';
 import { readFrontMatter, type FrontMatter } from './front_matter';
+import { htmlHeadings } from './html_headings';
 
 export interface Heading {
   level: number;
@@ -33,6 +35,11 @@ export interface TableToken extends Tokens.Table {
 
 export interface HeadingToken extends Tokens.Heading {
   number?: string;
+}
+
+/** Raw HTML; `numbers` places the number of each heading it opens (after the open tag, at `at`). */
+export interface HtmlToken extends Tokens.HTML {
+  numbers?: { at: number; number: string }[];
 }
 
 export interface Attributes {
@@ -129,8 +136,8 @@ class DocumentPass {
   walk(list: Token[], line: number): void {
     absorbTableCaptions(list);
     absorbImageAttributes(list);
-    for (const token of list) {
-      this.visit(token, line);
+    for (const [index, token] of list.entries()) {
+      this.visit(token, line, list, index);
       for (const inner of children(token)) this.walk(inner, line);
       line += newlines(token.raw);
     }
@@ -144,8 +151,9 @@ class DocumentPass {
     return number;
   }
 
-  private visit(token: Token, line: number): void {
+  private visit(token: Token, line: number, list: Token[], index: number): void {
     if (token.type === 'heading') this.heading(token as HeadingToken, line);
+    else if (token.type === 'html') this.htmlHeadings(token as HtmlToken, line, list, index);
     else if (token.type === 'image') {
       const image = token as ImageToken;
       if (image.attrs?.id.startsWith('fig:')) image.number = this.define(image.attrs.id, 'fig');
@@ -159,13 +167,31 @@ class DocumentPass {
   }
 
   private heading(token: HeadingToken, line: number): void {
-    const level = token.depth;
-    if (level > OUTLINE_LEVELS) return;
+    token.number = this.number(token.depth, token.text.trim(), line);
+  }
+
+  // An inline open tag's heading text is in the tokens after it, up to its closing tag.
+  private htmlHeadings(token: HtmlToken, line: number, list: Token[], index: number): void {
+    const after = token.block
+      ? ''
+      : list
+          .slice(index + 1)
+          .map((t) => ('text' in t ? t.text : t.raw) as string)
+          .join('');
+    for (const found of htmlHeadings(token.text, after)) {
+      const number = this.number(found.level, found.text, line + found.line);
+      if (number) (token.numbers ??= []).push({ at: found.at, number });
+    }
+  }
+
+  private number(level: number, text: string, line: number): string | undefined {
+    if (level > OUTLINE_LEVELS) return undefined;
     this.counters[level - 1]++;
     this.counters.fill(0, level);
     const parts = this.counters.slice(0, level);
-    token.number = level === 1 ? `${parts[0]}.` : parts.join('.');
-    this.headings.push({ level, text: token.text.trim(), number: token.number, line });
+    const number = level === 1 ? `${parts[0]}.` : parts.join('.');
+    this.headings.push({ level, text, number, line });
+    return number;
   }
 }
 

@@ -9,10 +9,6 @@ import type { CitationFormatter, FormattedCitations } from './citation_format';
 import { cslItem, type CslItem } from './csl_items';
 
 const escapeHtml = (text: string) => text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
-// As the export writes a key it cannot find, raised like the style's numbers.
-const unknown = (ids: string[]) =>
-  `<span class="cite unresolved"><sup>[${ids.map((id) => `<strong>${escapeHtml(id)}?</strong>`).join(', ')}]</sup></span>`;
-
 function format(items: Map<string, CslItem>, cites: CiteToken[]): FormattedCitations {
   const engine = new CSL.Engine(
     {
@@ -22,14 +18,21 @@ function format(items: Map<string, CslItem>, cites: CiteToken[]): FormattedCitat
     style,
     'zh-CN',
   );
-  const known = cites.map((cite) => cite.items.filter((i) => !isCrossReference(i.id) && items.has(i.id)));
-  const clusters = known
-    .map((list, n) => ({
-      citationID: `c${n}`,
-      citationItems: list.map((i) => ({ id: i.id, prefix: i.prefix, suffix: i.suffix })),
-      properties: { noteIndex: 0 },
-    }))
-    .filter((c) => c.citationItems.length > 0);
+  // A citation with a key the bibliography lacks is written as the export writes it: one bracket, its
+  // items in the order given, each known one by its number and each unknown one as "key?". Its known
+  // items are formatted one by one for their numbers; the order of first citation stays the same.
+  const missingOf = (cite: CiteToken) => cite.items.filter((i) => !isCrossReference(i.id) && !items.has(i.id));
+  const clusters = cites.flatMap((cite, n) => {
+    const known = cite.items.filter((i) => !isCrossReference(i.id) && items.has(i.id));
+    const groups = missingOf(cite).length ? known.map((i) => [i]) : [known];
+    return groups
+      .filter((group) => group.length > 0)
+      .map((group) => ({
+        citationID: `c${n}:${group[0].id}`,
+        citationItems: group.map((i) => ({ id: i.id, prefix: i.prefix, suffix: i.suffix })),
+        properties: { noteIndex: 0 },
+      }));
+  });
   const texts = new Map<string, string>();
   if (clusters.length) {
     engine.updateItems([...new Set(clusters.flatMap((c) => c.citationItems.map((i) => i.id)))]);
@@ -37,11 +40,19 @@ function format(items: Map<string, CslItem>, cites: CiteToken[]): FormattedCitat
       texts.set(id, html);
   }
   const citations = cites.map((cite, n) => {
-    const missing = cite.items.filter((i) => !isCrossReference(i.id) && !items.has(i.id)).map((i) => i.id);
-    const text = texts.get(`c${n}`);
-    return [text ? `<span class="cite">${text}</span>` : '', missing.length ? unknown(missing) : '']
-      .filter(Boolean)
-      .join(' ');
+    const missing = missingOf(cite);
+    if (!missing.length) {
+      const text = texts.get(`c${n}:${cite.items.find((i) => !isCrossReference(i.id))?.id}`);
+      return text ? `<span class="cite">${text}</span>` : '';
+    }
+    const parts = cite.items
+      .filter((i) => !isCrossReference(i.id))
+      .map((i) =>
+        items.has(i.id)
+          ? (texts.get(`c${n}:${i.id}`) ?? '').replace(/<[^>]*>/g, '').replace(/^\[|\]$/g, '')
+          : `<strong>${escapeHtml(i.id)}?</strong>`,
+      );
+    return `<span class="cite unresolved"><sup>[${parts.join(',')}]</sup></span>`;
   });
   const bibliography = clusters.length ? (engine.makeBibliography() as [unknown, string[]])[1].join('') : '';
   return { citations, bibliography };

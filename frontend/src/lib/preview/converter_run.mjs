@@ -6,7 +6,7 @@ import { dirname, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 const here = dirname(fileURLToPath(import.meta.url));
-export const PAPER_DIR = resolve(here, '../../../../tests/e2e/fixtures/paper');
+export const PAPER_DIR = resolve(here, '../../../../tests/fixtures/paper');
 export const FILTER = process.env.PENVARA_CROSSREF_FILTER ?? resolve(here, '../../../../build/pandoc-crossref');
 const CSL = `${process.env.PENVARA_CSL_DIR ?? '/usr/share/citation-style-language'}/styles/china-national-standard-gb-t-7714-2015-numeric.csl`;
 

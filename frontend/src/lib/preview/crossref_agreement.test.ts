@@ -8,16 +8,16 @@ import { renderPreviewHtml } from './render';
 
 const BIB: BibReference[] = [
   {
-    id: 'knuth84',
+    id: 'knuth1984texbook',
     type: 'book',
     title: 'The TeXbook',
     author: 'Knuth, Donald E.',
     year: '1984',
     journal: '',
-    fields: { publisher: 'Addison-Wesley', address: 'Reading' },
+    fields: { publisher: 'Addison-Wesley' },
   },
   {
-    id: 'lamport94',
+    id: 'lamport1994latex',
     type: 'book',
     title: 'LaTeX: A Document Preparation System',
     author: 'Lamport, Leslie',
@@ -42,10 +42,10 @@ describe('the preview numbers as the export does', () => {
     const exported = convertPaper();
     const preview = renderPreviewHtml(readPaper(), `${PAPER_DIR}/paper.md`, citationFormatter(BIB));
     expect(references(preview)).toEqual(references(exported));
-    expect(references(preview)).toContain('eq:work 式 (2)');
+    expect(references(preview)).toContain('eq:force (2)');
     expect(captions(preview)).toEqual(captions(exported));
     expect(citations(preview)).toEqual(citations(exported));
-    expect(citations(preview)).toEqual(['[1,2]', '[2]', '[ghost?]']);
+    expect(citations(preview)).toEqual(['[1]', '[2,missing2020?]']);
     expect(equations(exported)).toEqual(['1', '2']);
     expect(preview.match(/<span class="eq-number">\((\d+)\)<\/span>/g)).toEqual([
       '<span class="eq-number">(1)</span>',

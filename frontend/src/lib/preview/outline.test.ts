@@ -1,5 +1,7 @@
+// @vitest-environment jsdom
 import { describe, expect, it } from 'vitest';
 import { buildOutline, toggleFold, type OutlineEntry } from './outline';
+import { renderPreviewHtml } from './render';
 
 const shown = (entries: OutlineEntry[]) => entries.filter((e) => !e.hidden).map((e) => e.text);
 
@@ -67,6 +69,35 @@ describe('buildOutline', () => {
       ['2. indented', 3],
       ['2.1 Two', 7],
     ]);
+  });
+});
+
+describe('the outline and the preview', () => {
+  // A jump scrolls to the preview's n-th h1–h4, so the two lists must match one for one.
+  it('list the same headings with the same numbers, those written as HTML included', () => {
+    const text = [
+      '# One',
+      '<h2 id="raw">Raw <code>two</code></h2>',
+      '',
+      'Setext',
+      '------',
+      '',
+      '> ### Quoted',
+      '',
+      'Text <h1>Inline</h1> after',
+      '',
+      '<h5>Five</h5>',
+      '',
+      '```',
+      '<h1>code</h1>',
+      '```',
+      '## Last',
+    ].join('\n');
+    const page = document.createElement('div');
+    page.innerHTML = renderPreviewHtml(text, '/d/p.md');
+    const drawn = [...page.querySelectorAll('h1, h2, h3, h4')].map((h) => h.textContent!.replace(/\s+/g, ' ').trim());
+    expect(buildOutline(text).map((e) => e.displayText)).toEqual(drawn);
+    expect(drawn).toEqual(['1. One', '1.1 Raw two', '1.2 Setext', '1.2.1 Quoted', '2. Inline', '2.1 Last']);
   });
 });
 

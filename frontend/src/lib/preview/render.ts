@@ -9,6 +9,7 @@ import { isCrossReference, type CiteItem } from '../markdown/citations';
 import {
   readDocument,
   type HeadingToken,
+  type HtmlToken,
   type ImageToken,
   type MarkdownDocument,
   type TableToken,
@@ -111,11 +112,26 @@ function renderCite(this: RendererThis, token: Tokens.Generic): string {
 
 const defaults = new Renderer();
 
+const headingNumber = (number: string) => `<span class="heading-number">${number}</span> `;
+
 function renderHeading(this: RendererThis, token: Tokens.Heading): string | false {
   const number = (token as HeadingToken).number;
   if (!number) return false;
   const inline = this.parser.parseInline(token.tokens);
-  return `<h${token.depth}><span class="heading-number">${number}</span> ${inline}</h${token.depth}>\n`;
+  return `<h${token.depth}>${headingNumber(number)}${inline}</h${token.depth}>\n`;
+}
+
+// Headings written as HTML carry their numbers just inside their open tags.
+function renderHtml(token: Tokens.HTML | Tokens.Tag): string {
+  const { text, numbers } = token as HtmlToken;
+  if (!numbers) return text;
+  let html = '';
+  let from = 0;
+  for (const { at, number } of numbers) {
+    html += text.slice(from, at) + headingNumber(number);
+    from = at;
+  }
+  return html + text.slice(from);
 }
 
 function imageHtml(token: ImageToken): string {
@@ -167,7 +183,13 @@ const converter = new Marked({
     { name: 'inlineMath', renderer: renderMath },
     { name: 'cite', renderer: renderCite },
   ] as never,
-  renderer: { heading: renderHeading, image: renderImage, paragraph: renderParagraph, table: renderTable } as never,
+  renderer: {
+    heading: renderHeading,
+    html: renderHtml,
+    image: renderImage,
+    paragraph: renderParagraph,
+    table: renderTable,
+  } as never,
 });
 
 const inlineTokens = (text: string) => converter.Lexer.lexInline(text, converter.defaults);

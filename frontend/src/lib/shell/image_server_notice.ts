@@ -2,7 +2,7 @@
 // Pasted images still show in this program's own preview, which reads them through its own origin; only
 // other programs that follow the documents' localhost links miss them. The user is told once, at start.
 import { ImageServerProblem } from '../bindings/filemanager';
-import { IMAGE_SERVER } from '../gallery/images';
+import { IMAGE_SERVER } from '../bindings/images';
 import { showToast } from '../stores/toasts';
 
 /** What the user is told about the backend's problem text; "" when there is none. */
