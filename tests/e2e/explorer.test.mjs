@@ -626,8 +626,13 @@ describe("file search", () => {
 
   test("a query erased within 200 ms searches nothing", { timeout: 30_000 }, async () => {
     const { page, input, results } = await searchPage();
-    await input.fill("report");
-    await input.fill("");
+    // Typed and erased in one go, so a slow machine cannot stretch it past the typing delay.
+    await input.evaluate((element) => {
+      for (const value of ["report", ""]) {
+        element.value = value;
+        element.dispatchEvent(new Event("input", { bubbles: true }));
+      }
+    });
     assert.equal(await page.locator(".search-pane .note").count(), 0);
     // A later query's results come after the erased one's would have: only that one search was made.
     await search(page, input, "q1-");
