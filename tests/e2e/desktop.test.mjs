@@ -54,7 +54,7 @@ test(
       const answered = page.waitForResponse((response) => response.url().endsWith("/api/dialog"));
       await dialog.getByRole("button", { name: "否" }).click();
       await dialog.waitFor({ state: "detached" });
-      assert.equal((await answered).status(), 200);
+      assert.ok((await answered).ok());
       assert.deepEqual(asked, ["/version.txt"]);
       assertClean(page);
     } finally {
