@@ -6,7 +6,6 @@ import { listenForDialogs } from './lib/dialogs/page_dialogs';
 import { connectEvents, onEvent, onTokenChange } from './lib/bridge/transport';
 import { guardLeaving } from './lib/editor/leave_guard';
 import { openImageSession } from './lib/images/session';
-import './lib/bridge/bench';
 
 openImageSession();
 onTokenChange(openImageSession);

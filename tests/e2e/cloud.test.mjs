@@ -127,7 +127,7 @@ test(
     await page.locator(".cm-content").click();
     await page.keyboard.press("Control+End");
     await page.keyboard.type(" more");
-    await page.waitForTimeout(400);
+    await page.locator(".tab.active .tab-close.modified").waitFor();
     await page.locator(".tab.active .tab-close").click();
     const question = page.getByRole("alertdialog").filter({ hasText: `"${title}"有未保存的修改，是否保存？` });
     await question.getByRole("button", { name: "不保存" }).click();

@@ -50,9 +50,11 @@ test(
       const dialog = page.getByRole("alertdialog");
       await dialog.getByText("发现新版本 9.9.9，是否立即更新？").waitFor({ timeout: 45_000 });
       await dialog.getByText("发现新版本", { exact: true }).waitFor();
+      // The backend has taken the answer once its reply is in.
+      const answered = page.waitForResponse((response) => response.url().endsWith("/api/dialog"));
       await dialog.getByRole("button", { name: "否" }).click();
       await dialog.waitFor({ state: "detached" });
-      await page.waitForTimeout(1000);
+      assert.ok((await answered).ok());
       assert.deepEqual(asked, ["/version.txt"]);
       assertClean(page);
     } finally {

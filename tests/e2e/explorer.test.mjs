@@ -6,10 +6,12 @@ import { chmodSync, existsSync, readFileSync, rmSync, writeFileSync } from "node
 import { basename, join } from "node:path";
 import { after, before, describe, test } from "./runner.mjs";
 import { launchBrowser, startServer, tempDir } from "./support.mjs";
+import { until } from "./editor_page.mjs";
 import {
   ACCENT,
   answerNext,
   assertClean,
+  dropped,
   expectTree,
   gradientPng,
   openWorkspacePage,
@@ -428,13 +430,7 @@ describe("entry actions", () => {
     const page = await openWorkspacePage(browser, server);
     await chooseInMenu(page, join(ws(), "alpha"), "在文件管理器中打开");
     await chooseInMenu(page, join(ws(), "solo.md"), "在文件管理器中打开");
-    const deadline = Date.now() + 5000;
-    while (
-      Date.now() < deadline &&
-      (!existsSync(revealLog) || readFileSync(revealLog, "utf8").split("\n").length < 3)
-    ) {
-      await new Promise((done) => setTimeout(done, 100));
-    }
+    await until(() => existsSync(revealLog) && readFileSync(revealLog, "utf8").split("\n").length >= 3);
     assert.deepEqual(readFileSync(revealLog, "utf8").trim().split("\n"), [ws(), ws()]);
     assert.equal(await page.locator(".toast").count(), 0);
     assertClean(page);
@@ -530,10 +526,11 @@ describe("entry actions", () => {
       assert.equal(await page.locator(".toast.success", { hasText: `已移动到 ${workspaceName}` }).count(), 2);
 
       // A root entry dropped on empty tree space is already where it would go.
-      await row(page, join(ws(), "keep.txt")).dragTo(page.locator(".tree-container"), {
-        targetPosition: { x: 100, y: 500 },
-      });
-      await page.waitForTimeout(300);
+      await dropped(page, () =>
+        row(page, join(ws(), "keep.txt")).dragTo(page.locator(".tree-container"), {
+          targetPosition: { x: 100, y: 500 },
+        }),
+      );
       assert.ok(existsSync(join(ws(), "keep.txt")));
       assert.equal(await page.locator(".toast").count(), 3);
       assertClean(page);
@@ -551,8 +548,7 @@ describe("entry actions", () => {
     assert.equal(await styleOf(page.locator(".toast.error"), "background-color"), "rgb(207, 34, 46)");
     assert.ok(existsSync(join(alpha, "beta")) && !existsSync(join(alpha, "beta", "alpha")));
     // Onto itself: nothing at all.
-    await row(page, alpha).dragTo(row(page, alpha), { targetPosition: { x: 60, y: 5 } });
-    await page.waitForTimeout(300);
+    await dropped(page, () => row(page, alpha).dragTo(row(page, alpha), { targetPosition: { x: 60, y: 5 } }));
     assert.equal(await page.locator(".toast").count(), 1);
     assertClean(page);
     await page.close();
@@ -587,11 +583,10 @@ describe("file search", () => {
     return { page, input, results: page.getByTestId("search-results").locator(".result") };
   }
 
-  /** Types a query and waits for its results to settle. */
+  /** Types a query and waits for its results to be shown. */
   async function search(page, input, query) {
     await input.fill(query);
-    await page.waitForTimeout(250);
-    await page.locator(".note", { hasText: "搜索中..." }).waitFor({ state: "detached" });
+    await page.locator(`.search-pane[data-results-for="${query}"]`).waitFor();
   }
 
   test("names match in any case, folders included, and a file result opens", { timeout: 30_000 }, async (t) => {
@@ -631,11 +626,18 @@ describe("file search", () => {
 
   test("a query erased within 200 ms searches nothing", { timeout: 30_000 }, async () => {
     const { page, input, results } = await searchPage();
-    await input.fill("report");
-    await input.fill("");
-    await page.waitForTimeout(400);
-    assert.equal(await results.count(), 0);
+    // Typed and erased in one go, so a slow machine cannot stretch it past the typing delay.
+    await input.evaluate((element) => {
+      for (const value of ["report", ""]) {
+        element.value = value;
+        element.dispatchEvent(new Event("input", { bubbles: true }));
+      }
+    });
     assert.equal(await page.locator(".search-pane .note").count(), 0);
+    // A later query's results come after the erased one's would have: only that one search was made.
+    await search(page, input, "q1-");
+    assert.deepEqual(await results.allTextContents(), ["q1-report.mdReports"]);
+    assert.equal(await page.locator(".search-pane").getAttribute("data-searches"), "1");
     assertClean(page);
     await page.close();
   });

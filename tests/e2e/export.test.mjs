@@ -3,6 +3,7 @@
 // reading page opened in the browser, DOCX through the page's save dialog, and "Xref" with "@fig".
 import assert from "node:assert/strict";
 import { existsSync, readFileSync } from "node:fs";
+import http from "node:http";
 import { join } from "node:path";
 import { pathToFileURL } from "node:url";
 import { after, before, describe, test } from "./runner.mjs";
@@ -83,6 +84,27 @@ async function recordingToasts(page) {
 
 const downloads = () => join(server.home, "Downloads");
 
+/**
+ * Resolves once a keep-alive comment has come on an event stream of the test's own, opened now. The
+ * server times each stream's keep-alive from its last write, so a page connected earlier has had one too.
+ */
+function keepAliveSent() {
+  return new Promise((done, fail) => {
+    const stream = http.get(
+      { host: "127.0.0.1", port: server.port, path: `/api/events?token=${server.token}` },
+      (response) => {
+        let text = "";
+        response.setEncoding("utf8");
+        response.on("data", (chunk) => {
+          text += chunk;
+          if (text.includes(": keep-alive")) (stream.destroy(), done());
+        });
+      },
+    );
+    stream.once("error", fail);
+  });
+}
+
 /** Waits for an export's closing success notification, which comes after a converter run. */
 const exported = (page, text) =>
   page.locator(".toast.success", { hasText: text }).waitFor({ timeout: EXPORT_TIMEOUT_MS });
@@ -95,8 +117,8 @@ describe("export", () => {
       const page = await editorPage(browser, server);
       const seen = await recordingToasts(page);
       await openEditor(page, server, "report.md");
-      // Past the event stream's keep-alive interval, so the first status follows a keep-alive comment.
-      await page.waitForTimeout(2500);
+      // The first status follows a keep-alive comment.
+      await keepAliveSent();
       await toolbarButton(page, "导出 HTML").click();
       await page.getByText("处理中...").waitFor();
       await exported(page, "HTML 已导出至 Downloads/report.html");

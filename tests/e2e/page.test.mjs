@@ -65,8 +65,9 @@ describe("start", () => {
     });
     await page.goto(server.url);
     await workspaceShown(page);
-    // Anything the policy blocked or that threw during start shows up here.
-    await page.waitForTimeout(300);
+    // Anything the policy blocked or that threw during start shows up by the time start-up has finished.
+    await page.waitForLoadState("load");
+    await page.locator("html[data-started]").waitFor({ state: "attached" });
     assert.deepEqual(problems, []);
 
     const shot = join(shotsFolder(), "start.png");
@@ -208,6 +209,12 @@ describe("the page policy", () => {
       const handler = document.createElement("div");
       handler.innerHTML =
         '<img src="data:," onerror="window.__ran.push(\'handler\')" onload="window.__ran.push(\'handler\')">';
+      // Listeners of the test's own run after the attribute handlers of the same event.
+      const image = handler.querySelector("img");
+      const imageDone = new Promise((done) => {
+        image.addEventListener("error", done);
+        image.addEventListener("load", done);
+      });
       document.body.append(handler);
 
       const external = document.createElement("script");
@@ -218,7 +225,9 @@ describe("the page policy", () => {
       });
       document.body.append(external);
       const foreignState = await loaded;
-      await new Promise((done) => setTimeout(done, 200));
+      await imageDone;
+      // Violation reports are queued as tasks of their own; the script one is the one checked below.
+      while (!violations.some((d) => d.startsWith("script-src"))) await new Promise(requestAnimationFrame);
       return { ran: window.__ran, foreignState, violations };
     }, `http://127.0.0.1:${foreign.address().port}/x.js`);
 

@@ -3,7 +3,7 @@
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "./runner.mjs";
 import { launchBrowser, startServer, stopServer } from "./support.mjs";
-import { editorPage } from "./editor_page.mjs";
+import { editorPage, until } from "./editor_page.mjs";
 import { onPage, openWithPanes, outline, preview, rendered } from "./preview_page.mjs";
 import { assertClean, shot, styleOf, writeTree } from "./workspace_page.mjs";
 
@@ -64,15 +64,20 @@ after(async () => {
   if (server) await stopServer(server);
 });
 
-/** Waits until a smooth scroll of the preview has come to rest. */
-async function stillPreview(page) {
-  let last = -1;
-  for (let i = 0; i < 60; i++) {
-    await page.waitForTimeout(100);
-    const top = await preview(page).evaluate((e) => e.scrollTop);
-    if (top === last) return;
-    last = top;
-  }
+/** Waits until the preview's smooth scroll has brought its h1 with this text to the pane's middle. */
+async function centred(page, text) {
+  const atMiddle = (t) => {
+    const pane = document.querySelector('[data-testid="preview"]').getBoundingClientRect();
+    const heading = [...document.querySelectorAll('[data-testid="preview"] h1')].find((h) => h.textContent.includes(t));
+    const box = heading.getBoundingClientRect();
+    return Math.abs(box.y + box.height / 2 - (pane.y + pane.height / 2)) < 4;
+  };
+  // On a time-out the check below says how far off it is.
+  await page.waitForFunction(atMiddle, text).catch(() => {});
+  const pane = await preview(page).boundingBox();
+  const heading = await preview(page).locator("h1", { hasText: text }).boundingBox();
+  const off = Math.abs(heading.y + heading.height / 2 - (pane.y + pane.height / 2));
+  assert.ok(off < 4, `the heading is ${off} px off the middle`);
 }
 
 describe("rendering", () => {
@@ -190,13 +195,7 @@ describe("outline", () => {
         // Chapter 5's h1 is the 13th heading (three per chapter).
         await entries.filter({ hasText: "5. Chapter 5" }).click();
         await page.locator(".cm-activeLine", { hasText: "# Chapter 5" }).waitFor();
-        const centred = async (text) => {
-          const pane = await preview(page).boundingBox();
-          const heading = await preview(page).locator("h1", { hasText: text }).boundingBox();
-          return Math.abs(heading.y + heading.height / 2 - (pane.y + pane.height / 2));
-        };
-        await stillPreview(page);
-        assert.ok((await centred("Chapter 5")) < 4, `the heading is ${await centred("Chapter 5")} px off the middle`);
+        await centred(page, "Chapter 5");
 
         // Folding chapter 2 hides its part and the deeper heading, and a later entry still jumps to its own.
         await entries.filter({ hasText: "2. Chapter 2" }).locator(".arrow").click();
@@ -206,19 +205,23 @@ describe("outline", () => {
           1,
           "the arrow is no jump",
         );
-        await page.waitForTimeout(200); // the arrow's turn
-        assert.equal(
-          await styleOf(entries.filter({ hasText: "2. Chapter 2" }).locator(".arrow"), "transform"),
-          "matrix(0, -1, 1, 0, 0, 0)",
-        );
+        const arrow = entries.filter({ hasText: "2. Chapter 2" }).locator(".arrow");
+        // The arrow turns in a transition; on a time-out the check below says where it stopped.
+        await page
+          .waitForFunction(
+            (e) => getComputedStyle(e).transform === "matrix(0, -1, 1, 0, 0, 0)",
+            await arrow.elementHandle(),
+          )
+          .catch(() => {});
+        assert.equal(await styleOf(arrow, "transform"), "matrix(0, -1, 1, 0, 0, 0)");
         await entries.filter({ hasText: "7. Chapter 7" }).click();
-        await stillPreview(page);
-        assert.ok((await centred("Chapter 7")) < 4);
+        await centred(page, "Chapter 7");
 
         // An edit rebuilds the entries, and every fold opens again.
         await page.locator(".cm-content").click();
         await page.keyboard.type("x");
-        await page.waitForTimeout(1200);
+        // The outline is rebuilt a moment after the text settles; the fold's two hidden entries come back.
+        await entries.nth(23).waitFor();
         assert.equal(await entries.count(), 24);
         await entries.filter({ hasText: "3. Chapter 3" }).hover();
         assert.equal(
@@ -252,17 +255,19 @@ describe("scroll synchronisation", () => {
             );
             return [text.textContent, Number(block.dataset.sourceLine), Number(block.dataset.sourceEnd)];
           });
-        const together = async (what) => {
+        // "" when the text's first line in view lies in the preview's top block, else where each stands.
+        const apart = async () => {
           const [text, start, end] = await tops();
           const line = LONG_DOC.split("\n").indexOf(text);
-          assert.ok(line >= start && line <= end, `${what}: text at line ${line}, preview at lines ${start}-${end}`);
+          return line >= start && line <= end ? "" : `text at line ${line}, preview at lines ${start}-${end}`;
         };
+        const together = async (what) => assert.equal(await apart(), "", what);
         await page.locator(".cm-scroller").evaluate((e) => (e.scrollTop = (e.scrollHeight - e.clientHeight) / 2));
-        await page.waitForTimeout(300);
+        await until(async () => (await apart()) === "").catch(() => {}); // the assertion below says where each stands
         await together("the preview follows the text");
 
         await preview(page).evaluate((e) => (e.scrollTop = e.scrollHeight));
-        await page.waitForTimeout(300);
+        await until(async () => (await ratio(".cm-scroller")) > 0.95).catch(() => {});
         assert.ok((await ratio(".cm-scroller")) > 0.95, "the text follows the preview to its end");
         assertClean(page);
       },

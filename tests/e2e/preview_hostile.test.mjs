@@ -9,7 +9,7 @@ import { join } from "node:path";
 import { after, before, describe, test } from "./runner.mjs";
 import { ROOT, launchBrowser, startServer, stopServer } from "./support.mjs";
 import { editorPage, openEditor, toolbarButton } from "./editor_page.mjs";
-import { onPage, openWithPanes, preview, rendered } from "./preview_page.mjs";
+import { onPage, openWithPanes, preview, renderCount, rendered } from "./preview_page.mjs";
 import { assertClean, shot, writeTree } from "./workspace_page.mjs";
 
 // The pages links point to: a server of the test's own on loopback that records what was asked of it.
@@ -113,7 +113,12 @@ describe("a hostile document", () => {
         }
         await pane.locator("a", { hasText: "hover me" }).hover();
         await pane.locator(".katex").first().click({ force: true });
-        await page.waitForTimeout(1000);
+        // An edit typed after all that reaches the preview only once the page has dealt with it.
+        const renders = await renderCount(page);
+        await page.locator(".cm-content").focus();
+        await page.keyboard.press("Control+End");
+        await page.keyboard.type("\n");
+        await rendered(page, renders);
 
         assert.equal(await page.evaluate(() => window.__pwned), undefined);
         assert.deepEqual(seen.dialogs, []);

@@ -7,7 +7,7 @@ import { createInterface } from "node:readline";
 import { join } from "node:path";
 import { after, before, describe, test } from "./runner.mjs";
 import { ROOT, bridgeCall, launchBrowser, startServer, stopServer, tempDir } from "./support.mjs";
-import { editorPage, editorText, openEditor, toolbarButton } from "./editor_page.mjs";
+import { editorPage, editorText, openEditor, toolbarButton, until } from "./editor_page.mjs";
 import { assertClean, gradientPng, shot, toast, writeTree } from "./workspace_page.mjs";
 
 const STANDIN = join(ROOT, "tests/python/standin");
@@ -29,15 +29,6 @@ async function portAnswers(port) {
     return reply.ok;
   } catch {
     return false;
-  }
-}
-
-/** Waits until the asynchronous condition holds, checking every 100 ms. */
-async function eventually(condition, timeoutMs) {
-  const deadline = Date.now() + timeoutMs;
-  while (!(await condition())) {
-    if (Date.now() > deadline) assert.fail("condition not met in time");
-    await new Promise((r) => setTimeout(r, 100));
   }
 }
 
@@ -114,7 +105,7 @@ describe("recognition", () => {
     const state = page.locator(".p2t-widget .p2t-state");
     await page.locator('.p2t-toggle[title="停止服务"]').click();
     await stateText(page, /^已停止$/).waitFor({ timeout: 10_000 });
-    await eventually(async () => !(await portAnswers(port)), 10_000);
+    await until(async () => !(await portAnswers(port)), 10_000);
     await toolbarButton(page, "启动 P2T 服务").waitFor();
 
     const began = Date.now();
@@ -129,6 +120,6 @@ describe("recognition", () => {
     const status = await bridgeCall(server, "python.PythonManager.GetP2TStatus", []);
     await stopServer(server);
     server = null;
-    await eventually(async () => !(await portAnswers(status.result.port)), 10_000);
+    await until(async () => !(await portAnswers(status.result.port)), 10_000);
   });
 });

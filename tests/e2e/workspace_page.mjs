@@ -134,13 +134,18 @@ export function treeNames(page) {
 
 /** Waits until the tree shows exactly these names, top to bottom, then checks them. */
 export async function expectTree(page, names, timeoutMs = 5000) {
-  const deadline = Date.now() + timeoutMs;
-  let shown = await treeNames(page);
-  while (Date.now() < deadline && JSON.stringify(shown) !== JSON.stringify(names)) {
-    await page.waitForTimeout(50);
-    shown = await treeNames(page);
-  }
-  assert.deepEqual(shown, names);
+  const shows = (want) =>
+    JSON.stringify([...document.querySelectorAll(".tree-row .name")].map((e) => e.textContent)) === want;
+  // On a time-out the check below says what the tree shows instead.
+  await page.waitForFunction(shows, JSON.stringify(names), { timeout: timeoutMs }).catch(() => {});
+  assert.deepEqual(await treeNames(page), names);
+}
+
+/** Runs a drag and waits until the tree has dealt with its drop (it counts them on its container). */
+export async function dropped(page, drag) {
+  const before = Number(await page.locator(".tree-container").getAttribute("data-drops"));
+  await drag();
+  await page.locator(`.tree-container[data-drops="${before + 1}"]`).waitFor({ state: "attached" });
 }
 
 /** Waits for a notification of the given kind and text. */

@@ -1,7 +1,7 @@
 #!/usr/bin/env node
 // Prints measured figures for both front doors; not a test, nothing is compared against a limit.
 //   node tools/measure/bridge.mjs [--calls 2000] [--inflight 8] [--runs 5] [--json]
-// - bridge round trips: the page's own bench module (frontend/src/lib/bridge/bench.ts) makes N calls of
+// - bridge round trips: bridge_bench.ts, bundled here and handed to the running page, makes N calls of
 //   system.System.GetVersion, one at a time and K at a time, through the page's real transport;
 // - start-up: from spawning the program to the backend's trace line of the page's first call;
 // - memory: RSS (and PSS, which does not count shared pages twice) summed over the window's process tree,
@@ -9,11 +9,12 @@
 // Browser mode runs in Debian's Chromium; the window runs on a private Xvfb screen. Every run gets a
 // temporary HOME, and everything started here is stopped before the script ends.
 import { spawn } from "node:child_process";
-import { existsSync, readFileSync, readdirSync, rmSync } from "node:fs";
+import { existsSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { performance } from "node:perf_hooks";
 import { PENVARA, freePort, isolatedEnv, launchBrowser, tempDir } from "../../tests/e2e/support.mjs";
 import { parseOptions } from "./options.mjs";
+import { bundlePage } from "./page_bench.mjs";
 
 const options = parseOptions({ calls: 2000, inflight: 8, runs: 5 });
 
@@ -95,9 +96,16 @@ async function waitForFile(path, timeoutMs = RESULT_TIMEOUT_MS) {
   return result;
 }
 
-function benchFragment(calls, inflight, out) {
-  return `bench=${calls}&inflight=${inflight}&out=${encodeURIComponent(out)}`;
+/** The round-trip measurement as one script that defines BridgeBench, for the page to run. */
+async function benchScript() {
+  const bundle = await bundlePage("tools/measure/bridge_bench.ts", "BridgeBench");
+  try {
+    return readFileSync(bundle.script, "utf8");
+  } finally {
+    bundle.remove();
+  }
 }
+const BENCH = await benchScript();
 
 // ---------- process tree memory ----------
 
@@ -194,9 +202,10 @@ async function measureBrowser() {
     const url = (await run.waitFor(/^Penvara is serving at /)).line.replace(/^Penvara is serving at /, "");
     for (const inflight of [1, options.inflight]) {
       const file = join(home, `bench-${inflight}.json`);
-      // A fresh page each time: a changed fragment alone would not load the page again.
       const page = await browser.newPage();
-      await page.goto(`${url}&${benchFragment(options.calls, inflight, file)}`);
+      await page.addInitScript({ content: BENCH });
+      await page.goto(url);
+      await page.evaluate(([c, k, f]) => globalThis.BridgeBench.runToFile(c, k, f), [options.calls, inflight, file]);
       out.bench.push(await waitForFile(file));
       await page.close();
     }
@@ -254,10 +263,12 @@ async function measureWindow() {
     for (const inflight of [1, options.inflight]) {
       const home = tempDir("measure-home");
       const file = join(home, `bench-${inflight}.json`);
-      const run = startTimed(
-        [],
-        isolatedEnv(home, { DISPLAY: display, PENVARA_PAGE_FRAGMENT: benchFragment(options.calls, inflight, file) }),
+      const script = join(home, "bench.js");
+      writeFileSync(
+        script,
+        `${BENCH}\nBridgeBench.runToFile(${options.calls}, ${inflight}, ${JSON.stringify(file)});\n`,
       );
+      const run = startTimed([], isolatedEnv(home, { DISPLAY: display, PENVARA_PAGE_SCRIPT: script }));
       const memory = sampleTree(run.child.pid);
       try {
         out.bench.push(await waitForFile(file));

@@ -176,8 +176,28 @@ WebKitWebContext* MakeWebContext() {
     return context;
 }
 
+// PENVARA_PAGE_SCRIPT names a script the app's own page runs once loaded (a measurement run), so that
+// measuring code is handed in by the tool rather than shipped in the page.
+void AddPageScript(WebKitUserContentManager* content) {
+    const char* path = g_getenv("PENVARA_PAGE_SCRIPT");
+    if (!path || !*path) return;
+    gchar* source = nullptr;
+    if (!g_file_get_contents(path, &source, nullptr, nullptr)) {
+        platform::ProcessLog(std::string("cannot read the page script ") + path);
+        return;
+    }
+    const std::string ownPages = std::string(kAppScheme) + "://*/*";
+    const gchar* const allowed[] = {ownPages.c_str(), nullptr};
+    WebKitUserScript* script = webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, allowed, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+    g_free(source);
+}
+
 WebKitWebView* MakeWebView(WebKitWebContext* context, PageBridge& bridge, const WindowOptions& options) {
     WebKitUserContentManager* content = webkit_user_content_manager_new();
+    AddPageScript(content);
     auto* view = WEBKIT_WEB_VIEW(
         g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, nullptr));
     bridge.view = view;

@@ -58,15 +58,18 @@ describe('store', () => {
     expect(seen).toEqual(['a0', 'b0', 'a1', 'a2']);
   });
 
-  it('keeps delivering after a listener throws', () => {
+  it('keeps delivering, on this store and every other, after a listener throws', () => {
     const s = store(0);
+    const seen: string[] = [];
     s.subscribe((v) => {
       if (v === 1) throw new Error('listener failed');
     });
+    s.subscribe((v) => seen.push(`s${v}`));
     expect(() => s.set(1)).toThrow('listener failed');
-    const seen: number[] = [];
-    s.subscribe((v) => seen.push(v));
     s.set(2);
-    expect(seen).toEqual([1, 2]);
+    const other = store('a');
+    other.subscribe((v) => seen.push(v));
+    other.set('b');
+    expect(seen).toEqual(['s0', 's1', 's2', 'a', 'b']);
   });
 });

@@ -1,9 +1,16 @@
-// The observable store every shared piece of interface state lives in.
+// The observable store every shared piece of interface state lives in: Svelte's own writable store, with
+// get() beside it and two of its gaps closed.
 //
 // subscribe() calls the listener at once and after every change. Setting a primitive equal to the current
 // value is no change; records, lists, sets and maps always count as one. A change made while listeners are
 // being notified is queued and delivered to every listener after the current one, so each listener sees
 // every value, in the order the changes were made.
+//
+// The gaps: Svelte still calls a listener that unsubscribed while a delivery was under way, and a listener
+// that throws leaves Svelte's queue (shared by all stores) half run, so no store would deliver again. Here
+// an unsubscribed listener is skipped, and a listener's error is held until the delivery has finished and
+// then thrown from the set() or subscribe() that started it.
+import { writable } from 'svelte/store';
 
 export type Listener<T> = (value: T) => void;
 export type Unsubscribe = () => void;
@@ -15,45 +22,50 @@ export interface Store<T> {
   get(): T;
 }
 
-function isPrimitive(value: unknown): boolean {
-  return value === null || (typeof value !== 'object' && typeof value !== 'function');
+let depth = 0;
+let failure: { error: unknown } | undefined;
+
+/** Runs a delivery; the first listener error in it is thrown once the outermost delivery has finished. */
+function delivering(work: () => void): void {
+  depth++;
+  try {
+    work();
+  } finally {
+    depth--;
+  }
+  if (depth === 0 && failure) {
+    const { error } = failure;
+    failure = undefined;
+    throw error;
+  }
 }
 
 export function store<T>(initial: T): Store<T> {
   let current = initial;
-  const listeners: { fn: Listener<T> }[] = [];
-  const queue: T[] = [];
-  let delivering = false;
-
-  function deliver(): void {
-    delivering = true;
-    try {
-      while (queue.length > 0) {
-        const value = queue.shift() as T;
-        for (const entry of listeners.slice()) {
-          if (listeners.includes(entry)) entry.fn(value);
-        }
-      }
-    } finally {
-      delivering = false;
-    }
-  }
+  const inner = writable(initial);
 
   function set(value: T): void {
-    if (isPrimitive(value) && Object.is(value, current)) return;
     current = value;
-    queue.push(value);
-    if (!delivering) deliver();
+    delivering(() => inner.set(value));
   }
 
   return {
     subscribe(fn) {
-      const entry = { fn };
-      listeners.push(entry);
-      fn(current);
+      let live = true;
+      let stop: Unsubscribe = () => {};
+      delivering(() => {
+        stop = inner.subscribe((value) => {
+          if (!live) return;
+          try {
+            fn(value);
+          } catch (error) {
+            failure ??= { error };
+          }
+        });
+      });
       return () => {
-        const at = listeners.indexOf(entry);
-        if (at >= 0) listeners.splice(at, 1);
+        live = false;
+        stop();
       };
     },
     set,

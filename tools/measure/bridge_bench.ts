@@ -1,10 +1,9 @@
-// Bridge measurement from inside the page, for tools/measure. It does nothing unless the address
-// fragment asks for it: "#bench=N&out=PATH" (optionally "&inflight=K", default 1) makes N calls of
-// system.System.GetVersion, K at a time, and writes the figures as JSON to PATH through the backend.
+// Bridge round trips measured from inside the page, bundled and injected by bridge.mjs (the shipped page
+// holds none of it): N calls of system.System.GetVersion, K at a time, through the page's own transport.
 // The same code runs in both front doors, so their figures compare like for like.
-import { call } from './transport';
+import { call } from "../../frontend/src/lib/bridge/transport";
 
-const METHOD = 'system.System.GetVersion';
+const METHOD = "system.System.GetVersion";
 const WARM_UP = 50;
 
 export interface BenchResult {
@@ -20,22 +19,6 @@ export interface BenchResult {
   clockStepMs: number;
   userAgent: string;
   error?: string;
-}
-
-export interface BenchRequest {
-  calls: number;
-  inflight: number;
-  out: string;
-}
-
-/** Reads the request from a fragment such as "#token=…&bench=2000&out=/tmp/r.json"; undefined if none. */
-export function benchRequest(hash: string): BenchRequest | undefined {
-  const params = new URLSearchParams(hash.replace(/^#/, ''));
-  const calls = Number(params.get('bench'));
-  const out = params.get('out') ?? '';
-  if (!Number.isInteger(calls) || calls <= 0 || out === '') return undefined;
-  const inflight = Number(params.get('inflight') ?? '1');
-  return { calls, inflight: Number.isInteger(inflight) && inflight > 0 ? inflight : 1, out };
 }
 
 function quantile(sorted: number[], q: number): number {
@@ -83,16 +66,13 @@ export async function runBench(calls: number, inflight: number): Promise<BenchRe
   };
 }
 
-async function runFromFragment(): Promise<void> {
-  const request = benchRequest(location.hash);
-  if (!request) return;
+/** Runs the measurement and writes its figures, or what stopped it, as JSON to `out` through the backend. */
+export async function runToFile(calls: number, inflight: number, out: string): Promise<void> {
   let result: BenchResult | { error: string };
   try {
-    result = await runBench(request.calls, request.inflight);
+    result = await runBench(calls, inflight);
   } catch (e) {
     result = { error: e instanceof Error ? e.message : String(e) };
   }
-  await call('system.System.WriteFile', [request.out, JSON.stringify(result)]);
+  await call("system.System.WriteFile", [out, JSON.stringify(result)]);
 }
-
-if (typeof location !== 'undefined') void runFromFragment();
