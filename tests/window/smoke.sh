@@ -194,7 +194,8 @@ fi
 family="$app_pid $(descendants "$app_pid" | tr '\n' ' ')"
 if [[ "$ending" == "Yes to the question" ]]; then
   python3 "$root/tests/window/close_window.py" "$wid"
-  within 5 asked && xdotool key alt+y
+  # No, the default, has the focus; Yes follows it.
+  within 5 asked && xdotool key Tab Return
 else
   kill -TERM "$app_pid" 2>/dev/null
 fi
