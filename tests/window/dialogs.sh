@@ -89,6 +89,7 @@ fi
 import -window root "$shots/dialogs-icons.png" 2>/dev/null
 
 # The save dialog: the document's folder, the next free name, the HTML file type.
+failed_before=$failed
 chooser='any(.[]; .title == "选择保存路径")'
 click_control '^导出 HTML$' button
 within 20 dialogs_match "$chooser" || { fail "the HTML export opens the save dialog"; report; }
@@ -97,10 +98,10 @@ import -window root "$shots/dialogs-save.png" 2>/dev/null
 check "it proposes the next free name, paper (1).html" \
   within 5 dialogs_match '.[] | select(.title == "选择保存路径") | .texts | index("paper (1).html")'
 check "it starts in the document's folder" \
-  dialogs_match '.[] | select(.title == "选择保存路径") | .checked | index("notes")'
+  within 5 dialogs_match '.[] | select(.title == "选择保存路径") | .checked | index("notes")'
 check "its file type is HTML" \
   dialogs_match '.[] | select(.title == "选择保存路径") | .combos | any(.[]; type == "string" and startswith("HTML 网页"))'
-[[ $failed -gt 0 ]] && echo "the save dialog shows: $(shown 选择保存路径)"
+[[ $failed -gt $failed_before ]] && echo "the save dialog shows: $(shown 选择保存路径)"
 
 # A taken name asks first, in Chinese; No goes back to the chooser. (A GTK question is named for its kind
 # in the accessibility tree, not by its title: find it by its text.)
@@ -119,8 +120,9 @@ else
   fail "saving over paper.html asks first"
 fi
 
-# Cancel: no dialog, nothing written, the editor free again.
-press 取消
+# Cancel: no dialog, nothing written, the editor free again. (The tree names a button by its label
+# without the mnemonic's underline.)
+press "取消(C)"
 no_dialog() { dialogs_match 'length == 0'; }
 editor_free() { [[ -s "$work/rects.json" ]] && ! has_control '^处理中' && has_control '^导出 HTML$' button; }
 check "取消 closes the save dialog" within 10 no_dialog
