@@ -3,7 +3,7 @@
 # icon the page draws is an SVG with a size and a drawing (no text symbol a font may lack); the HTML
 # export's save dialog starts in the document's folder with the next free name and the HTML file type,
 # asks in Chinese before replacing a file, exports nothing when cancelled and writes the name it
-# proposed when accepted; the close question's buttons read "是"/"否". The dialogs are read through
+# proposed when accepted; the close question's buttons read "是"/"否" and do what they say. The dialogs are read through
 # the accessibility tree (tests/window/gtk_dialogs.py), the page through its reported rectangles.
 #   tests/window/dialogs.sh
 # PENVARA_BIN picks the program; screenshots go to PENVARA_WINDOW_SHOTS.
@@ -139,7 +139,7 @@ else
   fail "the second export proposes paper (1).html again"
 fi
 
-# The close question's buttons read 是/否; 否 keeps the window.
+# The close question's buttons read 是/否; 否 keeps the window, 是 ends the program.
 click_control '' textbox
 xdotool key ctrl+End
 xdotool type --delay 30 ' unsaved'
@@ -152,6 +152,12 @@ if within 10 dialogs_match "$closing"; then
   press 否
   check "否 keeps the window" within 10 dialogs_match 'length == 0'
   alive "$app_pid" || fail "the program still runs after 否"
+  python3 "$root/tests/window/close_window.py" "$wid"
+  within 10 dialogs_match "$closing" && press 是
+  ended() { ! alive "$app_pid"; }
+  check "是 ends the program" within 10 ended
+  wait "$app_pid" 2>/dev/null
+  app_pid=""
 else
   fail "closing with unsaved text asks"
 fi
