@@ -28,6 +28,7 @@ suite "window smoke test" tests/window/smoke.sh
 suite "window cloud login" tests/window/cloud_login.sh
 suite "window tab closing" tests/window/close_tab.sh
 suite "window document links" tests/window/document_links.sh
+suite "window dialogs and icons" tests/window/dialogs.sh
 suite "release" tests/release/run.sh
 
 echo

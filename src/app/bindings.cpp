@@ -38,8 +38,8 @@ void BindServices(Services& s, bridge::Registry& r) {
     r.Bind("filemanager.FileManager.ScanFileImageRefs", s.fileManager, &FileManager::ScanFileImageRefs,
            {"path", "content"});
     r.Bind("filemanager.FileManager.SearchText", s.fileManager, &FileManager::SearchText, {"query", "options"});
-    r.Bind("filemanager.FileManager.SelectFile", s.fileManager, &FileManager::SelectFile, {});
-    r.Bind("filemanager.FileManager.SelectFileToOpen", s.fileManager, &FileManager::SelectFileToOpen, {});
+    r.Bind("filemanager.FileManager.SelectFile", s.fileManager, &FileManager::SelectFile, {"preset"});
+    r.Bind("filemanager.FileManager.SelectFileToOpen", s.fileManager, &FileManager::SelectFileToOpen, {"preset"});
     r.Bind("filemanager.FileManager.SetWorkspace", s.fileManager, &FileManager::SetWorkspace, {"path"});
     r.Bind("filemanager.FileManager.StartImageServer", s.fileManager, &FileManager::StartImageServer, {});
     r.Bind("filemanager.FileManager.ImageServerProblem", s.fileManager, &FileManager::ImageServerProblem, {});

@@ -55,8 +55,9 @@ public:
     Error SaveConfig(std::int64_t fontSize, bool showPreview, bool showToc, std::int64_t sidebarWidth, bool docMode);
     Result<config::PenvaraConfig> LoadConfig();
     Result<std::string> GetDownloadsDir();
-    Result<std::string> SelectFile();
-    Result<std::string> SelectFileToOpen();
+    // A dialog with no folder of its own starts in the workspace, else in the home folder.
+    Result<std::string> SelectFile(const shell::FileDialogPreset& preset);
+    Result<std::string> SelectFileToOpen(const shell::FileDialogPreset& preset);
     // A folder from the dialog, without making it the workspace (bound only under "system").
     Result<std::string> SelectFolder();
 
@@ -87,7 +88,10 @@ public:
 private:
     void switchWorkspace(const std::string& path, bool restored);
     void useWorkspace(const std::string& path);
-    Result<std::string> showDialog(shell::FileDialogKind kind, const std::string& title);
+    Result<std::string> showDialog(shell::FileDialogKind kind, const std::string& title,
+                                   shell::FileDialogPreset preset = {});
+    Result<std::string> showFileDialog(shell::FileDialogKind kind, const std::string& title,
+                                       shell::FileDialogPreset preset);
 
     Context ctx_ = nullptr;
     Logger& log_;

@@ -4,6 +4,7 @@
 #include "config/settings.hpp"
 #include "filemanager/file_entry.hpp"
 #include "filemanager/text_search.hpp"
+#include "host/shell.hpp"
 
 namespace penvara::bridge {
 
@@ -37,6 +38,30 @@ struct Convert<TextSearchOptions> {
     }
     static std::string ts() { return "TextSearchOptions"; }
     static std::string expected() { return "a record of search options"; }
+};
+
+template <>
+struct Convert<shell::FileFilter> {
+    static bool read(Json& j, shell::FileFilter& out) {
+        return j.is_object() && j.contains("name") && Convert<std::string>::read(j["name"], out.name) &&
+               j.contains("patterns") && Convert<std::vector<std::string>>::read(j["patterns"], out.patterns);
+    }
+    static std::string ts() { return "FileFilter"; }
+    static std::string expected() { return "a file type with its name and patterns"; }
+};
+
+// Every field may be left out and stays empty; a field that is there must have its type.
+template <>
+struct Convert<shell::FileDialogPreset> {
+    static bool read(Json& j, shell::FileDialogPreset& out) {
+        if (!j.is_object()) return false;
+        auto field = [&](const char* name, auto& slot) {
+            return !j.contains(name) || Convert<std::decay_t<decltype(slot)>>::read(j[name], slot);
+        };
+        return field("folder", out.folder) && field("name", out.name) && field("filters", out.filters);
+    }
+    static std::string ts() { return "FileDialogPreset"; }
+    static std::string expected() { return "a record of the dialog's starting folder, name and file types"; }
 };
 
 template <>

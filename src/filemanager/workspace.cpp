@@ -5,6 +5,7 @@
 #include "config/settings.hpp"
 #include "filemanager/file_manager.hpp"
 #include "platform/files.hpp"
+#include "platform/paths.hpp"
 
 namespace penvara {
 Error CheckWorkspaceFolder(const std::string& path) {
@@ -73,9 +74,17 @@ void FileManager::useWorkspace(const std::string& path) {
     (void)config::UpdatePenvaraConfig([&](config::PenvaraConfig& cfg) { cfg.LastWorkspace = path; });
 }
 
-Result<std::string> FileManager::showDialog(shell::FileDialogKind kind, const std::string& title) {
+Result<std::string> FileManager::showDialog(shell::FileDialogKind kind, const std::string& title,
+                                            shell::FileDialogPreset preset) {
     if (!ctx_) return Result<std::string>::failure("no window to show the dialog in");
-    return ctx_->FileDialog({kind, title});
+    return ctx_->FileDialog({kind, title, std::move(preset)});
+}
+
+Result<std::string> FileManager::showFileDialog(shell::FileDialogKind kind, const std::string& title,
+                                                shell::FileDialogPreset preset) {
+    if (preset.folder.empty()) preset.folder = GetWorkspace();
+    if (preset.folder.empty()) preset.folder = platform::HomeDir().value;
+    return showDialog(kind, title, std::move(preset));
 }
 
 }  // namespace penvara

@@ -10,9 +10,23 @@ namespace penvara::shell {
 
 enum class FileDialogKind { Save, Open, Folder };
 
+// One choice of the dialog's file types: a name the user sees and the patterns it admits ("*.docx").
+struct FileFilter {
+    std::string name;
+    std::vector<std::string> patterns;
+};
+
+// What a file dialog starts with; anything left empty is the dialog's own choice.
+struct FileDialogPreset {
+    std::string folder;
+    std::string name;  // the file name proposed in a save dialog
+    std::vector<FileFilter> filters;
+};
+
 struct FileDialogOptions {
     FileDialogKind kind = FileDialogKind::Open;
     std::string title;  // empty: the system's default title
+    FileDialogPreset preset;
 };
 
 enum class MessageKind { Info, Question, Error };

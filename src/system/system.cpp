@@ -11,9 +11,9 @@ Error System::WriteFile(const std::string& path, const std::string& content) { r
 
 Result<std::string> System::GetDownloadsDir() { return files_.GetDownloadsDir(); }
 
-Result<std::string> System::SelectFile() { return files_.SelectFile(); }
+Result<std::string> System::SelectFile() { return files_.SelectFile({}); }
 
-Result<std::string> System::OpenFile() { return files_.SelectFileToOpen(); }
+Result<std::string> System::OpenFile() { return files_.SelectFileToOpen({}); }
 
 Result<std::string> System::SelectFolder() { return files_.SelectFolder(); }
 

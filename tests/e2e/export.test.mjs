@@ -1,8 +1,9 @@
 // The export flows and cross-reference commands in Chromium against `penvara --serve`, with the real
-// converter installed from the build's archive on the first export: the status notifications, the HTML
-// reading page opened in the browser, DOCX through the page's save dialog, and "Xref" with "@fig".
+// converter installed from the build's archive on the first export: the status notifications, the page's
+// save dialog (the document's folder and name, a free name, asking before replacing), the HTML reading
+// page opened in the browser, DOCX, and "Xref" with "@fig".
 import assert from "node:assert/strict";
-import { existsSync, readFileSync } from "node:fs";
+import { existsSync, readFileSync, writeFileSync } from "node:fs";
 import http from "node:http";
 import { join } from "node:path";
 import { pathToFileURL } from "node:url";
@@ -10,7 +11,7 @@ import { after, before, describe, test } from "./runner.mjs";
 import { launchBrowser, startServer, stopServer } from "./support.mjs";
 import { editorPage, editorText, openEditor, toolbarButton } from "./editor_page.mjs";
 import { assertClean, gradientPng, shot, toast, writeTree } from "./workspace_page.mjs";
-import { DIALOG_TIMEOUT_MS, saveAs, zipEntries } from "./export_support.mjs";
+import { DIALOG_TIMEOUT_MS, saveAs, saveProposed, zipEntries } from "./export_support.mjs";
 
 const PICTURE = `data:image/png;base64,${gradientPng(48, 24).toString("base64")}`;
 const REPORT = [
@@ -79,10 +80,12 @@ async function recordingToasts(page) {
       characterData: true,
     });
   });
-  return () => page.evaluate(() => window.toastsSeen);
+  // Another run on this machine may hold the shared image server's port; its notice is no export's.
+  return async () => (await page.evaluate(() => window.toastsSeen)).filter((t) => !t.includes("图片服务地址"));
 }
 
-const downloads = () => join(server.home, "Downloads");
+// The save dialog proposes the document's own folder.
+const beside = (name) => join(server.workspace, name);
 
 /**
  * Resolves once a keep-alive comment has come on an event stream of the test's own, opened now. The
@@ -111,7 +114,7 @@ const exported = (page, text) =>
 
 describe("export", () => {
   test(
-    "the first HTML export installs the converter, reports each stage and writes Downloads/report.html",
+    "the first HTML export asks where, installs the converter, reports each stage and writes report.html",
     { timeout: 120_000 },
     async () => {
       const page = await editorPage(browser, server);
@@ -120,8 +123,15 @@ describe("export", () => {
       // The first status follows a keep-alive comment.
       await keepAliveSent();
       await toolbarButton(page, "导出 HTML").click();
+      const dialog = page.getByRole("dialog");
+      await dialog.waitFor({ timeout: DIALOG_TIMEOUT_MS });
+      assert.match(await dialog.textContent(), /选择保存路径/);
+      assert.equal(await dialog.getByRole("listbox").getAttribute("aria-label"), server.workspace);
+      const types = dialog.getByRole("combobox", { name: "文件类型" });
+      assert.equal(await types.locator("option:checked").textContent(), "HTML 网页 (*.html, *.htm)");
+      assert.equal(await saveProposed(page), beside("report.html"));
       await page.getByText("处理中...").waitFor();
-      await exported(page, "HTML 已导出至 Downloads/report.html");
+      await exported(page, `HTML 已导出至 ${beside("report.html")}`);
       await page.getByRole("region", { name: "导出警告" }).getByText("无法读取图片：x").waitFor();
       assert.deepEqual(await seen(), [
         "warning: 正在安装 Pandoc 依赖组件，请稍候...",
@@ -129,10 +139,10 @@ describe("export", () => {
         "warning: 正在解压 Pandoc 组件...",
         "success: 依赖就绪，正在转换文档...",
         // The document's <img src="x"> names no file there is.
-        "success: HTML 已导出至 Downloads/report.html（1 条警告）",
+        `success: HTML 已导出至 ${beside("report.html")}（1 条警告）`,
       ]);
       await page.getByText("处理中...").waitFor({ state: "hidden" });
-      assert.ok(existsSync(join(downloads(), "report.html")));
+      assert.ok(existsSync(beside("report.html")));
       // Chromium reports the document's inline handler, blocked by the page's own policy, as soon as the
       // converter's output is parsed for numbering; nothing of it runs.
       page.problems = page.problems.filter((p) => !/Content Security Policy/.test(p));
@@ -148,7 +158,7 @@ describe("export", () => {
       const page = await browser.newPage({ viewport: { width: 1200, height: 800 } });
       const consoleErrors = [];
       page.on("console", (m) => m.type() === "error" && consoleErrors.push(m.text()));
-      await page.goto(pathToFileURL(join(downloads(), "report.html")).href);
+      await page.goto(pathToFileURL(beside("report.html")).href);
       assert.equal(await page.title(), "report");
       assert.equal(await page.locator("header.doc-title").textContent(), "report");
       const entries = await page
@@ -222,6 +232,50 @@ describe("export", () => {
   );
 
   test(
+    "a second export is offered a free name, replaces a taken one only when told, and a cancel writes nothing",
+    { timeout: 120_000 },
+    async () => {
+      const page = await editorPage(browser, server);
+      await openEditor(page, server, "report.md");
+      writeFileSync(beside("report.html"), "kept until replaced");
+      const seen = await recordingToasts(page);
+      const dialog = page.getByRole("dialog");
+      const question = dialog.getByRole("alertdialog");
+
+      await toolbarButton(page, "导出 HTML").click();
+      await dialog.waitFor({ timeout: DIALOG_TIMEOUT_MS });
+      await page.keyboard.press("Escape");
+      await page.getByText("处理中...").waitFor({ state: "hidden" });
+      assert.equal(readFileSync(beside("report.html"), "utf8"), "kept until replaced");
+
+      await toolbarButton(page, "导出 HTML").click();
+      await saveAs(page, beside("report.html"));
+      await question.getByText("“report.html”已存在，要替换它吗？").waitFor();
+      await question.getByRole("button", { name: "否" }).click();
+      await question.waitFor({ state: "hidden" });
+      const field = dialog.getByRole("textbox", { name: "路径" });
+      assert.equal(await field.inputValue(), beside("report.html"));
+      await field.press("Enter");
+      await question.getByRole("button", { name: "是" }).click();
+      await exported(page, `HTML 已导出至 ${beside("report.html")}（1 条警告）`);
+      assert.match(readFileSync(beside("report.html"), "utf8"), /<title>report<\/title>/);
+
+      await toolbarButton(page, "导出 HTML").click();
+      assert.equal(await saveProposed(page), beside("report (1).html"));
+      await exported(page, `HTML 已导出至 ${beside("report (1).html")}（1 条警告）`);
+      assert.deepEqual(await seen(), [
+        "success: 依赖就绪，正在转换文档...",
+        `success: HTML 已导出至 ${beside("report.html")}（1 条警告）`,
+        "success: 依赖就绪，正在转换文档...",
+        `success: HTML 已导出至 ${beside("report (1).html")}（1 条警告）`,
+      ]);
+      page.problems = page.problems.filter((p) => !/Content Security Policy/.test(p));
+      assertClean(page);
+      await page.close();
+    },
+  );
+
+  test(
     'DOCX goes to the path chosen in the page, with ".docx" added; blank text and cancelling say nothing more',
     { timeout: 120_000 },
     async () => {
@@ -237,6 +291,7 @@ describe("export", () => {
       await toolbarButton(page, "导出 Docx").click();
       await dialog.waitFor({ timeout: DIALOG_TIMEOUT_MS });
       assert.match(await dialog.textContent(), /选择保存路径/);
+      assert.equal(await dialog.getByRole("textbox", { name: "路径" }).inputValue(), beside("report.docx"));
       await page.keyboard.press("Escape");
       await dialog.waitFor({ state: "hidden" });
       await page.getByText("处理中...").waitFor({ state: "hidden" });
@@ -247,7 +302,7 @@ describe("export", () => {
       assert.deepEqual(await seen(), [
         "warning: 无内容可导出",
         "success: 依赖就绪，正在转换文档...",
-        "success: 导出 Docx 成功",
+        `success: 导出 Docx 成功：${join(server.home, "out.docx")}`,
       ]);
       const xml = zipEntries(join(server.home, "out.docx")).get("word/document.xml").toString("utf8");
       assert.match(xml, /Intro &amp; &lt;Overview&gt;/);
@@ -295,8 +350,9 @@ describe("export", () => {
       await page.mouse.move(0, 0);
 
       await toolbarButton(page, "导出 HTML").click();
-      await exported(page, "HTML 已导出至 Downloads/refs.html");
-      const html = readFileSync(join(downloads(), "refs.html"), "utf8");
+      await saveProposed(page);
+      await exported(page, `HTML 已导出至 ${beside("refs.html")}`);
+      const html = readFileSync(beside("refs.html"), "utf8");
       assert.doesNotMatch(html, /@fig:/);
       // Both the bare reference from the completion and the bracketed one become the numbered link.
       assert.equal(html.split(`<a href="#fig:${id}">图 1</a>`).length, 3, html);

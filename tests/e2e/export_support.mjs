@@ -31,12 +31,25 @@ export const docxText = (path) =>
 // The save dialog travels from the backend as an event; on a busy shared machine that can take seconds.
 export const DIALOG_TIMEOUT_MS = 30_000;
 
-/** Types a path into the page's save dialog, which the click has opened, and confirms it. */
-export async function saveAs(page, path) {
+/** The page's save dialog, which the click has opened, once it has listed its folder. */
+async function saveDialog(page) {
   const dialog = page.getByRole("dialog");
   await dialog.waitFor({ timeout: DIALOG_TIMEOUT_MS });
-  const field = dialog.getByRole("textbox", { name: "路径" });
   await dialog.getByRole("listbox").getByRole("option").first().waitFor();
+  return { dialog, field: dialog.getByRole("textbox", { name: "路径" }) };
+}
+
+/** The path the save dialog proposes, confirmed as it is. */
+export async function saveProposed(page) {
+  const { field } = await saveDialog(page);
+  const path = await field.inputValue();
+  await field.press("Enter");
+  return path;
+}
+
+/** Types a path into the page's save dialog, which the click has opened, and confirms it. */
+export async function saveAs(page, path) {
+  const { field } = await saveDialog(page);
   await field.focus();
   await page.keyboard.press("Control+A");
   await page.keyboard.type(path);

@@ -2,7 +2,7 @@
 // and bracketed references, citations from the refs.bib beside it, an unknown key, a code block holding
 // labels and dollars) exported both ways against `penvara --serve` with the real converter: the DOCX
 // keeps its figure and resolves its references and citations, the HTML is one self-contained file that
-// shows the same offline, both give the same numbers, and a second export takes a free name.
+// shows the same offline, both give the same numbers, and a second export is offered a free name.
 import assert from "node:assert/strict";
 import { cpSync, readFileSync, statSync } from "node:fs";
 import { join } from "node:path";
@@ -11,7 +11,7 @@ import { after, before, describe, test } from "./runner.mjs";
 import { launchBrowser, ROOT, startServer, stopServer } from "./support.mjs";
 import { editorPage, openEditor, toolbarButton } from "./editor_page.mjs";
 import { assertClean, shot } from "./workspace_page.mjs";
-import { docxText, saveAs, zipEntries } from "./export_support.mjs";
+import { docxText, saveProposed, zipEntries } from "./export_support.mjs";
 
 const FIXTURE = join(ROOT, "tests/fixtures/paper");
 // The first export installs the converter from the build's archive.
@@ -39,7 +39,8 @@ after(async () => {
   if (server) await stopServer(server);
 });
 
-const downloads = (name) => join(server.home, "Downloads", name);
+// The save dialog proposes the paper's own folder.
+const exported = (name) => join(server.workspace, name);
 const success = (page, text) =>
   page.locator(".toast.success", { hasText: text }).waitFor({ timeout: EXPORT_TIMEOUT_MS });
 const warningsPanel = (page) => page.getByRole("region", { name: "导出警告" });
@@ -54,7 +55,7 @@ const plain = (html) =>
 async function exportHtml(page) {
   const started = Date.now();
   await toolbarButton(page, "导出 HTML").click();
-  await page.getByText("处理中...").waitFor();
+  await saveProposed(page);
   await page.getByText("处理中...").waitFor({ state: "hidden", timeout: EXPORT_TIMEOUT_MS });
   return Date.now() - started;
 }
@@ -67,10 +68,10 @@ describe("the fixture paper", () => {
       const page = await editorPage(browser, server);
       await openEditor(page, server, "paper.md");
       await exportHtml(page);
-      await success(page, "HTML 已导出至 Downloads/paper.html（1 条警告）");
+      await success(page, `HTML 已导出至 ${exported("paper.html")}（1 条警告）`);
       await warningsPanel(page).getByText("找不到文献：missing2020").waitFor();
 
-      const html = readFileSync(downloads("paper.html"), "utf8");
+      const html = readFileSync(exported("paper.html"), "utf8");
       // Nothing to load from anywhere: no address in a source, no linked style sheet, no outside script.
       assert.doesNotMatch(html, /\ssrc\s*=\s*["']?(?!data:)[^"'\s>]/i);
       assert.doesNotMatch(html, /<link\b|<script\b[^>]*\ssrc\b/i);
@@ -113,7 +114,7 @@ describe("the fixture paper", () => {
         },
       );
       const page = await context.newPage();
-      await page.goto(pathToFileURL(downloads("paper.html")).href);
+      await page.goto(pathToFileURL(exported("paper.html")).href);
       await page.evaluate(() => document.fonts.ready);
       const shown = await page.evaluate(() => ({
         images: [...document.querySelectorAll("#content img")].map((img) => img.complete && img.naturalWidth > 0),
@@ -140,17 +141,17 @@ describe("the fixture paper", () => {
       const page = await editorPage(browser, server);
       await openEditor(page, server, "paper.md");
       await toolbarButton(page, "导出 Docx").click();
-      await saveAs(page, join(server.home, "paper.docx"));
-      await success(page, "导出 Docx 成功（");
+      assert.equal(await saveProposed(page), exported("paper.docx"));
+      await success(page, `导出 Docx 成功：${exported("paper.docx")}（`);
       await warningsPanel(page).getByText("找不到文献：missing2020").waitFor();
 
       const chart = readFileSync(join(FIXTURE, "figures/chart.png"));
-      const media = [...zipEntries(join(server.home, "paper.docx"))].filter(([name]) => name.startsWith("word/media/"));
+      const media = [...zipEntries(exported("paper.docx"))].filter(([name]) => name.startsWith("word/media/"));
       assert.ok(
         media.some(([, data]) => data.equals(chart)),
         "the relative figure is inside",
       );
-      const text = docxText(join(server.home, "paper.docx")).replace(/\s+/g, " ");
+      const text = docxText(exported("paper.docx")).replace(/\s+/g, " ");
       for (const number of NUMBERS) assert.ok(text.includes(number), `${number} in ${text}`);
       for (const entry of CITED) assert.match(text, entry);
       assert.doesNotMatch(text, /\?\?|knuth1984texbook\?/);
@@ -162,21 +163,21 @@ describe("the fixture paper", () => {
   );
 
   test(
-    "a second export takes the next free name and says so; the first file stays",
+    "a second export is offered the next free name and says where it went; the first file stays",
     { timeout: 120_000 },
     async (t) => {
       const page = await editorPage(browser, server);
       await openEditor(page, server, "paper.md");
-      const first = readFileSync(downloads("paper.html"));
+      const first = readFileSync(exported("paper.html"));
       const took = await exportHtml(page);
-      await success(page, "HTML 已导出至 Downloads/paper (1).html（1 条警告）");
-      assert.ok(readFileSync(downloads("paper.html")).equals(first));
-      t.diagnostic(`self-contained HTML: ${statSync(downloads("paper (1).html")).size} bytes, exported in ${took} ms`);
+      await success(page, `HTML 已导出至 ${exported("paper (1).html")}（1 条警告）`);
+      assert.ok(readFileSync(exported("paper.html")).equals(first));
+      t.diagnostic(`self-contained HTML: ${statSync(exported("paper (1).html")).size} bytes, exported in ${took} ms`);
 
       await toolbarButton(page, "导出 Docx").click();
-      await saveAs(page, join(server.home, "paper.docx"));
-      await success(page, `导出 Docx 成功：${join(server.home, "paper (1).docx")}`);
-      assert.ok(statSync(join(server.home, "paper (1).docx")).size > 0);
+      assert.equal(await saveProposed(page), exported("paper (1).docx"));
+      await success(page, `导出 Docx 成功：${exported("paper (1).docx")}`);
+      assert.ok(statSync(exported("paper (1).docx")).size > 0);
       assertClean(page);
       await page.close();
     },

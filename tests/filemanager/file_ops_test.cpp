@@ -4,7 +4,9 @@
 #include <chrono>
 #include <thread>
 
+#include "bridge/registry.hpp"
 #include "config/settings.hpp"
+#include "filemanager/records_json.hpp"
 #include "filemanager/desktop_bus.hpp"
 #include "support/fake_shell.hpp"
 #include "filemanager/fixture.hpp"
@@ -203,17 +205,52 @@ TEST_F(FileOpsTest, SaveConfigChangesTheViewAndKeepsTheWorkspace) {
 
 TEST_F(FileOpsTest, DialogsAskTheShellAndCancelGivesEmpty) {
     FakeShell shell;
-    EXPECT_FALSE(fm.SelectFile().ok()) << "no window yet";
+    EXPECT_FALSE(fm.SelectFile({}).ok()) << "no window yet";
     fm.Startup(&shell);
     shell.reply = std::string();
-    EXPECT_EQ(fm.SelectFile().value, "");
+    EXPECT_EQ(fm.SelectFile({}).value, "");
     shell.reply = ws / "out.docx";
-    EXPECT_EQ(fm.SelectFileToOpen().value, ws / "out.docx");
+    EXPECT_EQ(fm.SelectFileToOpen({}).value, ws / "out.docx");
     ASSERT_EQ(shell.asked.size(), 2u);
     EXPECT_EQ(shell.asked[0].kind, shell::FileDialogKind::Save);
     EXPECT_EQ(shell.asked[0].title, "选择保存路径");
     EXPECT_EQ(shell.asked[1].kind, shell::FileDialogKind::Open);
     EXPECT_EQ(shell.asked[1].title, "选择文件");
+}
+
+// The page hands the save dialog its folder, name and file types as one record through the bridge; a
+// record with no folder (a cloud note) starts in the workspace, or in the home folder without one.
+TEST_F(FileOpsTest, SaveDialogTakesItsPresetFromThePage) {
+    FakeShell shell;
+    fm.Startup(&shell);
+    shell.reply = std::string();
+    bridge::Registry registry;
+    registry.Bind("filemanager.FileManager.SelectFile", fm, &FileManager::SelectFile, {"preset"});
+    auto select = [&](const char* preset) {
+        return registry.Call("filemanager.FileManager.SelectFile", bridge::Json::array({bridge::Json::parse(preset)}));
+    };
+
+    EXPECT_EQ(
+        select(R"({"folder":"/docs","name":"paper.docx","filters":[{"name":"Word","patterns":["*.docx"]}]})").error,
+        "");
+    EXPECT_EQ(select("{}").error, "");
+    UseWorkspace();
+    EXPECT_EQ(select(R"({"name":"note.html"})").error, "");
+    ASSERT_EQ(shell.asked.size(), 3u);
+    const auto& full = shell.asked[0].preset;
+    EXPECT_EQ(full.folder, "/docs");
+    EXPECT_EQ(full.name, "paper.docx");
+    ASSERT_EQ(full.filters.size(), 1u);
+    EXPECT_EQ(full.filters[0].name, "Word");
+    EXPECT_EQ(full.filters[0].patterns, std::vector<std::string>{"*.docx"});
+    EXPECT_EQ(shell.asked[1].preset.folder, home.str());
+    EXPECT_EQ(shell.asked[2].preset.folder, ws.str());
+    EXPECT_EQ(shell.asked[2].preset.name, "note.html");
+
+    for (const char* wrong : {R"("paper.docx")", R"({"name":3})", R"({"filters":[{"name":"Word"}]})",
+                              R"({"filters":[{"name":"Word","patterns":"*.docx"}]})"})
+        EXPECT_NE(select(wrong).error, "") << wrong;
+    EXPECT_EQ(shell.asked.size(), 3u) << "a malformed record opens no dialog";
 }
 
 TEST_F(FileOpsTest, DownloadsFolderIsUnderHome) {

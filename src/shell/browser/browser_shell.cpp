@@ -52,9 +52,14 @@ public:
 
     Result<std::string> FileDialog(const FileDialogOptions& options) override {
         static constexpr const char* kKinds[] = {"save", "open", "folder"};
+        const FileDialogPreset& preset = options.preset;
+        bridge::Json filters = bridge::Json::array();
+        for (const auto& type : preset.filters) filters.push_back({{"name", type.name}, {"patterns", type.patterns}});
         return dialogs_.Ask({{"kind", kKinds[static_cast<int>(options.kind)]},
                              {"title", options.title},
-                             {"start", platform::HomeDir().value}});
+                             {"start", preset.folder.empty() ? platform::HomeDir().value : preset.folder},
+                             {"name", preset.name},
+                             {"filters", filters}});
     }
 
     Result<std::string> MessageDialog(const MessageDialogOptions& options) override {

@@ -17,8 +17,10 @@ struct CloseGuard {
 };
 
 bool UserConfirms(GtkWindow* window) {
+    // Labelled by us: GTK's stock Yes/No follow the desktop's language, not the interface's.
     GtkWidget* dialog =
-        gtk_message_dialog_new(window, GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION, GTK_BUTTONS_YES_NO, "%s", kQuestion);
+        gtk_message_dialog_new(window, GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s", kQuestion);
+    gtk_dialog_add_buttons(GTK_DIALOG(dialog), "否", GTK_RESPONSE_NO, "是", GTK_RESPONSE_YES, nullptr);
     gtk_window_set_title(GTK_WINDOW(dialog), "Penvara");
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_NO);
     gint response = gtk_dialog_run(GTK_DIALOG(dialog));

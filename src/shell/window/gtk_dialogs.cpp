@@ -14,6 +14,27 @@ std::string ButtonLabel(const std::string& answer) {
     return found == labels.end() ? answer : found->second;
 }
 
+void ApplyPreset(GtkFileChooser* chooser, const FileDialogPreset& preset, bool saving) {
+    if (!preset.folder.empty()) gtk_file_chooser_set_current_folder(chooser, preset.folder.c_str());
+    if (saving && !preset.name.empty()) gtk_file_chooser_set_current_name(chooser, preset.name.c_str());
+    for (const auto& type : preset.filters) {
+        GtkFileFilter* filter = gtk_file_filter_new();
+        gtk_file_filter_set_name(filter, type.name.c_str());
+        for (const auto& pattern : type.patterns) gtk_file_filter_add_pattern(filter, pattern.c_str());
+        gtk_file_chooser_add_filter(chooser, filter);  // takes the floating reference
+    }
+}
+
+// Asked in our own words rather than GTK's, which follow the desktop's language.
+GtkFileChooserConfirmation ConfirmReplace(GtkFileChooser* chooser, gpointer) {
+    char* name = gtk_file_chooser_get_current_name(chooser);
+    const std::string question = std::string("“") + (name ? name : "") + "”已存在，要替换它吗？";
+    g_free(name);
+    auto answer = ShowMessageDialog(GTK_WINDOW(chooser), {MessageKind::Question, "确认替换", question, {"Yes", "No"}});
+    return answer.ok() && answer.value == "Yes" ? GTK_FILE_CHOOSER_CONFIRMATION_ACCEPT_FILENAME
+                                                : GTK_FILE_CHOOSER_CONFIRMATION_SELECT_AGAIN;
+}
+
 }  // namespace
 
 Result<std::string> ShowFileDialog(GtkWindow* parent, const FileDialogOptions& options) {
@@ -28,11 +49,15 @@ Result<std::string> ShowFileDialog(GtkWindow* parent, const FileDialogOptions& o
     GtkWidget* dialog = gtk_file_chooser_dialog_new(title, parent, action, "取消(_C)", GTK_RESPONSE_CANCEL, accept,
                                                     GTK_RESPONSE_ACCEPT, nullptr);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
-    if (options.kind == FileDialogKind::Save)
-        gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(dialog), TRUE);
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+    ApplyPreset(chooser, options.preset, options.kind == FileDialogKind::Save);
+    if (options.kind == FileDialogKind::Save) {
+        gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+        g_signal_connect(chooser, "confirm-overwrite", G_CALLBACK(ConfirmReplace), nullptr);
+    }
     std::string chosen;
     if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
-        if (char* file = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
+        if (char* file = gtk_file_chooser_get_filename(chooser)) {
             chosen = file;
             g_free(file);
         }

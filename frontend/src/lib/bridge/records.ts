@@ -41,6 +41,21 @@ export interface TextSearchOptions {
   searchId?: string;
 }
 
+/** One choice of a file dialog's file types: the name shown and the patterns it admits ("*.docx"). */
+export interface FileFilter {
+  name: string;
+  patterns: string[];
+}
+
+/** What a file dialog starts with; every field may be left out. */
+export interface FileDialogPreset {
+  /** Where it starts; left out: the workspace, else the home folder. */
+  folder?: string;
+  /** The file name a save dialog proposes. */
+  name?: string;
+  filters?: FileFilter[];
+}
+
 /** One hit: positions in UTF-16 code units within the line, as the editor counts them. */
 export interface TextHit {
   /** Counted from 1. */

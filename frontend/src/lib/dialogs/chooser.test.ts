@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { FileEntry } from '../bridge/records';
-import { listChoices, parentFolder } from './chooser';
+import { listChoices, matchesFilter, parentFolder } from './chooser';
 
 const entry = (path: string, isDir: boolean): FileEntry => ({
   name: path.slice(path.lastIndexOf('/') + 1),
@@ -23,5 +23,17 @@ describe('path chooser', () => {
     expect(parentFolder('/home/u')).toBe('/home');
     expect(parentFolder('/home')).toBe('/');
     expect(parentFolder('/')).toBe('/');
+  });
+
+  it.each([
+    ['paper.docx', ['*.docx'], true],
+    ['PAPER.DOCX', ['*.docx'], true],
+    ['paper.docx.bak', ['*.docx'], false],
+    ['page.htm', ['*.html', '*.htm'], true],
+    ['a+b (1).html', ['*.html'], true],
+    ['xhtml', ['*.html'], false],
+    ['notes.md', ['note?.md'], true],
+  ])('%s against %j: %s', (name, patterns, expected) => {
+    expect(matchesFilter(name, patterns)).toBe(expected);
   });
 });

@@ -29,3 +29,14 @@ export async function listChoices(
     .map(({ name, path, isDir }) => ({ name, path, isDir }));
   return [...up, ...shown];
 }
+
+/** Whether a file name matches one of a filter's patterns ("*" any run, "?" one character), in any case. */
+export function matchesFilter(name: string, patterns: string[]): boolean {
+  return patterns.some((pattern) => {
+    const source = pattern
+      .replace(/[.+^${}()|[\]\\]/g, '\\$&')
+      .replace(/\*/g, '.*')
+      .replace(/\?/g, '.');
+    return new RegExp(`^${source}$`, 'i').test(name);
+  });
+}

@@ -3,12 +3,17 @@
 // keeps the questions in a store for the dialog component to show.
 import { store } from '../stores/store';
 import { answerDialog, onEvent } from '../bridge/transport';
+import type { FileFilter } from '../bridge/records';
 
 export interface DialogRequest {
   id: number;
   kind: 'save' | 'open' | 'folder' | 'message' | 'input';
   /** Where a file dialog starts browsing. */
   start?: string;
+  /** The file name a save dialog proposes. */
+  name?: string;
+  /** The file types a file dialog offers; the first is shown first. None: every file. */
+  filters?: FileFilter[];
   title: string;
   message?: string;
   buttons?: string[];

@@ -1,24 +1,25 @@
-// The two export buttons: DOCX to a path chosen in a save dialog, the HTML reading page into the download
-// folder; and the converter's status events as notifications. Both know the document's path (its folder
-// holds its images and bibliography), never replace a file, and report what the converter could not
+// The two export buttons: DOCX and the HTML reading page, each to a path chosen in a save dialog; and the
+// converter's status events as notifications. Both know the document's path (its folder holds its images
+// and bibliography), never replace a file without asking, and report what the converter could not
 // resolve.
 import {
   CreateFile,
   DeletePermanently,
-  GetDownloadsDir,
+  FileExists,
   GetImagesDir,
+  GetWorkspace,
   ReadFileBase64,
   SelectFile,
   WriteFile,
 } from '../bindings/filemanager';
 import { ConvertMdToDocx, ConvertMdToHtmlString } from '../bindings/soft';
-import { joinPath, lastSegment } from '../paths';
 import { toastFailure, toastSuccess, toastWarning } from '../stores/toasts';
 import { embedImages, pastedImagesAsPaths } from './embed_images';
 import { buildExportPage, convertedBody } from './export_page';
 import { exportWarnings, successNotice } from './export_warnings';
 import { claimFreePath } from './free_path';
 import { fetchOwnFile, katexStyle } from './katex_style';
+import { DOCX, HTML, savePreset, withExtension, type ExportFormat } from './save_target';
 
 type SetBusy = (busy: boolean) => void;
 
@@ -27,11 +28,6 @@ function hasContent(text: string): boolean {
   if (text.trim() !== '') return true;
   toastWarning('无内容可导出');
   return false;
-}
-
-/** The path as chosen, with ".docx" appended unless it already ends so in any letter case. */
-export function docxPath(path: string): string {
-  return path.toLowerCase().endsWith('.docx') ? path : `${path}.docx`;
 }
 
 const createFile = async (path: string) => CreateFile(path);
@@ -47,6 +43,19 @@ async function intoFreePath<T>(path: string, write: (path: string) => Promise<T>
   }
 }
 
+/** The path the user chose in the save dialog, "" when cancelled. */
+async function chooseTarget(documentPath: string, name: string, format: ExportFormat): Promise<string> {
+  const places = { workspace: GetWorkspace, exists: FileExists };
+  return SelectFile(await savePreset(documentPath, name, format, places));
+}
+
+/** Writes to the chosen path, which the dialog has asked about before replacing; with the extension added
+ *  it is a name the dialog never showed, so it takes the first free one. */
+async function writeChosen<T>(chosen: string, format: ExportFormat, write: (path: string) => Promise<T>) {
+  const wanted = withExtension(chosen, format);
+  return wanted === chosen ? ([chosen, await write(chosen)] as [string, T]) : intoFreePath(wanted, write);
+}
+
 /** The success notice with its warnings' count, and the warnings themselves in the list. */
 function announce(kind: string, notice: string, path: string, warnings: string[]): void {
   toastSuccess(successNotice(notice, warnings));
@@ -54,21 +63,15 @@ function announce(kind: string, notice: string, path: string, warnings: string[]
 }
 
 /** documentPath: the document's absolute path, "" for one without a folder (a cloud note). */
-export async function exportDocx(
-  text: string,
-  _name: string,
-  setEditorBusy: SetBusy,
-  documentPath = '',
-): Promise<void> {
+export async function exportDocx(text: string, name: string, setEditorBusy: SetBusy, documentPath = ''): Promise<void> {
   if (!hasContent(text)) return;
   setEditorBusy(true);
   try {
-    const chosen = await SelectFile();
+    const chosen = await chooseTarget(documentPath, name, DOCX);
     if (!chosen) return;
-    const wanted = docxPath(chosen);
     const source = pastedImagesAsPaths(text, await GetImagesDir());
-    const [path, report] = await intoFreePath(wanted, (p) => ConvertMdToDocx(source, p, documentPath));
-    announce('Docx', path === wanted ? '导出 Docx 成功' : `导出 Docx 成功：${path}`, path, report.warnings);
+    const [path, report] = await writeChosen(chosen, DOCX, (p) => ConvertMdToDocx(source, p, documentPath));
+    announce('Docx', `导出 Docx 成功：${path}`, path, report.warnings);
   } catch (error) {
     toastFailure(error, '导出 Docx 失败');
   } finally {
@@ -92,11 +95,12 @@ export async function exportHtml(text: string, name: string, setEditorBusy: SetB
   if (!hasContent(text)) return;
   setEditorBusy(true);
   try {
+    const chosen = await chooseTarget(documentPath, name, HTML);
+    if (!chosen) return;
     const report = await ConvertMdToHtmlString(text, documentPath);
     const [page, imageWarnings] = await selfContainedPage(report.output, name, documentPath);
-    const wanted = joinPath(await GetDownloadsDir(), `${name || 'export'}.html`);
-    const [path] = await intoFreePath(wanted, (p) => WriteFile(p, page));
-    announce('HTML', `HTML 已导出至 Downloads/${lastSegment(path)}`, path, [...report.warnings, ...imageWarnings]);
+    const [path] = await writeChosen(chosen, HTML, (p) => WriteFile(p, page));
+    announce('HTML', `HTML 已导出至 ${path}`, path, [...report.warnings, ...imageWarnings]);
   } catch (error) {
     toastFailure(error, '导出 HTML 失败');
   } finally {

@@ -1,12 +1,13 @@
 // @vitest-environment jsdom
 // What makes an exported page whole by itself: its images inline, KaTeX's fonts inline and only the needed
-// ones, and a free name for the file.
+// ones; and where it is saved: the save dialog's folder, a free name and the format's extension.
 import katex from 'katex';
 import { describe, expect, it } from 'vitest';
 import { embedImages, imageFile, pastedImagesAsPaths } from './embed_images';
 import { claimFreePath, numberedPath } from './free_path';
 import { katexSheet } from './katex_sheet.mjs';
 import { katexStyle, neededFamilies } from './katex_style';
+import { DOCX, HTML, savePreset, withExtension } from './save_target';
 
 const places = { documentPath: '/w/paper/paper.md', imagesDir: '/w/imgs' };
 
@@ -130,5 +131,54 @@ describe('claimFreePath', () => {
     await expect(
       claimFreePath('/d/r.html', async () => Promise.reject(new Error('permission denied'))),
     ).rejects.toThrow('permission denied');
+  });
+});
+
+describe('the save dialog of an export', () => {
+  const taken = new Set(['/w/paper/paper.html', '/w/paper/paper (1).html', '/w/notes.docx']);
+  const places = (workspace: string) => ({
+    workspace: async () => workspace,
+    exists: async (path: string) => taken.has(path),
+  });
+  const docx = [DOCX.filter];
+  const html = [HTML.filter];
+
+  it.each([
+    [
+      'a document starts in its folder',
+      '/w/paper/paper.md',
+      'paper',
+      DOCX,
+      '/w',
+      { folder: '/w/paper', name: 'paper.docx', filters: docx },
+    ],
+    [
+      'a taken name gives the next free one',
+      '/w/paper/paper.md',
+      'paper',
+      HTML,
+      '/w',
+      { folder: '/w/paper', name: 'paper (2).html', filters: html },
+    ],
+    [
+      'a cloud note starts in the workspace',
+      '',
+      'notes',
+      DOCX,
+      '/w',
+      { folder: '/w', name: 'notes (1).docx', filters: docx },
+    ],
+    ['without a workspace the backend picks', '', '', HTML, '', { folder: '', name: 'export.html', filters: html }],
+  ])('%s', async (_, documentPath, name, format, workspace, preset) => {
+    expect(await savePreset(documentPath, name, format, places(workspace))).toEqual(preset);
+  });
+
+  it.each([
+    ['/d/out', DOCX, '/d/out.docx'],
+    ['/d/out.DOCX', DOCX, '/d/out.DOCX'],
+    ['/d/page.htm', HTML, '/d/page.htm'],
+    ['/d/page.docx', HTML, '/d/page.docx.html'],
+  ])('%s: the chosen path with its extension', (path, format, expected) => {
+    expect(withExtension(path, format)).toBe(expected);
   });
 });
