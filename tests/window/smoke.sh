@@ -2,8 +2,8 @@
 # Smoke test of the real window: starts build/penvara on a private Xvfb screen with a temporary HOME,
 # waits until the page has called the backend, screenshots the screen, checks the picture is not blank,
 # then uses the editor as a person would (open a file, type, save, paste a picture copied in another
-# application, save), closes the window with unsaved text (the question comes; No keeps it), saves and
-# closes the window, and checks that everything it started stops.
+# application, save), closes the window with unsaved text (the question comes; No keeps it, Yes ends the
+# program), and stops everything it started.
 #   tests/window/smoke.sh
 # PENVARA_BIN picks the program; the screenshot is kept in PENVARA_WINDOW_SHOTS (default: a new
 # temporary folder, printed).
@@ -169,8 +169,7 @@ else
 fi
 import -window root "$shots/editor.png" 2>/dev/null
 
-# Closing with unsaved text asks; No (the default) keeps the window. (Yes, which has no key of its own,
-# is pressed through the accessibility tree in dialogs.sh.)
+# Closing with unsaved text asks; No (the default) keeps the window, Yes ends the program.
 xdotool type --delay 30 ' unsaved'
 within 5 control_has_class '^关闭$' button modified || fail "the tab shows the unsaved text"
 asked() { [[ "$(window_ids | wc -l)" -ge 2 ]]; }
@@ -182,10 +181,7 @@ if within 5 asked; then
   one_window() { [[ "$(window_ids | wc -l)" -eq 1 ]]; }
   if within 5 one_window && alive "$app_pid"; then
     pass "No keeps the window"
-    # Saved, the window closes without asking: the orderly way out, as Yes would be.
-    click_control '10751/' textbox
-    xdotool key ctrl+s
-    within 10 file_has "$workspace/welcome.md" ' unsaved' && ending="closing the saved window"
+    ending="Yes to the question"
   else
     fail "No keeps the window"
   fi
@@ -193,11 +189,12 @@ else
   fail "closing with unsaved text asks"
 fi
 
-# Stopping: the program and the web processes it started must all end, by closing the window once its
-# text is saved, else by TERM.
+# Stopping: the program and the web processes it started must all end, by Yes to the close question
+# when it came, else by TERM.
 family="$app_pid $(descendants "$app_pid" | tr '\n' ' ')"
-if [[ "$ending" == "closing the saved window" ]]; then
+if [[ "$ending" == "Yes to the question" ]]; then
   python3 "$root/tests/window/close_window.py" "$wid"
+  within 5 asked && xdotool key alt+y
 else
   kill -TERM "$app_pid" 2>/dev/null
 fi

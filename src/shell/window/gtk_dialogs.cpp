@@ -25,6 +25,21 @@ void ApplyPreset(GtkFileChooser* chooser, const FileDialogPreset& preset, bool s
     }
 }
 
+// The answers' keys, as GTK's own labels give them ("_Yes"): our labels carry no mnemonic, which would show
+// as "是(Y)". Alt is not needed, as in other desktop questions.
+gboolean AnswerByKey(GtkWidget* dialog, GdkEventKey* event, gpointer buttons) {
+    static const std::map<guint, std::string> keys{{GDK_KEY_y, "Yes"}, {GDK_KEY_n, "No"}};
+    const auto key = keys.find(gdk_keyval_to_lower(event->keyval));
+    if (key == keys.end()) return FALSE;
+    const auto& answers = *static_cast<const std::vector<std::string>*>(buttons);
+    for (size_t i = 0; i < answers.size(); ++i) {
+        if (answers[i] != key->second) continue;
+        gtk_dialog_response(GTK_DIALOG(dialog), static_cast<gint>(i));
+        return TRUE;
+    }
+    return FALSE;
+}
+
 // Asked in our own words rather than GTK's, which follow the desktop's language.
 GtkFileChooserConfirmation ConfirmReplace(GtkFileChooser* chooser, gpointer) {
     char* name = gtk_file_chooser_get_current_name(chooser);
@@ -77,6 +92,7 @@ Result<std::string> ShowMessageDialog(GtkWindow* parent, const MessageDialogOpti
     for (size_t i = 0; i < buttons.size(); ++i)
         gtk_dialog_add_button(GTK_DIALOG(dialog), ButtonLabel(buttons[i]).c_str(), static_cast<gint>(i));
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), 0);
+    g_signal_connect(dialog, "key-press-event", G_CALLBACK(AnswerByKey), &buttons);
     gint response = gtk_dialog_run(GTK_DIALOG(dialog));
     gtk_widget_destroy(dialog);
     // Closing the dialog without a button counts as the last (the declining) answer.

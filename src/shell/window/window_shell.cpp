@@ -2,9 +2,11 @@
 // under the custom scheme penvara://app/ (a stable origin, so its storage persists across runs), calls
 // arrive through a script message handler with reply, and events are delivered by evaluating a small
 // dispatch call in the page. The view shows nothing but that page (page_rules.hpp).
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <csignal>
 #include <thread>
 
 #include "platform/paths.hpp"
@@ -272,6 +274,16 @@ Error RunWindow(const WindowOptions& options, bridge::Dispatcher& dispatcher, co
     gtk_window_set_default_size(GTK_WINDOW(window), options.width, options.height);
     PaintWindow(window, options);
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+    // TERM (a logout, a service manager) and INT end the main loop, so the shut-down hook still runs and
+    // stops what the program started, as closing the window does.
+    for (int signal : {SIGTERM, SIGINT})
+        g_unix_signal_add(
+            signal,
+            [](gpointer) -> gboolean {
+                gtk_main_quit();
+                return G_SOURCE_REMOVE;
+            },
+            nullptr);
 
     WebKitWebContext* context = MakeWebContext();
     PageBridge bridge{&dispatcher, nullptr};
