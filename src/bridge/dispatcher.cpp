@@ -18,11 +18,11 @@ bool TraceCalls() {
     return on;
 }
 
-std::string OutcomeReply(const CallOutcome& outcome) {
-    Json reply = Json::object();
-    if (outcome.error.empty()) reply["result"] = outcome.value;
-    else reply["error"] = outcome.error;
-    return reply.dump(-1, ' ', false, Json::error_handler_t::replace);
+std::string ReplyText(const CallReply& reply) {
+    Json wire = Json::object();
+    if (reply.error.empty()) wire["result"] = reply.value;
+    else wire["error"] = reply.error;
+    return wire.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 struct Call {
@@ -51,7 +51,7 @@ Dispatcher::Dispatcher(const Registry& registry) : registry_(registry), gate_(ga
 
 void Dispatcher::OpenGate() { gateOpen_.set_value(); }
 
-std::string Dispatcher::ErrorReply(const std::string& text) { return OutcomeReply({nullptr, text}); }
+std::string Dispatcher::ErrorReply(const std::string& text) { return ReplyText({nullptr, text}); }
 
 void Dispatcher::Dispatch(std::string request, ReplyFn reply) {
     auto call = ParseCall(std::move(request));
@@ -62,7 +62,7 @@ void Dispatcher::Dispatch(std::string request, ReplyFn reply) {
         auto started = std::chrono::steady_clock::now();
         std::string text;
         try {
-            text = OutcomeReply(registry_.Call(name, std::move(args)));
+            text = ReplyText(registry_.Call(name, std::move(args)));
         } catch (const std::exception& e) {
             text = ErrorReply(name + " failed: " + e.what());
         }
