@@ -17,11 +17,11 @@ bool TraceCalls() {
     return on;
 }
 
-std::string OutcomeReply(const CallOutcome& outcome) {
-    Json reply = Json::object();
-    if (outcome.error.empty()) reply["result"] = outcome.value;
-    else reply["error"] = outcome.error;
-    return reply.dump(-1, ' ', false, Json::error_handler_t::replace);
+std::string ReplyText(const CallReply& reply) {
+    Json wire = Json::object();
+    if (reply.error.empty()) wire["result"] = reply.value;
+    else wire["error"] = reply.error;
+    return wire.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 struct Call {
@@ -58,7 +58,7 @@ void Dispatcher::OpenGate() {
     std::call_once(gateOnce_, [this] { gateOpen_.set_value(); });
 }
 
-std::string Dispatcher::ErrorReply(const std::string& text) { return OutcomeReply({nullptr, text}); }
+std::string Dispatcher::ErrorReply(const std::string& text) { return ReplyText({nullptr, text}); }
 
 void Dispatcher::Dispatch(std::string request, ReplyFn reply) {
     auto call = ParseCall(std::move(request));
@@ -70,7 +70,7 @@ void Dispatcher::Dispatch(std::string request, ReplyFn reply) {
         auto started = std::chrono::steady_clock::now();
         std::string text;
         try {
-            text = OutcomeReply(registry_.Call(name, std::move(args)));
+            text = ReplyText(registry_.Call(name, std::move(args)));
         } catch (const std::exception& e) {
             text = ErrorReply(name + " failed: " + e.what());
         }

@@ -10,7 +10,7 @@ void Registry::Add(MethodInfo info, Invoker invoker) {
     methods_.push_back(std::move(info));
 }
 
-CallOutcome Registry::Call(const std::string& fullName, Json args) const {
+CallReply Registry::Call(const std::string& fullName, Json args) const {
     auto it = invokers_.find(fullName);
     if (it == invokers_.end()) return {nullptr, "unknown method: " + fullName};
     return it->second(args);

@@ -14,7 +14,8 @@
 
 namespace penvara::bridge {
 
-struct CallOutcome {
+// What a bound method answered: its value as JSON, or its error text.
+struct CallReply {
     Json value;         // the result; null for a method that returns only an error
     std::string error;  // non-empty: the call failed with exactly this text and `value` is dropped
 };
@@ -26,13 +27,13 @@ struct MethodInfo {
     std::string resultType;
 };
 
-using Invoker = std::function<CallOutcome(Json& args)>;  // may move out of the arguments
+using Invoker = std::function<CallReply(Json& args)>;  // may move out of the arguments
 
 namespace detail {
 
 template <class R>
 struct ResultShape {  // a plain value
-    static CallOutcome outcome(R&& r) { return {Convert<R>::write(r), ""}; }
+    static CallReply reply(R&& r) { return {Convert<R>::write(r), ""}; }
     static std::string ts() { return Convert<R>::ts(); }
 };
 template <>
@@ -41,12 +42,12 @@ struct ResultShape<void> {
 };
 template <>
 struct ResultShape<Error> {
-    static CallOutcome outcome(Error&& e) { return {nullptr, std::move(e.text)}; }
+    static CallReply reply(Error&& e) { return {nullptr, std::move(e.text)}; }
     static std::string ts() { return "void"; }
 };
 template <class T>
 struct ResultShape<Result<T>> {
-    static CallOutcome outcome(Result<T>&& r) {
+    static CallReply reply(Result<T>&& r) {
         if (!r.error.ok()) return {nullptr, std::move(r.error.text)};  // the value never reaches the page
         return {Convert<T>::write(r.value), ""};
     }
@@ -75,7 +76,7 @@ public:
         using Args = std::tuple<std::decay_t<A>...>;
         MethodInfo info{
             fullName, std::move(paramNames), {Convert<std::decay_t<A>>::ts()...}, detail::ResultShape<R>::ts()};
-        Add(std::move(info), [fullName, &obj, method](Json& args) -> CallOutcome {
+        Add(std::move(info), [fullName, &obj, method](Json& args) -> CallReply {
             constexpr size_t n = sizeof...(A);
             if (!args.is_array() || args.size() != n)
                 return {nullptr, fullName + " takes " + std::to_string(n) + " argument" + (n == 1 ? "" : "s") +
@@ -87,7 +88,7 @@ public:
                 std::apply([&](auto&... v) { (obj.*method)(std::move(v)...); }, values);
                 return {nullptr, ""};
             } else {
-                return detail::ResultShape<R>::outcome(
+                return detail::ResultShape<R>::reply(
                     std::apply([&](auto&... v) { return (obj.*method)(std::move(v)...); }, values));
             }
         });
@@ -95,7 +96,7 @@ public:
 
     void Add(MethodInfo info, Invoker invoker);
     // Runs the named method; an unknown name fails without running anything.
-    CallOutcome Call(const std::string& fullName, Json args) const;
+    CallReply Call(const std::string& fullName, Json args) const;
     const std::vector<MethodInfo>& Methods() const { return methods_; }
 
 private:

@@ -258,7 +258,7 @@ std::string CheckVersion(const Json& doc) {
 
 }  // namespace
 
-Outcome Run(const std::string& inputJson, std::ostream& warnings, Tree tree) {
+FilterResult Run(const std::string& inputJson, std::ostream& warnings, Tree tree) {
     // Every pass over the document (metadata included), copying and writing it recurse once per level, so
     // the depth is bounded while reading, before a deep value exists.
     auto read = penvara::ReadJson<Json>(inputJson);

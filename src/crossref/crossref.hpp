@@ -5,7 +5,8 @@
 
 namespace crossref {
 
-struct Outcome {
+// The filtered document, or why it was refused.
+struct FilterResult {
     std::string output;  // the changed document as JSON
     std::string error;   // non-empty: the document was refused for this reason
 };
@@ -15,6 +16,6 @@ struct Outcome {
 enum class Tree { Free, LeaveToExit };
 
 // Warnings (unknown labels) go to `warnings`.
-Outcome Run(const std::string& inputJson, std::ostream& warnings, Tree tree = Tree::Free);
+FilterResult Run(const std::string& inputJson, std::ostream& warnings, Tree tree = Tree::Free);
 
 }  // namespace crossref

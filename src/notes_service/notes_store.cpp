@@ -202,8 +202,8 @@ std::vector<NoteEntry> NotesStore::List(std::int64_t userId) {
     return entries;
 }
 
-Outcome<std::int64_t> NotesStore::Create(std::int64_t userId, std::string_view title, std::string_view type,
-                                         std::optional<std::int64_t> parentId, std::string_view nowIso) {
+StoreAnswer<std::int64_t> NotesStore::Create(std::int64_t userId, std::string_view title, std::string_view type,
+                                             std::optional<std::int64_t> parentId, std::string_view nowIso) {
     auto c = writers_->Take();
     Transaction tx(*c);
     LockUser(*c, userId);
@@ -218,15 +218,15 @@ Outcome<std::int64_t> NotesStore::Create(std::int64_t userId, std::string_view t
     return {added.at(0).Int(0), {}};
 }
 
-Outcome<NoteText> NotesStore::Content(std::int64_t userId, std::int64_t id) {
+StoreAnswer<NoteText> NotesStore::Content(std::int64_t userId, std::int64_t id) {
     auto c = readers_->Take();
     Rows rows = c->Run("SELECT content, revision FROM notes WHERE id = ? AND user_id = ?", {id, userId});
     if (rows.empty()) return {{}, NotFound()};
     return {{rows[0].Text(0), rows[0].Int(1)}, {}};
 }
 
-Outcome<std::int64_t> NotesStore::Save(std::int64_t userId, std::int64_t id, std::int64_t baseRevision,
-                                       std::string_view title, std::string_view content, std::string_view nowIso) {
+StoreAnswer<std::int64_t> NotesStore::Save(std::int64_t userId, std::int64_t id, std::int64_t baseRevision,
+                                           std::string_view title, std::string_view content, std::string_view nowIso) {
     auto c = writers_->Take();
     Transaction tx(*c);
     LockUser(*c, userId);

@@ -39,8 +39,9 @@ struct Refusal {
     bool ok() const { return status == 0; }
 };
 
+// What the store answers a request: the value, or the refusal to answer the request with.
 template <class T>
-struct Outcome {
+struct StoreAnswer {
     T value{};
     Refusal refusal;
 };
@@ -108,11 +109,11 @@ public:
     // Notes and folders of one user; `nowIso` is the time stamp a change records. Each save of a note's
     // text makes a new revision; a save based on an older one is refused with 409 (value: the current).
     std::vector<NoteEntry> List(std::int64_t userId);
-    Outcome<std::int64_t> Create(std::int64_t userId, std::string_view title, std::string_view type,
-                                 std::optional<std::int64_t> parentId, std::string_view nowIso);
-    Outcome<NoteText> Content(std::int64_t userId, std::int64_t id);
-    Outcome<std::int64_t> Save(std::int64_t userId, std::int64_t id, std::int64_t baseRevision, std::string_view title,
-                               std::string_view content, std::string_view nowIso);
+    StoreAnswer<std::int64_t> Create(std::int64_t userId, std::string_view title, std::string_view type,
+                                     std::optional<std::int64_t> parentId, std::string_view nowIso);
+    StoreAnswer<NoteText> Content(std::int64_t userId, std::int64_t id);
+    StoreAnswer<std::int64_t> Save(std::int64_t userId, std::int64_t id, std::int64_t baseRevision,
+                                   std::string_view title, std::string_view content, std::string_view nowIso);
     Refusal Rename(std::int64_t userId, std::int64_t id, std::string_view title, std::string_view nowIso);
     Refusal Remove(std::int64_t userId, std::int64_t id);
     Refusal Move(std::int64_t userId, std::int64_t id, std::optional<std::int64_t> parentId);

@@ -101,8 +101,10 @@ Result<Child> Spawn(const std::string& program, const std::vector<std::string>& 
 
     int outPipe[2] = {-1, -1};
     int errPipe[2] = {-1, -1};
-    if (pipe2(outPipe, O_CLOEXEC) != 0) return Result<Child>::failure("pipe: " + SystemErrorText(errno));
-    if (!options.mergeOutput && !options.discardStderr && pipe2(errPipe, O_CLOEXEC) != 0) {
+    const bool discardStderr = options.discardStderr || options.discardOutput;
+    if (!options.discardOutput && pipe2(outPipe, O_CLOEXEC) != 0)
+        return Result<Child>::failure("pipe: " + SystemErrorText(errno));
+    if (!options.mergeOutput && !discardStderr && pipe2(errPipe, O_CLOEXEC) != 0) {
         int err = errno;
         close(outPipe[0]);
         close(outPipe[1]);
@@ -112,8 +114,9 @@ Result<Child> Spawn(const std::string& program, const std::vector<std::string>& 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
-    if (options.discardStderr) posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    if (options.discardOutput) posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    else posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
+    if (discardStderr) posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     else posix_spawn_file_actions_adddup2(&actions, options.mergeOutput ? outPipe[1] : errPipe[1], STDERR_FILENO);
     if (!options.workDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, options.workDir.c_str());
     posix_spawnattr_t attr;
@@ -131,10 +134,10 @@ Result<Child> Spawn(const std::string& program, const std::vector<std::string>& 
     int rc = posix_spawn(&pid, resolved.value.c_str(), &actions, &attr, argv.data(), env.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
-    close(outPipe[1]);
+    if (outPipe[1] >= 0) close(outPipe[1]);
     if (errPipe[1] >= 0) close(errPipe[1]);
     if (rc != 0) {
-        close(outPipe[0]);
+        if (outPipe[0] >= 0) close(outPipe[0]);
         if (errPipe[0] >= 0) close(errPipe[0]);
         return Result<Child>::failure("fork/exec " + resolved.value + ": " + SystemErrorText(rc));
     }

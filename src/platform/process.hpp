@@ -30,13 +30,14 @@ CapturedRun RunCaptured(const std::string& program, const std::vector<std::strin
 struct SpawnOptions {
     bool mergeOutput = false;           // standard error goes to the standard output pipe
     bool discardStderr = false;         // standard error goes to /dev/null (no pipe for it)
+    bool discardOutput = false;         // both output streams go to /dev/null (no pipes at all)
     bool ownProcessGroup = false;       // the child leads a new process group, so the whole tree can be ended
     std::vector<std::string> unsetEnv;  // environment variables the child does not inherit
     std::string workDir;                // the folder it starts in; "" keeps this program's own
     std::string pathValue;              // when set, PATH in its environment
 };
 
-// A started child: its id and the read ends of its output pipes (-1 when merged).
+// A started child: its id and the read ends of its output pipes (-1 when merged or discarded).
 struct Child {
     pid_t pid = -1;
     int out = -1;

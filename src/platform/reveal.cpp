@@ -1,9 +1,5 @@
 #include "platform/reveal.hpp"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <future>
 #include <memory>
@@ -48,19 +44,13 @@ constexpr auto kHandlerVerdict = std::chrono::seconds(3);
 
 // Starts the program; its failure when it ends within the verdict time, else nothing.
 Error StartAndAwaitVerdict(const std::string& program, const std::string& arg) {
-    auto resolved = LookPath(program);
-    if (!resolved.ok()) return resolved.error;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(arg.c_str()), nullptr};
-    pid_t pid = 0;
-    int rc = posix_spawn(&pid, resolved.value.c_str(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return "fork/exec " + resolved.value + ": " + SystemErrorText(rc);
+    SpawnOptions options;
+    options.discardOutput = true;
+    auto child = Spawn(program, {arg}, options);
+    if (!child.ok()) return child.error;
     auto outcome = std::make_shared<std::promise<Error>>();
     auto verdict = outcome->get_future();
-    std::thread([pid, outcome] { outcome->set_value(WaitExit(pid)); }).detach();
+    std::thread([pid = child.value.pid, outcome] { outcome->set_value(WaitExit(pid)); }).detach();
     if (verdict.wait_for(kHandlerVerdict) != std::future_status::ready) return {};
     Error ended = verdict.get();
     return ended ? Error(program + ": " + ended.text) : Error();

@@ -12,14 +12,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/http_client.hpp"
 #include "platform/process.hpp"
 #include "platform/socket_owner.hpp"
-#include "python/server_http.hpp"
 
 namespace penvara {
 namespace {
 
 using namespace std::chrono_literals;
+
+constexpr std::int64_t kMaxWelcomeBytes = 64 << 10;
 
 bool ConnectWithin(const sockaddr* addr, socklen_t len, int family, std::chrono::milliseconds limit) {
     int fd = socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
@@ -70,9 +72,11 @@ bool isPortListening(std::int64_t port) { return port > 0 && port < 65536 && Con
 
 bool isP2TReady(std::int64_t port) {
     if (!isPortListening(port)) return false;
-    auto reply = HttpGet("http://127.0.0.1:" + std::to_string(port), 800ms);
-    if (!reply.ok() || reply.value.status < 200 || reply.value.status > 299) return false;
-    auto doc = nlohmann::json::parse(reply.value.body, nullptr, false);
+    // A reply outside 200-299 fails the request.
+    auto reply = platform::HttpGet("http://127.0.0.1:" + std::to_string(port),
+                                   {.maxBytes = kMaxWelcomeBytes, .total = 800ms, .loopbackOnly = true});
+    if (!reply.ok()) return false;
+    auto doc = nlohmann::json::parse(reply.value, nullptr, false);
     if (!doc.is_object()) return false;
     auto message = doc.find("message");
     return message != doc.end() && message->is_string() && *message == "Welcome to Pix2Text Server!";

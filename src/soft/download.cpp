@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "platform/files.hpp"
-#include "platform/http_get.hpp"
+#include "platform/http_client.hpp"
 #include "platform/private_temp.hpp"
 
 namespace penvara::soft {

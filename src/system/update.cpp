@@ -14,7 +14,7 @@
 #include "build_info/build_config.hpp"
 #include "common/json_reader.hpp"
 #include "platform/files.hpp"
-#include "platform/http_get.hpp"
+#include "platform/http_client.hpp"
 #include "platform/private_temp.hpp"
 #include "platform/process.hpp"
 #include "platform/sha256.hpp"

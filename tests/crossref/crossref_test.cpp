@@ -26,10 +26,10 @@ struct Filtered {
 // pandoc would refuse fails here too.
 Filtered FilterFixture(const std::string& name) {
     std::ostringstream warnings;
-    auto outcome = crossref::Run(ReadText(kFixtures + "/" + name), warnings);
-    EXPECT_EQ(outcome.error, "");
+    auto filtered = crossref::Run(ReadText(kFixtures + "/" + name), warnings);
+    EXPECT_EQ(filtered.error, "");
     TempDir dir;
-    WriteText(dir / "out.json", outcome.output);
+    WriteText(dir / "out.json", filtered.output);
     auto md =
         penvara::platform::RunCaptured("pandoc", {"-f", "json", "-t", "markdown", "--wrap=none", dir / "out.json"});
     EXPECT_TRUE(md.ok()) << md.error.text << md.output;
