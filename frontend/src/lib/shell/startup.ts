@@ -60,8 +60,6 @@ export async function startPage(): Promise<void> {
     // nothing to open
   }
   await cloudLogin;
-  // Whoever drives the page (the end-to-end tests) waits for this rather than for a guessed time.
-  document.documentElement.dataset.started = '';
 }
 
 /** Asks the backend now; the answer, or its failure, is taken later. */
