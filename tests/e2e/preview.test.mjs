@@ -266,6 +266,8 @@ describe("scroll synchronisation", () => {
         await until(async () => (await apart()) === "").catch(() => {}); // the assertion below says where each stands
         await together("the preview follows the text");
 
+        // A move just made holds the panes for a moment, so the preview's own scroll is not read as its echo.
+        await page.locator(".cm-scroller:not([data-following])").waitFor();
         await preview(page).evaluate((e) => (e.scrollTop = e.scrollHeight));
         await until(async () => (await ratio(".cm-scroller")) > 0.95).catch(() => {});
         assert.ok((await ratio(".cm-scroller")) > 0.95, "the text follows the preview to its end");

@@ -101,11 +101,16 @@ function previewToEditor(preview: BlockPane, editor: LinePane): void {
 export function attachScrollSync(editor: LinePane, preview: () => BlockPane | null): () => void {
   let locked = false;
 
+  // The editor's scroller carries data-following while the lock holds, for whoever drives the page.
   const follow = (move: () => void) => {
     locked = true;
+    editor.scroller.dataset.following = '';
     requestAnimationFrame(() => {
       move();
-      setTimeout(() => (locked = false), LOCK_MS);
+      setTimeout(() => {
+        locked = false;
+        delete editor.scroller.dataset.following;
+      }, LOCK_MS);
     });
   };
 
