@@ -205,14 +205,14 @@ for _ in $(seq $((stop_limit * 10))); do
   [[ -z "$lingering" ]] && break
   sleep 0.1
 done
-wait "$app_pid" 2>/dev/null
 if [[ -z "$lingering" ]]; then
   pass "$ending ended the program and its web processes ($(echo $family | wc -w) processes)"
-  app_pid=""
 else
   fail "$ending ended the program and its web processes (still running:$lingering)"
   for pid in $lingering; do kill -KILL "$pid" 2>/dev/null; done
 fi
+wait "$app_pid" 2>/dev/null
+app_pid=""
 
 # The shut-down hook stopped the recognition service it took over and forgot it.
 if [[ ! -e "$home/.tolvex/p2t_state.json" ]] && within 10 bash -c "! kill -0 $standin_pid 2>/dev/null"; then

@@ -1,5 +1,7 @@
 #include "shell/window/close_guard.hpp"
 
+#include "shell/window/gtk_dialogs.hpp"
+
 namespace penvara::shell {
 namespace {
 
@@ -23,6 +25,7 @@ bool UserConfirms(GtkWindow* window) {
     gtk_dialog_add_buttons(GTK_DIALOG(dialog), "否", GTK_RESPONSE_NO, "是", GTK_RESPONSE_YES, nullptr);
     gtk_window_set_title(GTK_WINDOW(dialog), "Penvara");
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_NO);
+    AnswerByKeys(GTK_DIALOG(dialog), GTK_RESPONSE_YES, GTK_RESPONSE_NO);
     gint response = gtk_dialog_run(GTK_DIALOG(dialog));
     gtk_widget_destroy(dialog);
     return response == GTK_RESPONSE_YES;

@@ -1,5 +1,6 @@
 #include "shell/window/gtk_dialogs.hpp"
 
+#include <algorithm>
 #include <map>
 
 namespace penvara::shell {
@@ -25,21 +26,6 @@ void ApplyPreset(GtkFileChooser* chooser, const FileDialogPreset& preset, bool s
     }
 }
 
-// The answers' keys, as GTK's own labels give them ("_Yes"): our labels carry no mnemonic, which would show
-// as "是(Y)". Alt is not needed, as in other desktop questions.
-gboolean AnswerByKey(GtkWidget* dialog, GdkEventKey* event, gpointer buttons) {
-    static const std::map<guint, std::string> keys{{GDK_KEY_y, "Yes"}, {GDK_KEY_n, "No"}};
-    const auto key = keys.find(gdk_keyval_to_lower(event->keyval));
-    if (key == keys.end()) return FALSE;
-    const auto& answers = *static_cast<const std::vector<std::string>*>(buttons);
-    for (size_t i = 0; i < answers.size(); ++i) {
-        if (answers[i] != key->second) continue;
-        gtk_dialog_response(GTK_DIALOG(dialog), static_cast<gint>(i));
-        return TRUE;
-    }
-    return FALSE;
-}
-
 // Asked in our own words rather than GTK's, which follow the desktop's language.
 GtkFileChooserConfirmation ConfirmReplace(GtkFileChooser* chooser, gpointer) {
     char* name = gtk_file_chooser_get_current_name(chooser);
@@ -50,7 +36,27 @@ GtkFileChooserConfirmation ConfirmReplace(GtkFileChooser* chooser, gpointer) {
                                                 : GTK_FILE_CHOOSER_CONFIRMATION_SELECT_AGAIN;
 }
 
+struct KeyAnswers {
+    gint yes;
+    gint no;
+};
+
+gboolean OnAnswerKey(GtkWidget* dialog, GdkEventKey* event, gpointer data) {
+    const auto* answers = static_cast<const KeyAnswers*>(data);
+    const guint key = gdk_keyval_to_lower(event->keyval);
+    const gint response = key == GDK_KEY_y ? answers->yes : key == GDK_KEY_n ? answers->no : GTK_RESPONSE_NONE;
+    if (response == GTK_RESPONSE_NONE) return FALSE;
+    gtk_dialog_response(GTK_DIALOG(dialog), response);
+    return TRUE;
+}
+
 }  // namespace
+
+void AnswerByKeys(GtkDialog* dialog, gint yes, gint no) {
+    g_signal_connect_data(
+        dialog, "key-press-event", G_CALLBACK(OnAnswerKey), new KeyAnswers{yes, no},
+        [](gpointer data, GClosure*) { delete static_cast<KeyAnswers*>(data); }, GConnectFlags{});
+}
 
 Result<std::string> ShowFileDialog(GtkWindow* parent, const FileDialogOptions& options) {
     GtkFileChooserAction action = options.kind == FileDialogKind::Save   ? GTK_FILE_CHOOSER_ACTION_SAVE
@@ -92,7 +98,11 @@ Result<std::string> ShowMessageDialog(GtkWindow* parent, const MessageDialogOpti
     for (size_t i = 0; i < buttons.size(); ++i)
         gtk_dialog_add_button(GTK_DIALOG(dialog), ButtonLabel(buttons[i]).c_str(), static_cast<gint>(i));
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), 0);
-    g_signal_connect(dialog, "key-press-event", G_CALLBACK(AnswerByKey), &buttons);
+    const auto indexOf = [&buttons](const char* answer) {
+        const auto at = std::find(buttons.begin(), buttons.end(), answer);
+        return at == buttons.end() ? GTK_RESPONSE_NONE : static_cast<gint>(at - buttons.begin());
+    };
+    AnswerByKeys(GTK_DIALOG(dialog), indexOf("Yes"), indexOf("No"));
     gint response = gtk_dialog_run(GTK_DIALOG(dialog));
     gtk_widget_destroy(dialog);
     // Closing the dialog without a button counts as the last (the declining) answer.
