@@ -253,11 +253,15 @@ describe("scroll synchronisation", () => {
               document.querySelector('[data-testid="preview"]'),
               document.querySelectorAll(".preview-content > *"),
             );
+            // The editor draws the lines of a new view a frame after the scroll.
+            if (!text || !block) return null;
             return [text.textContent, Number(block.dataset.sourceLine), Number(block.dataset.sourceEnd)];
           });
         // "" when the text's first line in view lies in the preview's top block, else where each stands.
         const apart = async () => {
-          const [text, start, end] = await tops();
+          const found = await tops();
+          if (found === null) return "the text or the preview shows nothing at its top yet";
+          const [text, start, end] = found;
           const line = LONG_DOC.split("\n").indexOf(text);
           return line >= start && line <= end ? "" : `text at line ${line}, preview at lines ${start}-${end}`;
         };

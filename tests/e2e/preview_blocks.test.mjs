@@ -119,7 +119,9 @@ describe("the preview block by block", () => {
         // The heading under the image at the top of the text: the preview shows it at its top too.
         await bringToTop(page, EDITOR, line("## After the image"));
         await waitAtTop(page, PREVIEW, HEADING);
-        // And back: a paragraph at the top of the preview brings its line to the top of the text.
+        // And back: a paragraph at the top of the preview brings its line to the top of the text, once the
+        // text's lead has ended (until then the preview's scrolls are taken for echoes).
+        await page.locator(".cm-scroller:not([data-following])").waitFor();
         await bringToTop(page, PREVIEW, TAIL);
         await waitAtTop(page, EDITOR, line("tail 10"));
         assertClean(page);

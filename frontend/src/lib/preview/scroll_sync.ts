@@ -99,35 +99,50 @@ function previewToEditor(preview: BlockPane, editor: LinePane): void {
  * off). Returns the function that detaches both listeners.
  */
 export function attachScrollSync(editor: LinePane, preview: () => BlockPane | null): () => void {
-  let locked = false;
+  // The pane being moved by the user. Until the lock ends, the other pane's scroll events are the echoes
+  // of our own moves and are ignored, while the leader's own keep being followed: the last of a quick run
+  // of moves must not be lost, or the panes stay apart.
+  let leader: 'editor' | 'preview' | null = null;
+  let moving = false;
+  let release: ReturnType<typeof setTimeout> | undefined;
+
+  const move = () => {
+    const pane = preview();
+    if (pane && leader === 'editor') editorToPreview(editor, pane);
+    else if (pane && leader === 'preview') previewToEditor(pane, editor);
+  };
 
   // The editor's scroller carries data-following while the lock holds, for whoever drives the page.
-  const follow = (move: () => void) => {
-    locked = true;
+  const follow = (side: 'editor' | 'preview') => {
+    leader = side;
     editor.scroller.dataset.following = '';
+    clearTimeout(release);
+    if (moving) return; // one move a frame, made from the positions of that frame
+    moving = true;
     requestAnimationFrame(() => {
+      moving = false;
       move();
-      setTimeout(() => {
-        locked = false;
+      release = setTimeout(() => {
+        leader = null;
         delete editor.scroller.dataset.following;
       }, LOCK_MS);
     });
   };
 
   const onEditorScroll = () => {
-    const target = preview();
-    if (!locked && !held() && target) follow(() => editorToPreview(editor, target));
+    if (leader !== 'preview' && !held() && preview()) follow('editor');
   };
   // Scroll events do not bubble, but they pass the document while capturing; listening there finds the
   // preview whenever it is shown, without following it being mounted and unmounted.
   const onAnyScroll = (event: Event) => {
     const source = preview();
-    if (!locked && !held() && source && event.target === source.scroller) follow(() => previewToEditor(source, editor));
+    if (leader !== 'editor' && !held() && source && event.target === source.scroller) follow('preview');
   };
 
   editor.scroller.addEventListener('scroll', onEditorScroll, { passive: true });
   document.addEventListener('scroll', onAnyScroll, { passive: true, capture: true });
   return () => {
+    clearTimeout(release);
     editor.scroller.removeEventListener('scroll', onEditorScroll);
     document.removeEventListener('scroll', onAnyScroll, { capture: true });
   };
