@@ -50,13 +50,35 @@ function mainThreadFrom(trace) {
   };
 }
 
+/**
+ * Resolves once the preview has shown `renders` renders. An observer in the page waits for the attribute:
+ * polling a locator would query a page of some 400k elements again and again, and its work would be
+ * counted in the trace as the page's.
+ */
+async function rendersShown(page, renders) {
+  await page.waitForFunction(() => document.querySelector('[data-testid="preview"]'), null, { timeout: 600_000 });
+  await page.evaluate(
+    (n) =>
+      new Promise((resolve) => {
+        const preview = document.querySelector('[data-testid="preview"]');
+        const check = () => {
+          if (preview.dataset.renderCount !== String(n)) return;
+          watcher.disconnect();
+          resolve();
+        };
+        const watcher = new MutationObserver(check);
+        watcher.observe(preview, { attributes: true, attributeFilter: ["data-render-count"] });
+        check();
+      }),
+    renders,
+  );
+}
+
 /** Runs `act` under a trace and waits until the preview has shown `renders` renders. */
 async function traced(browser, page, renders, act) {
   await browser.startTracing(page, TRACE);
   await act();
-  await page
-    .locator(`[data-testid="preview"][data-render-count="${renders}"]`)
-    .waitFor({ state: "attached", timeout: 600_000 });
+  await rendersShown(page, renders);
   return mainThreadFrom(await browser.stopTracing());
 }
 

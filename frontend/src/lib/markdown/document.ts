@@ -5,7 +5,7 @@
 // and tables their ": caption {#tbl:id}" paragraphs, which the parser leaves as text.
 import type { Token, Tokens, TokensList } from 'marked';
 import type { CiteToken, MathToken } from './syntax';
-import { lexMarkdown } from './syntax';
+import { relex, type Lexed } from './relex';
 import { readFrontMatter, type FrontMatter } from './front_matter';
 import { htmlHeadings } from './html_headings';
 
@@ -126,6 +126,52 @@ function children(token: Token): Token[][] {
   return t.tokens ? [t.tokens] : [];
 }
 
+/** A token the document pass numbers or reads, or whose target the preview reads, where it stands. */
+export interface Numbered {
+  token: Token;
+  /** Its line, counted from the first line of the top-level block holding it. */
+  line: number;
+  list: Token[];
+  index: number;
+}
+
+const NUMBERED = new Set(['heading', 'html', 'image', 'link', 'table', 'blockMath', 'inlineMath', 'cite']);
+
+function collect(list: Token[], line: number, found: Numbered[]): void {
+  absorbTableCaptions(list);
+  absorbImageAttributes(list);
+  for (const [index, token] of list.entries()) {
+    if (NUMBERED.has(token.type)) found.push({ token, line, list, index });
+    for (const inner of children(token)) collect(inner, line, found);
+    line += newlines(token.raw);
+  }
+}
+
+/** What the pass reads of a top-level block. */
+interface BlockReading {
+  numbered: Numbered[];
+  lines: number;
+}
+
+// A block kept from the last reading keeps what was read of it: the pass then touches only what it
+// numbers, not every token or line of a long document.
+const blockReadings = new WeakMap<Token, BlockReading>();
+
+function readBlock(block: Token): BlockReading {
+  let reading = blockReadings.get(block);
+  if (!reading) {
+    const numbered: Numbered[] = [];
+    if (NUMBERED.has(block.type)) numbered.push({ token: block, line: 0, list: [block], index: 0 });
+    for (const inner of children(block)) collect(inner, 0, numbered);
+    reading = { numbered, lines: newlines(block.raw) };
+    blockReadings.set(block, reading);
+  }
+  return reading;
+}
+
+/** What the pass numbers or reads in a top-level block (the block included), in document order. */
+export const numberedIn = (block: Token): Numbered[] => readBlock(block).numbered;
+
 class DocumentPass {
   headings: Heading[] = [];
   labels = new Map<string, Label>();
@@ -133,13 +179,12 @@ class DocumentPass {
   private counters = [0, 0, 0, 0];
   private counts = { fig: 0, tbl: 0, eq: 0 };
 
-  walk(list: Token[], line: number): void {
-    absorbTableCaptions(list);
-    absorbImageAttributes(list);
-    for (const [index, token] of list.entries()) {
-      this.visit(token, line, list, index);
-      for (const inner of children(token)) this.walk(inner, line);
-      line += newlines(token.raw);
+  walk(blocks: Token[], line: number): void {
+    absorbTableCaptions(blocks);
+    for (const block of blocks) {
+      const { numbered, lines } = readBlock(block);
+      for (const n of numbered) this.visit(n.token, line + n.line, n.list, n.index);
+      line += lines;
     }
   }
 
@@ -172,6 +217,7 @@ class DocumentPass {
 
   // An inline open tag's heading text is in the tokens after it, up to its closing tag.
   private htmlHeadings(token: HtmlToken, line: number, list: Token[], index: number): void {
+    token.numbers = undefined;
     const after = token.block
       ? ''
       : list
@@ -195,11 +241,17 @@ class DocumentPass {
   }
 }
 
+// The last text read: a reading of an edit of it lexes only the blocks the edit touched.
+let last: { text: string; body: Lexed; doc: MarkdownDocument } | null = null;
+
 /** The document read once: front matter, tokens of the rest, and what is numbered. */
 export function readDocument(text: string): MarkdownDocument {
+  if (last?.text === text) return last.doc;
   const front = readFrontMatter(text);
-  const tokens = lexMarkdown(front ? text.slice(front.length) : text);
+  const body = relex(last?.body ?? null, front ? text.slice(front.length) : text);
   const pass = new DocumentPass();
-  pass.walk(tokens, front?.lines ?? 0);
-  return { front, tokens, headings: pass.headings, labels: pass.labels, citations: pass.citations };
+  pass.walk(body.tokens, front?.lines ?? 0);
+  const doc = { front, tokens: body.tokens, headings: pass.headings, labels: pass.labels, citations: pass.citations };
+  last = { text, body, doc };
+  return doc;
 }

@@ -26,6 +26,11 @@ interface Shown {
   nodes: Node[];
 }
 
+/** A block to show, and whether its lines differ from those its kept elements are marked with. */
+interface Placed extends Shown {
+  moved: boolean;
+}
+
 type Yield = () => Promise<void>;
 
 /** Lets the page handle input and paint before the next slice of work. */
@@ -37,14 +42,11 @@ export const yieldToPage: Yield = () =>
   });
 
 function markLines(shown: Shown): void {
-  const start = String(shown.start);
-  const end = String(shown.end);
   const count = String(shown.end - shown.start);
   for (const node of shown.nodes) {
     if (!(node instanceof HTMLElement)) continue;
-    // Written only when changed: lines shift below every edit, the elements need not be touched then.
-    if (node.getAttribute('data-source-line') !== start) node.setAttribute('data-source-line', start);
-    if (node.getAttribute('data-source-end') !== end) node.setAttribute('data-source-end', end);
+    node.setAttribute('data-source-line', String(shown.start));
+    node.setAttribute('data-source-end', String(shown.end));
     // The height a block out of view is taken to have, until it has been laid out once.
     if (node.style.getPropertyValue('--source-lines') !== count) node.style.setProperty('--source-lines', count);
   }
@@ -75,7 +77,9 @@ export class BlockView {
     }
     const next = reading.blocks.map((block) => {
       const kept = spare.get(block.key)?.shift();
-      return { key: block.key, start: block.start, end: block.end, nodes: kept?.nodes ?? null, block };
+      // Lines shift below an edit that adds or removes some; the rest of a long document is not touched.
+      const moved = !kept || kept.start !== block.start || kept.end !== block.end;
+      return { key: block.key, start: block.start, end: block.end, nodes: kept?.nodes ?? null, moved, block };
     });
     const pending = next.filter((entry) => !entry.nodes);
     for (let done = 0; done < pending.length;) {
@@ -91,7 +95,7 @@ export class BlockView {
       previewNodes(converted).forEach((nodes, i) => (pending[from + i].nodes = nodes));
     }
     this.patch(
-      next as Shown[],
+      next as Placed[],
       [...spare.values()].flat().flatMap((s) => s.nodes),
     );
     this.renderedLast = pending.length;
@@ -103,7 +107,7 @@ export class BlockView {
     return this.places;
   }
 
-  private patch(next: Shown[], unused: Node[]): void {
+  private patch(next: Placed[], unused: Node[]): void {
     for (const node of unused) node.parentNode?.removeChild(node);
     // Nodes to put before the cursor are gathered first: one insertion for each run of them (which
     // empties the fragment again).
@@ -113,7 +117,7 @@ export class BlockView {
       if (run.firstChild) this.container.insertBefore(run, cursor);
     };
     for (const shown of next) {
-      markLines(shown);
+      if (shown.moved) markLines(shown);
       for (const node of shown.nodes) {
         if (node !== cursor) run.append(node);
         else {

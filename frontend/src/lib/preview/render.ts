@@ -7,6 +7,7 @@ import { Marked, Renderer, type Parser, type Token, type Tokens } from 'marked';
 import { SEP } from '../paths';
 import { isCrossReference, type CiteItem } from '../markdown/citations';
 import {
+  numberedIn,
   readDocument,
   type HeadingToken,
   type HtmlToken,
@@ -247,12 +248,6 @@ export interface PreviewReading {
   wantsCitations: boolean;
 }
 
-const newlines = (text: string) => {
-  let n = 0;
-  for (let at = text.indexOf('\n'); at >= 0; at = text.indexOf('\n', at + 1)) n++;
-  return n;
-};
-
 // Tokens that put nothing in the preview: blank lines, link definitions, a table's caption paragraph.
 const SILENT = new Set(['space', 'def']);
 const VOID_TAGS = /^(?:area|base|br|col|embed|hr|img|input|link|meta|source|track|wbr)$/i;
@@ -268,35 +263,74 @@ function openElements(html: string): number {
   return open;
 }
 
-function eachToken(list: Token[], visit: (token: Token) => void): void {
-  for (const token of list) {
-    visit(token);
-    const t = token as Token & { tokens?: Token[]; items?: Token[] };
-    if (token.type === 'table') {
-      const table = token as Tokens.Table;
-      for (const cell of [...table.header, ...table.rows.flat()]) eachToken(cell.tokens, visit);
-    } else if (t.items) eachToken(t.items, visit);
-    else if (t.tokens) eachToken(t.tokens, visit);
-  }
+const newlines = (text: string) => {
+  let n = 0;
+  for (let at = text.indexOf('\n'); at >= 0; at = text.indexOf('\n', at + 1)) n++;
+  return n;
+};
+
+/** A group of tokens' text and what its key holds of its own; kept while its tokens are. */
+interface GroupText {
+  raw: string;
+  lines: number;
+  /** Its lines without the blank ones at its end (at least one). */
+  shownLines: number;
+  silent: boolean;
+  /** The text and the link targets the group reads: fixed for the same tokens. */
+  own: string;
+  /** The last key made for it, with the document's part it was made from. */
+  key?: { from: string; key: string };
 }
 
-// What a block's HTML takes from the rest of the document, besides its own text: heading and label
-// numbers, the targets of references and citations, link definitions written elsewhere.
+// Kept for groups of a single token (nearly all), whose token the lexer keeps across edits elsewhere:
+// a long document's unchanged blocks then make no new text, and their keys stay the same strings.
+const groupTexts = new WeakMap<Token, GroupText>();
+
+function readGroup(group: Token[]): GroupText {
+  const raw = group.map((t) => t.raw).join('');
+  const targets = group
+    .flatMap(numberedIn)
+    .filter(({ token }) => token.type === 'link' || token.type === 'image')
+    .map(({ token }) => `${(token as Tokens.Link).href}\u0001${(token as Tokens.Link).title ?? ''}`);
+  return {
+    raw,
+    lines: newlines(raw),
+    shownLines: Math.max(1, newlines(raw.replace(/\n+$/, '')) + 1),
+    silent: group.every((t) => SILENT.has(t.type)),
+    own: `${raw}\u0003${targets.join('\u0002')}`,
+  };
+}
+
+function groupText(group: Token[]): GroupText {
+  if (group.length > 1) return readGroup(group);
+  let text = groupTexts.get(group[0]);
+  if (!text) groupTexts.set(group[0], (text = readGroup(group)));
+  return text;
+}
+
+// What a block's HTML takes from the rest of the document: heading and label numbers, captions, the
+// citations' text. (The link definitions it reads are in its own part.)
 function borrowed(tokens: Token[]): string {
   const parts: string[] = [];
-  eachToken(tokens, (token) => {
-    if (token.type === 'heading') parts.push(`h${(token as HeadingToken).number ?? ''}`);
-    else if (token.type === 'link' || token.type === 'image') {
-      const link = token as Tokens.Link & { number?: number };
-      parts.push(`l${link.href}\u0001${link.title ?? ''}\u0001${link.number ?? ''}`);
-    } else if (token.type === 'table') {
+  for (const { token } of tokens.flatMap(numberedIn)) {
+    if (token.type === 'link') continue;
+    if (token.type === 'table') {
       const table = token as TableToken;
       parts.push(`t${table.number ?? ''}\u0001${table.caption ?? ''}\u0001${table.label ?? ''}`);
-    } else if (token.type === 'blockMath' || token.type === 'inlineMath')
-      parts.push(`m${(token as MathToken).number ?? ''}`);
-    else if (token.type === 'cite') parts.push(`c${renderCite.call(null as never, token)}`);
-  });
+    } else if (token.type === 'html') {
+      const numbers = (token as HtmlToken).numbers ?? [];
+      if (numbers.length) parts.push(`h${numbers.map((n) => n.number).join(' ')}`);
+    } else if (token.type === 'cite') parts.push(`c${renderCite.call(null as never, token)}`);
+    else parts.push(`${token.type[0]}${(token as { number?: number | string }).number ?? ''}`);
+  }
   return parts.join('\u0002');
+}
+
+/** The group's key: equal keys render alike. */
+function keyOf(group: Token[], text: GroupText, context: string): string {
+  const from = `${context}${borrowed(group)}\u0003`;
+  if (text.key?.from !== from) text.key = { from, key: from + text.own };
+  return text.key.key;
 }
 
 function block(start: number, end: number, key: string, html: () => string): PreviewBlock {
@@ -348,13 +382,11 @@ export function readPreview(text: string, path: string, formatter?: CitationForm
   let line = frontLines;
   for (const group of tokenGroups(doc.tokens)) {
     const start = line;
-    const raw = group.map((t) => t.raw).join('');
-    line += newlines(raw);
-    if (group.every((t) => SILENT.has(t.type))) continue;
-    const end = Math.max(start + 1, start + newlines(raw.replace(/\n+$/, '')) + 1);
-    const key = `${context}${raw}\u0003${borrowed(group)}`;
+    const piece = groupText(group);
+    line += piece.lines;
+    if (piece.silent) continue;
     blocks.push(
-      block(start, end, key, () => {
+      block(start, start + piece.shownLines, keyOf(group, piece, context), () => {
         use();
         return absoluteImageSources(converter.parser(group) as string, path);
       }),
