@@ -217,6 +217,8 @@ describe("gallery", () => {
     await asked;
     await toast(page, "success", "已删除 1 张未引用图片");
     assert.equal(existsSync(join(server.workspace, "imgs", D)), false);
+    // The list is loaded again after the clean-up: its footer counts the images once it is.
+    await page.locator(".gallery .footer", { hasText: "共 2 张图片" }).waitFor();
     assert.deepEqual(await itemNames(page), [A, B]);
 
     asked = answerNext(page, "");

@@ -62,12 +62,9 @@ function previewInPage() {
   const container = document.createElement("div");
   document.body.append(container);
   const noHandlers = { select() {}, copy() {}, enlarge() {} };
-  const view = new BlockView(container);
+  const view = new BlockView(container, { prepare: (made) => decorateImages(made, noHandlers) });
   return {
-    show: async (text: string) => {
-      await view.show(readPreview(text, DOC), () => false);
-      decorateImages(container, noHandlers);
-    },
+    show: (text: string) => view.show(readPreview(text, DOC), () => false),
     remove: () => container.remove(),
   };
 }

@@ -8,7 +8,7 @@ const noPause = () => Promise.resolve();
 
 function view() {
   const root = document.createElement('div');
-  const blocks = new BlockView(root, noPause);
+  const blocks = new BlockView(root, { pause: noPause });
   const show = async (text: string) => {
     expect(await blocks.show(readPreview(text, DOC), () => false)).toBe(true);
     return blocks.renderedLast;
@@ -107,7 +107,7 @@ describe('BlockView', () => {
 
   it('leaves the content as it was when a newer text cancels the render', async () => {
     const root = document.createElement('div');
-    const blocks = new BlockView(root, noPause);
+    const blocks = new BlockView(root, { pause: noPause });
     await blocks.show(readPreview('first', DOC), () => false);
     const long = Array.from({ length: 3000 }, (_, i) => `paragraph ${i} $x_${i}$`).join('\n\n');
     expect(await blocks.show(readPreview(long, DOC), () => true)).toBe(false);

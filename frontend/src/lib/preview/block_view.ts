@@ -58,11 +58,20 @@ export class BlockView {
   /** Blocks rendered anew by the last completed show. */
   renderedLast = 0;
 
-  /** The container holds nothing but what this view puts there. */
+  private readonly prepare: (made: DocumentFragment) => void;
+  private readonly pause: Yield;
+
+  /**
+   * The container holds nothing but what this view puts there. `prepare` finishes a block's new elements
+   * before they are shown (it may replace the block's top elements); `pause` yields between slices.
+   */
   constructor(
     private readonly container: HTMLElement,
-    private readonly pause: Yield = yieldToPage,
-  ) {}
+    options: { prepare?: (made: DocumentFragment) => void; pause?: Yield } = {},
+  ) {
+    this.prepare = options.prepare ?? (() => {});
+    this.pause = options.pause ?? yieldToPage;
+  }
 
   /**
    * Shows the reading. Resolves true once the content shows it, false when cancelled() turned true at a
@@ -92,7 +101,7 @@ export class BlockView {
       const sliceEnd = performance.now() + SLICE_MS;
       do converted.push(pending[done++].block.render());
       while (done < pending.length && performance.now() < sliceEnd);
-      previewNodes(converted).forEach((nodes, i) => (pending[from + i].nodes = nodes));
+      previewNodes(converted).forEach((nodes, i) => (pending[from + i].nodes = this.prepared(nodes)));
     }
     this.patch(
       next as Placed[],
@@ -100,6 +109,13 @@ export class BlockView {
     );
     this.renderedLast = pending.length;
     return true;
+  }
+
+  private prepared(nodes: Node[]): Node[] {
+    const made = document.createDocumentFragment();
+    made.append(...nodes);
+    this.prepare(made);
+    return [...made.childNodes];
   }
 
   /** Where each shown block is, in document order (blocks that show no element left out). */
