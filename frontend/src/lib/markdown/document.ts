@@ -8,6 +8,7 @@ import type { CiteToken, MathToken } from './syntax';
 import { relex, type Lexed } from './relex';
 import { readFrontMatter, type FrontMatter } from './front_matter';
 import { htmlHeadings } from './html_headings';
+import { lineBreaks } from '../line_breaks';
 
 export interface Heading {
   level: number;
@@ -110,12 +111,6 @@ function absorbTableCaptions(list: Token[]): void {
   }
 }
 
-const newlines = (text: string) => {
-  let n = 0;
-  for (let at = text.indexOf('\n'); at >= 0; at = text.indexOf('\n', at + 1)) n++;
-  return n;
-};
-
 function children(token: Token): Token[][] {
   const t = token as Token & { tokens?: Token[]; items?: Token[] };
   if (token.type === 'table') {
@@ -143,7 +138,7 @@ function collect(list: Token[], line: number, found: Numbered[]): void {
   for (const [index, token] of list.entries()) {
     if (NUMBERED.has(token.type)) found.push({ token, line, list, index });
     for (const inner of children(token)) collect(inner, line, found);
-    line += newlines(token.raw);
+    line += lineBreaks(token.raw);
   }
 }
 
@@ -163,7 +158,7 @@ function readBlock(block: Token): BlockReading {
     const numbered: Numbered[] = [];
     if (NUMBERED.has(block.type)) numbered.push({ token: block, line: 0, list: [block], index: 0 });
     for (const inner of children(block)) collect(inner, 0, numbered);
-    reading = { numbered, lines: newlines(block.raw) };
+    reading = { numbered, lines: lineBreaks(block.raw) };
     blockReadings.set(block, reading);
   }
   return reading;

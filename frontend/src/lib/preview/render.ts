@@ -19,6 +19,7 @@ import { metaText } from '../markdown/front_matter';
 import { MARKDOWN_OPTIONS, SYNTAX_EXTENSIONS, type CiteToken, type MathToken } from '../markdown/syntax';
 import { captionNames, referenceNames } from './reference_names';
 import type { CitationFormatter } from './citation_format';
+import { lineBreaks } from '../line_breaks';
 
 type RendererThis = { parser: Parser };
 
@@ -263,12 +264,6 @@ function openElements(html: string): number {
   return open;
 }
 
-const newlines = (text: string) => {
-  let n = 0;
-  for (let at = text.indexOf('\n'); at >= 0; at = text.indexOf('\n', at + 1)) n++;
-  return n;
-};
-
 /** A group of tokens' text and what its key holds of its own; kept while its tokens are. */
 interface GroupText {
   raw: string;
@@ -294,8 +289,8 @@ function readGroup(group: Token[]): GroupText {
     .map(({ token }) => `${(token as Tokens.Link).href}\u0001${(token as Tokens.Link).title ?? ''}`);
   return {
     raw,
-    lines: newlines(raw),
-    shownLines: Math.max(1, newlines(raw.replace(/\n+$/, '')) + 1),
+    lines: lineBreaks(raw),
+    shownLines: Math.max(1, lineBreaks(raw.replace(/\n+$/, '')) + 1),
     silent: group.every((t) => SILENT.has(t.type)),
     own: `${raw}\u0003${targets.join('\u0002')}`,
   };

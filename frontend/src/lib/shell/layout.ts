@@ -1,6 +1,7 @@
 // Small rules of the shell's layout.
 import type { SidebarView } from '../stores/app_state';
 import { sidebarView, uiSettings } from '../stores/app_state';
+import { lineBreaks } from '../line_breaks';
 
 export const ACTIVITY_BAR_WIDTH = 48;
 export const MIN_SIDEBAR_WIDTH = 150;
@@ -30,14 +31,12 @@ export interface ContentStats {
 }
 
 /**
- * The status bar's counts: lines are line breaks plus one, characters are UTF-16 code units. The breaks
- * are counted in place: this runs on every report of a large text.
+ * The status bar's counts: lines are line breaks plus one, characters are UTF-16 code units. This runs
+ * on every report of a large text.
  */
 export function contentStats(content: string, extension: string): ContentStats {
-  let breaks = 0;
-  for (let at = content.indexOf('\n'); at >= 0; at = content.indexOf('\n', at + 1)) breaks++;
   return {
-    lines: breaks + 1,
+    lines: lineBreaks(content) + 1,
     characters: content.length,
     typeLabel: extension ? extension.replace(/^\./, '').toUpperCase() : '纯文本',
   };
