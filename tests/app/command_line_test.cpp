@@ -94,7 +94,7 @@ TEST(CommandLine, AFileOpensInItsFolderAndAFolderIsTheWorkspace) {
     testing::TempDir dir;
     testing::WriteText(dir / "notes/a.md", "");
     const std::filesystem::path before = std::filesystem::current_path();
-    std::filesystem::current_path(dir.path());
+    std::filesystem::current_path(dir.Path());
     struct Case {
         std::string path, folder, file;
     } cases[] = {

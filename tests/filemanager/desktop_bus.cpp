@@ -42,7 +42,7 @@ std::string SpawnDaemon(pid_t& pid) {
 
 DesktopBus::DesktopBus() {
     address_ = SpawnDaemon(daemon_);
-    if (!started()) return;
+    if (!Started()) return;
     setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
     conn_ = g_dbus_connection_new_for_address_sync(address_.c_str(),
                                                    GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
@@ -82,7 +82,7 @@ DesktopBus::~DesktopBus() {
     unsetenv("DBUS_SESSION_BUS_ADDRESS");
 }
 
-std::vector<std::string> DesktopBus::shownItems() {
+std::vector<std::string> DesktopBus::ShownItems() {
     std::lock_guard lock(mu_);
     return shown_;
 }

@@ -18,8 +18,8 @@ public:
     DesktopBus();
     ~DesktopBus();
 
-    bool started() const { return daemon_ > 0 && !address_.empty(); }
-    std::vector<std::string> shownItems();
+    bool Started() const { return daemon_ > 0 && !address_.empty(); }
+    std::vector<std::string> ShownItems();
 
 private:
     static void OnCall(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,

@@ -200,7 +200,7 @@ TEST_F(FileOpsTest, SaveConfigChangesTheViewAndKeepsTheWorkspace) {
 
     UseWorkspace();
     ASSERT_TRUE(fm.SaveConfig(12, false, true, 200, false).ok());
-    EXPECT_EQ(fm.LoadConfig().value, (config::PenvaraConfig{ws.str(), 12, false, true, 200, false}));
+    EXPECT_EQ(fm.LoadConfig().value, (config::PenvaraConfig{ws.Str(), 12, false, true, 200, false}));
 }
 
 TEST_F(FileOpsTest, DialogsAskTheShellAndCancelGivesEmpty) {
@@ -243,8 +243,8 @@ TEST_F(FileOpsTest, SaveDialogTakesItsPresetFromThePage) {
     ASSERT_EQ(full.filters.size(), 1u);
     EXPECT_EQ(full.filters[0].name, "Word");
     EXPECT_EQ(full.filters[0].patterns, std::vector<std::string>{"*.docx"});
-    EXPECT_EQ(shell.asked[1].preset.folder, home.str());
-    EXPECT_EQ(shell.asked[2].preset.folder, ws.str());
+    EXPECT_EQ(shell.asked[1].preset.folder, home.Str());
+    EXPECT_EQ(shell.asked[2].preset.folder, ws.Str());
     EXPECT_EQ(shell.asked[2].preset.name, "note.html");
 
     for (const char* wrong : {R"("paper.docx")", R"({"name":3})", R"({"filters":[{"name":"Word"}]})",
@@ -261,10 +261,10 @@ TEST_F(FileOpsTest, DownloadsFolderIsUnderHome) {
 
 TEST_F(FileOpsTest, OpenInExplorerAsksTheDesktopFileManagerToShowTheItem) {
     DesktopBus bus;
-    if (!bus.started()) GTEST_SKIP() << "dbus-daemon is not installed";
+    if (!bus.Started()) GTEST_SKIP() << "dbus-daemon is not installed";
     const std::string file = Put("dir with blanks/note.md");
     ASSERT_TRUE(fm.OpenInExplorer(file).ok());
-    EXPECT_EQ(bus.shownItems(), std::vector<std::string>{"file://" + ws.str() + "/dir%20with%20blanks/note.md"});
+    EXPECT_EQ(bus.ShownItems(), std::vector<std::string>{"file://" + ws.Str() + "/dir%20with%20blanks/note.md"});
 }
 
 TEST_F(FileOpsTest, OpenInExplorerFallsBackToOpeningTheFolder) {

@@ -23,7 +23,7 @@ std::string FileManagerTest::Imgs(const std::string& name) const {
 
 std::string FileManagerTest::LogText() const {
     std::string all;
-    for (const auto& e : std::filesystem::directory_iterator(home.path() / ".tolvex/logs")) all += ReadText(e.path());
+    for (const auto& e : std::filesystem::directory_iterator(home.Path() / ".tolvex/logs")) all += ReadText(e.path());
     return all;
 }
 

@@ -197,7 +197,7 @@ TEST_F(ImageServerTest, FollowsTheWorkspaceInUse) {
     WriteText(other / "imgs/only-in-b.png", "B");
     WriteText(other / "imgs/pic.png", "other workspace");
     EXPECT_EQ(Get(port, "/only-in-b.png").status, 404) << "looked up before the change";
-    ASSERT_TRUE(fm.SetWorkspace(other.str()).ok());
+    ASSERT_TRUE(fm.SetWorkspace(other.Str()).ok());
     EXPECT_EQ(server.Port(), port);
     RawResponse b = Get(port, "/only-in-b.png");
     EXPECT_EQ(b.status, 200);
@@ -209,7 +209,7 @@ TEST_F(ImageServerTest, FollowsTheWorkspaceInUse) {
 
     FakeShell shell;
     fm.Startup(&shell);
-    shell.reply = ws.str();
+    shell.reply = ws.Str();
     ASSERT_TRUE(fm.OpenFolder().ok());
     EXPECT_EQ(Get(port, "/pic.png").body.size(), 12u) << "back to the first workspace";
     const std::string started = "[INFO] Image server started at http://127.0.0.1:" + std::to_string(port) + "\n";
@@ -447,12 +447,12 @@ public:
         getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
         port_ = ntohs(addr.sin_port);
     }
-    ~PortHolder() { release(); }
-    void release() {
+    ~PortHolder() { Release(); }
+    void Release() {
         if (fd_ >= 0) close(fd_);
         fd_ = -1;
     }
-    int port() const { return port_; }
+    int Port() const { return port_; }
 
 private:
     int fd_ = -1;
@@ -463,20 +463,20 @@ using BusyPortTest = FileManagerTest;
 
 TEST_F(BusyPortTest, ABusyPortFailsOnceAndTheFailureIsRemembered) {
     PortHolder holder;
-    ImageServer busy(holder.port());
+    ImageServer busy(holder.Port());
     FileManager service{log, busy};
-    ASSERT_TRUE(config::UpdatePenvaraConfig([&](config::PenvaraConfig& c) { c.LastWorkspace = ws.str(); }).ok());
+    ASSERT_TRUE(config::UpdatePenvaraConfig([&](config::PenvaraConfig& c) { c.LastWorkspace = ws.Str(); }).ok());
     service.Startup(nullptr);
-    const std::string expected = "port " + std::to_string(holder.port()) +
-                                 " is busy: bind 127.0.0.1:" + std::to_string(holder.port()) +
+    const std::string expected = "port " + std::to_string(holder.Port()) +
+                                 " is busy: bind 127.0.0.1:" + std::to_string(holder.Port()) +
                                  ": address already in use";
     EXPECT_NE(LogText().find("[ERROR] " + expected + "\n"), std::string::npos);
     EXPECT_NE(LogText().find("[ERROR] Failed to start image server: " + expected + "\n"), std::string::npos);
     EXPECT_EQ(service.ImageServerProblem(), expected);
 
-    holder.release();  // the port is free now, but no second attempt is made
+    holder.Release();  // the port is free now, but no second attempt is made
     EXPECT_EQ(service.StartImageServer().text, expected);
-    EXPECT_EQ(busy.Port(), holder.port());
+    EXPECT_EQ(busy.Port(), holder.Port());
 }
 
 TEST_F(BusyPortTest, OverlappingStartsShareOneServer) {
@@ -494,7 +494,7 @@ TEST_F(BusyPortTest, OverlappingStartsShareOneServer) {
 TEST_F(BusyPortTest, StartingNeedsAWorkspaceAndAnImageFolder) {
     EXPECT_EQ(fm.StartImageServer().text, "workspace not set");
     Put("imgs");  // a file where the folder should be
-    ASSERT_TRUE(config::UpdatePenvaraConfig([&](config::PenvaraConfig& c) { c.LastWorkspace = ws.str(); }).ok());
+    ASSERT_TRUE(config::UpdatePenvaraConfig([&](config::PenvaraConfig& c) { c.LastWorkspace = ws.Str(); }).ok());
     fm.Startup(nullptr);
     const std::string failure = "failed to create imgs dir: mkdir " + Imgs() + ": not a directory";
     EXPECT_NE(LogText().find("[ERROR] Failed to start image server: " + failure + "\n"), std::string::npos);

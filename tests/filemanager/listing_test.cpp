@@ -26,7 +26,7 @@ TEST_F(ListingTest, AllFilesListingLeavesOutHiddenSkippedAndExecutables) {
     for (const char* file : {".env", "Setup.EXE", "notes.txt", "Photo.JPG", "README", "archive.tar.gz", "odd.", "test"})
         Put(file);
 
-    auto listing = fm.ListDir(ws.str());
+    auto listing = fm.ListDir(ws.Str());
     ASSERT_TRUE(listing.ok()) << listing.error.text;
     EXPECT_EQ(Names(listing.value), (std::vector<std::string>{"docs", "Node_Modules", "thirdparty", "archive.tar.gz",
                                                               "notes.txt", "odd.", "Photo.JPG", "README", "test"}));
@@ -49,7 +49,7 @@ TEST_F(ListingTest, DocModeKeepsDocumentsImagesAndFoldersLeadingToDocuments) {
     Put("empty_sub/nothing/here.txt");
     for (const char* file : {"notes.txt", "a.md", "b.markdown", "c.PNG", "d.svg", ".e.md", "f.exe"}) Put(file);
 
-    auto listing = fm.ListDirDocMode(ws.str());
+    auto listing = fm.ListDirDocMode(ws.Str());
     ASSERT_TRUE(listing.ok()) << listing.error.text;
     EXPECT_EQ(Names(listing.value),
               (std::vector<std::string>{"deep", "under_imgs", "a.md", "b.markdown", "c.PNG", "d.svg"}));
@@ -61,7 +61,7 @@ TEST_F(ListingTest, SortsFoldersFirstThenByLowerCasedNameBytes) {
     for (const char* file : {"Zeta.md", "alpha.md", "9.md", "10.md", "Ébc.md", "éa.md"}) Put(file);
 
     for (auto list : {&FileManager::ListDir, &FileManager::ListDirDocMode}) {
-        auto listing = (fm.*list)(ws.str());
+        auto listing = (fm.*list)(ws.Str());
         ASSERT_TRUE(listing.ok());
         EXPECT_EQ(Names(listing.value),
                   (std::vector<std::string>{"A", "b", "c", "10.md", "9.md", "alpha.md", "Zeta.md", "éa.md", "Ébc.md"}));
@@ -111,13 +111,13 @@ TEST_F(ListingTest, LinksCountAsWhatTheyNameAndBrokenLinksAreDropped) {
     Put("real/x.md");
     fs::create_directory_symlink(ws / "real", ws / "linked");
     fs::create_symlink(ws / "nowhere", ws / "broken.md");
-    fs::create_directory_symlink(ws.path(), ws / "real/loop");  // a cycle the document check must not follow
+    fs::create_directory_symlink(ws.Path(), ws / "real/loop");  // a cycle the document check must not follow
 
-    auto listing = fm.ListDir(ws.str());
+    auto listing = fm.ListDir(ws.Str());
     ASSERT_TRUE(listing.ok());
     EXPECT_EQ(Names(listing.value), (std::vector<std::string>{"linked", "real"}));
     EXPECT_TRUE(listing.value->front().isDir);
-    auto docs = fm.ListDirDocMode(ws.str());
+    auto docs = fm.ListDirDocMode(ws.Str());
     ASSERT_TRUE(docs.ok());
     EXPECT_EQ(Names(docs.value), (std::vector<std::string>{"linked", "real"}));
 }

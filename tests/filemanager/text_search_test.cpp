@@ -50,7 +50,7 @@ protected:
         for (const auto& b : batches)
             for (const auto& f : b.files)
                 for (const auto& h : f["hits"])
-                    out.push_back(fs::path(f["path"].get<std::string>()).lexically_relative(ws.path()).string() + ":" +
+                    out.push_back(fs::path(f["path"].get<std::string>()).lexically_relative(ws.Path()).string() + ":" +
                                   std::to_string(h["line"].get<int>()) + ":" + std::to_string(h["column"].get<int>()) +
                                   ":" + std::to_string(h["length"].get<int>()));
         return out;

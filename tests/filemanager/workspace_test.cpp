@@ -25,7 +25,7 @@ TEST_F(WorkspaceTest, SetWorkspaceChecksThePathAndRemembersIt) {
     EXPECT_FALSE(fs::exists(home / ".tolvex/penvara.json"));
 
     // The path is kept as given, neither cleaned nor made absolute.
-    const std::string given = ws.str() + "/./";
+    const std::string given = ws.Str() + "/./";
     ASSERT_TRUE(fm.SetWorkspace(given).ok());
     EXPECT_EQ(fm.GetWorkspace(), given);
     EXPECT_EQ(StoredWorkspace(), given);
@@ -34,9 +34,9 @@ TEST_F(WorkspaceTest, SetWorkspaceChecksThePathAndRemembersIt) {
 }
 
 TEST_F(WorkspaceTest, StartupRestoresAnExistingLastWorkspaceAndStartsTheImageServer) {
-    ASSERT_TRUE(config::UpdatePenvaraConfig([&](config::PenvaraConfig& c) { c.LastWorkspace = ws.str(); }).ok());
+    ASSERT_TRUE(config::UpdatePenvaraConfig([&](config::PenvaraConfig& c) { c.LastWorkspace = ws.Str(); }).ok());
     fm.Startup(nullptr);
-    EXPECT_EQ(fm.GetWorkspace(), ws.str());
+    EXPECT_EQ(fm.GetWorkspace(), ws.Str());
     EXPECT_TRUE(fs::is_directory(Imgs()));
     EXPECT_NE(server.Port(), 0);
 }
@@ -65,13 +65,13 @@ TEST_F(WorkspaceTest, OpenFolderAsksForAFolderAndRemembersTheChoice) {
     shell.reply = Result<std::string>::failure("dialog broke");
     EXPECT_EQ(fm.OpenFolder().error.text, "dialog broke");
 
-    shell.reply = ws.str();
+    shell.reply = ws.Str();
     auto chosen = fm.OpenFolder();
     ASSERT_TRUE(chosen.ok());
-    EXPECT_EQ(chosen.value, ws.str());
-    EXPECT_EQ(fm.GetWorkspace(), ws.str());
-    EXPECT_EQ(StoredWorkspace(), ws.str());
-    EXPECT_NE(LogText().find("[INFO] Workspace set to: " + ws.str() + "\n"), std::string::npos);
+    EXPECT_EQ(chosen.value, ws.Str());
+    EXPECT_EQ(fm.GetWorkspace(), ws.Str());
+    EXPECT_EQ(StoredWorkspace(), ws.Str());
+    EXPECT_NE(LogText().find("[INFO] Workspace set to: " + ws.Str() + "\n"), std::string::npos);
     ASSERT_EQ(shell.asked.size(), 3u);
     EXPECT_EQ(shell.asked[0].kind, shell::FileDialogKind::Folder);
     EXPECT_EQ(shell.asked[0].title, "选择工作区文件夹");
@@ -83,7 +83,7 @@ TEST_F(WorkspaceTest, OpenFolderAsksForAFolderAndRemembersTheChoice) {
 TEST_F(WorkspaceTest, RememberingACommandLineFolderStoresItsAbsolutePath) {
     const fs::path before = fs::current_path();
     fs::create_directories(ws / "notes");
-    fs::current_path(ws.path());
+    fs::current_path(ws.Path());
     Error ok = RememberWorkspaceFolder("notes/");
     Error bad = RememberWorkspaceFolder("missing");
     fs::current_path(before);

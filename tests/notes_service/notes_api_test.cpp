@@ -40,7 +40,7 @@ protected:
         service_.reset();
         service_.emplace(std::move(options), GetParam());
     }
-    NotesServiceFixture& service() { return *service_; }
+    NotesServiceFixture& Service() { return *service_; }
 
 private:
     std::optional<NotesServiceFixture> service_;
@@ -48,7 +48,7 @@ private:
 INSTANTIATE_TEST_SUITE_P(Stores, NotesApiTest, ::testing::Values(Store::Sqlite, Store::Postgres), StoreName);
 
 TEST_P(NotesApiTest, LoginGivesAHttpOnlySessionCookieStoredOnlyAsADigest) {
-    NotesClient alice = service().Client();
+    NotesClient alice = Service().Client();
     auto res = alice.Login("alice", "alice-pw");
     ASSERT_TRUE(res);
     ASSERT_EQ(res->status, 200) << res->body;
@@ -67,16 +67,16 @@ TEST_P(NotesApiTest, LoginGivesAHttpOnlySessionCookieStoredOnlyAsADigest) {
     EXPECT_EQ(alice.secret.size(), 64u);
     EXPECT_NE(alice.secret, token);
     for (const std::string& secret : {token, alice.secret}) {
-        EXPECT_EQ(QueryText(service().database(), "SELECT count(*) FROM sessions WHERE token_digest = '" + secret +
+        EXPECT_EQ(QueryText(Service().Database(), "SELECT count(*) FROM sessions WHERE token_digest = '" + secret +
                                                       "' OR secret_digest = '" + secret + "'"),
                   "0");
     }
-    EXPECT_EQ(QueryText(service().database(), "SELECT count(*) FROM sessions"), "1");
+    EXPECT_EQ(QueryText(Service().Database(), "SELECT count(*) FROM sessions"), "1");
 }
 
 // Cookies ignore ports: a page on another local port sends the cookie too, but has no secret.
 TEST_P(NotesApiTest, TheCookieAloneIsNoSession) {
-    NotesClient alice = service().LoggedIn("alice");
+    NotesClient alice = Service().LoggedIn("alice");
     const auto id = alice.Create("mine");
     NotesClient cookieOnly = alice;
     cookieOnly.secret.clear();
@@ -92,9 +92,9 @@ TEST_P(NotesApiTest, TheCookieAloneIsNoSession) {
 }
 
 TEST_P(NotesApiTest, DataChangesOnlyAsJson) {
-    NotesClient alice = service().LoggedIn("alice");
+    NotesClient alice = Service().LoggedIn("alice");
     const auto id = std::to_string(alice.Create("mine"));
-    httplib::Client raw(service().base());
+    httplib::Client raw(Service().Base());
     httplib::Headers session = {{"Cookie", alice.cookie}, {kSecretHeader, alice.secret}};
     struct Case {
         const char* method;
@@ -133,7 +133,7 @@ TEST_P(NotesApiTest, CookieSameSiteFitsTheCallingPage) {
     // The window's page is cross-site to the service and its web view refuses Secure over plain HTTP.
     for (Case c : {Case{"penvara://app", "; SameSite=None"}, Case{"http://127.0.0.1:10750", "; SameSite=Lax"},
                    Case{"", "; SameSite=Lax"}}) {
-        NotesClient client = service().Client();
+        NotesClient client = Service().Client();
         client.origin = c.origin;
         auto res = client.Login("alice", "alice-pw");
         ASSERT_EQ(res->status, 200);
@@ -144,7 +144,7 @@ TEST_P(NotesApiTest, CookieSameSiteFitsTheCallingPage) {
 }
 
 TEST_P(NotesApiTest, WrongExpiredReusedOrUnknownPictureCodesAreRefused) {
-    NotesClient client = service().Client();
+    NotesClient client = Service().Client();
     auto attempt = [&](const std::string& token, const std::string& code) {
         return client.Send(
             "POST", "/login",
@@ -164,7 +164,7 @@ TEST_P(NotesApiTest, WrongExpiredReusedOrUnknownPictureCodesAreRefused) {
     expectRefused(attempt(token, code), "right code after a wrong try: the picture was used up");
 
     auto [expiring, expiringCode] = client.Picture();
-    ExecSql(service().database(), "UPDATE picture_codes SET expires_at = 0 WHERE token = '" + expiring + "'");
+    ExecSql(Service().Database(), "UPDATE picture_codes SET expires_at = 0 WHERE token = '" + expiring + "'");
     expectRefused(attempt(expiring, expiringCode), "expired code");
 
     auto [used, usedCode] = client.Picture();
@@ -176,7 +176,7 @@ TEST_P(NotesApiTest, WrongExpiredReusedOrUnknownPictureCodesAreRefused) {
 }
 
 TEST_P(NotesApiTest, WrongPasswordAndUnknownUserGetTheSameRefusal) {
-    NotesClient client = service().Client();
+    NotesClient client = Service().Client();
     for (auto [user, password] : {std::pair{"alice", "bob-pw"}, std::pair{"nobody", "alice-pw"}}) {
         auto res = client.Login(user, password);
         EXPECT_EQ(res->status, 401) << user;
@@ -189,7 +189,7 @@ TEST_P(NotesApiTest, WrongPasswordAndUnknownUserGetTheSameRefusal) {
 }
 
 TEST_P(NotesApiTest, RepeatedFailedLoginsFromOneAddressAreSlowedDown) {
-    NotesClient client = service().Client();
+    NotesClient client = Service().Client();
     for (int i = 0; i < 5; ++i) ASSERT_EQ(client.Login("alice", "guess")->status, 401);
     // Even the right password waits now.
     auto res = client.Login("alice", "alice-pw");
@@ -199,7 +199,7 @@ TEST_P(NotesApiTest, RepeatedFailedLoginsFromOneAddressAreSlowedDown) {
 }
 
 TEST_P(NotesApiTest, LogoutEndsTheSessionOnTheServer) {
-    NotesClient alice = service().LoggedIn("alice");
+    NotesClient alice = Service().LoggedIn("alice");
     NotesClient copy = alice;  // a stolen copy of the cookie must die with the logout too
     auto out = alice.Send("POST", "/logout", json::object());
     ASSERT_EQ(out->status, 200);
@@ -207,23 +207,23 @@ TEST_P(NotesApiTest, LogoutEndsTheSessionOnTheServer) {
     auto me = copy.Get("/me");
     EXPECT_EQ(me->status, 401);
     EXPECT_EQ(ErrorOf(me), kNotLoggedIn);
-    EXPECT_EQ(QueryText(service().database(), "SELECT count(*) FROM sessions"), "0");
+    EXPECT_EQ(QueryText(Service().Database(), "SELECT count(*) FROM sessions"), "0");
     // Logging out without a session is no failure: the client ignores it anyway.
-    EXPECT_EQ(service().Client().Send("POST", "/logout", json::object())->status, 200);
+    EXPECT_EQ(Service().Client().Send("POST", "/logout", json::object())->status, 200);
 }
 
 TEST_P(NotesApiTest, ExpiredOrMadeUpSessionsAreRefused) {
-    NotesClient alice = service().LoggedIn("alice");
-    ExecSql(service().database(), "UPDATE sessions SET expires_at = 0");
+    NotesClient alice = Service().LoggedIn("alice");
+    ExecSql(Service().Database(), "UPDATE sessions SET expires_at = 0");
     EXPECT_EQ(alice.Get("/me")->status, 401);
     alice.cookie = "penvara_notes_session=" + std::string(64, 'a');
     EXPECT_EQ(alice.Get("/notes")->status, 401);
 }
 
 TEST_P(NotesApiTest, EveryNoteRouteNeedsALogin) {
-    NotesClient owner = service().LoggedIn("alice");
+    NotesClient owner = Service().LoggedIn("alice");
     const auto id = std::to_string(owner.Create("mine"));
-    NotesClient anonymous = service().Client();
+    NotesClient anonymous = Service().Client();
     struct Case {
         const char* method;
         std::string path;
@@ -249,7 +249,7 @@ TEST_P(NotesApiTest, EveryNoteRouteNeedsALogin) {
 }
 
 TEST_P(NotesApiTest, NotesAndFoldersLifeCycle) {
-    NotesClient alice = service().LoggedIn("alice");
+    NotesClient alice = Service().LoggedIn("alice");
     EXPECT_EQ(alice.List(), json::array());
 
     const auto folder = alice.Create("新建文件夹", "folder");
@@ -298,8 +298,8 @@ TEST_P(NotesApiTest, NotesAndFoldersLifeCycle) {
 }
 
 TEST_P(NotesApiTest, AnotherUsersNotesAreNotFound) {
-    NotesClient alice = service().LoggedIn("alice");
-    NotesClient bob = service().LoggedIn("bob");
+    NotesClient alice = Service().LoggedIn("alice");
+    NotesClient bob = Service().LoggedIn("bob");
     const auto bobsFolder = bob.Create("bob's", "folder");
     const auto bobsNote = bob.Create("secret", "note", bobsFolder);
     ASSERT_EQ(bob.Save(bobsNote, "s", "x")->status, 200);
@@ -334,7 +334,7 @@ TEST_P(NotesApiTest, AnotherUsersNotesAreNotFound) {
 }
 
 TEST_P(NotesApiTest, DeletingAFolderMovesItsEntriesToItsParent) {
-    NotesClient alice = service().LoggedIn("alice");
+    NotesClient alice = Service().LoggedIn("alice");
     const auto outer = alice.Create("outer", "folder");
     const auto doomed = alice.Create("doomed", "folder", outer);
     const auto inner = alice.Create("inner", "folder", doomed);
@@ -355,7 +355,7 @@ TEST_P(NotesApiTest, DeletingAFolderMovesItsEntriesToItsParent) {
 }
 
 TEST_P(NotesApiTest, MovingAFolderIntoItselfOrItsDescendantIsRefused) {
-    NotesClient alice = service().LoggedIn("alice");
+    NotesClient alice = Service().LoggedIn("alice");
     const auto a = alice.Create("a", "folder");
     const auto b = alice.Create("b", "folder", a);
     const auto c = alice.Create("c", "folder", b);
@@ -376,10 +376,10 @@ TEST_P(NotesApiTest, MovingAFolderIntoItselfOrItsDescendantIsRefused) {
 }
 
 TEST_P(NotesApiTest, MalformedRequestsAreRefusedWithClearErrors) {
-    NotesClient alice = service().LoggedIn("alice");
+    NotesClient alice = Service().LoggedIn("alice");
     const auto folder = alice.Create("f", "folder");
     const auto note = std::to_string(alice.Create("n"));
-    httplib::Client raw(service().base());
+    httplib::Client raw(Service().Base());
     const httplib::Headers cookie = {{"Cookie", alice.cookie}, {kSecretHeader, alice.secret}};
     auto rawPost = raw.Post("/cfapi/notes", cookie, "{\"title\": ", "application/json");
     EXPECT_EQ(rawPost->status, 400);
@@ -428,7 +428,7 @@ TEST_P(NotesApiTest, MalformedRequestsAreRefusedWithClearErrors) {
 }
 
 TEST_P(NotesApiTest, BodiesAreLimitedInSize) {
-    NotesClient alice = service().LoggedIn("alice");
+    NotesClient alice = Service().LoggedIn("alice");
     const auto id = alice.Create("n");
     const std::string path = "/notes/" + std::to_string(id) + "/save";
     const std::string big(1 << 20, 'x');
@@ -442,13 +442,13 @@ TEST_P(NotesApiTest, BodiesAreLimitedInSize) {
         EXPECT_EQ(huge->status, 413);
     }
     EXPECT_EQ(json::parse(alice.Get(path.substr(0, path.size() - 5) + "/content")->body).at("content"), big);
-    auto login = service().Client().Send("POST", "/login", {{"username", std::string(100000, 'a')}});
+    auto login = Service().Client().Send("POST", "/login", {{"username", std::string(100000, 'a')}});
     EXPECT_EQ(login->status, 413);
     EXPECT_EQ(ErrorOf(login), "request too large");
 }
 
 TEST_P(NotesApiTest, CrossOriginCallsAreAllowedOnlyForThePagesOwnOrigins) {
-    NotesClient alice = service().LoggedIn("alice");
+    NotesClient alice = Service().LoggedIn("alice");
     for (const char* origin : {"penvara://app", "http://127.0.0.1:10750", "http://localhost:10750"}) {
         alice.origin = origin;
         auto res = alice.Get("/notes");
@@ -456,7 +456,7 @@ TEST_P(NotesApiTest, CrossOriginCallsAreAllowedOnlyForThePagesOwnOrigins) {
         EXPECT_EQ(res->get_header_value("Access-Control-Allow-Origin"), origin);
         EXPECT_EQ(res->get_header_value("Access-Control-Allow-Credentials"), "true");
 
-        httplib::Client raw(service().base());
+        httplib::Client raw(Service().Base());
         auto pre = raw.Options("/cfapi/notes/1/save", {{"Origin", origin},
                                                        {"Access-Control-Request-Method", "PUT"},
                                                        {"Access-Control-Request-Headers", "content-type"}});
@@ -482,12 +482,12 @@ TEST_P(NotesApiTest, CrossOriginCallsAreAllowedOnlyForThePagesOwnOrigins) {
 }
 
 TEST_P(NotesApiTest, PictureIsAnSvgImageThatDoesNotSpellTheCode) {
-    NotesClient client = service().Client();
+    NotesClient client = Service().Client();
     auto res = client.Get("/captcha");
     ASSERT_EQ(res->status, 200);
     json reply = json::parse(res->body);
     const std::string svg = reply.at("svg");
-    const std::string code = PictureCodeFor(service().database(), reply.at("token"));
+    const std::string code = PictureCodeFor(Service().Database(), reply.at("token"));
     EXPECT_TRUE(std::regex_match(code, std::regex(R"(\d{5})"))) << code;
     EXPECT_TRUE(svg.starts_with("<svg xmlns=\"http://www.w3.org/2000/svg\"")) << svg.substr(0, 80);
     EXPECT_EQ(svg.find("<text"), std::string::npos);
@@ -500,7 +500,7 @@ TEST_P(NotesApiTest, TheOriginSettingReplacesTheDefaults) {
     notes::ServerOptions options;
     options.allowedOrigins = {"http://127.0.0.1:4000"};
     Start(options);
-    NotesClient alice = service().LoggedIn("alice");
+    NotesClient alice = Service().LoggedIn("alice");
     alice.origin = "http://127.0.0.1:4000";
     EXPECT_EQ(alice.Get("/notes")->status, 200);
     for (const char* origin : {"http://127.0.0.1:10750", "penvara://app", "http://127.0.0.1:40000"}) {
@@ -510,8 +510,8 @@ TEST_P(NotesApiTest, TheOriginSettingReplacesTheDefaults) {
 }
 
 TEST_P(NotesApiTest, ASaveOnTopOfAnotherDevicesSaveIsAConflict) {
-    NotesClient laptop = service().LoggedIn("alice");
-    NotesClient phone = service().LoggedIn("alice");
+    NotesClient laptop = Service().LoggedIn("alice");
+    NotesClient phone = Service().LoggedIn("alice");
     const auto id = laptop.Create("shared");
     const std::string path = "/notes/" + std::to_string(id);
     auto opened = json::parse(laptop.Get(path + "/content")->body);
@@ -539,7 +539,7 @@ TEST_P(NotesApiTest, NotesAndBytesPerUserAreBounded) {
     notes::ServerOptions options;
     options.quota = {2000, 3};
     Start(options);
-    NotesClient alice = service().LoggedIn("alice");
+    NotesClient alice = Service().LoggedIn("alice");
     const auto first = alice.Create("a");
     const auto second = alice.Create("b", "folder");
     alice.Create("c");
@@ -555,7 +555,7 @@ TEST_P(NotesApiTest, NotesAndBytesPerUserAreBounded) {
     EXPECT_EQ(json::parse(alice.Get("/notes/" + std::to_string(first) + "/content")->body).at("content"),
               std::string(1500, 'x'));
     // Another user's quota is their own, and deleting frees a place.
-    EXPECT_NO_THROW(service().LoggedIn("bob").Create("bob's"));
+    EXPECT_NO_THROW(Service().LoggedIn("bob").Create("bob's"));
     ASSERT_EQ(alice.Send("DELETE", "/notes/" + std::to_string(second), nullptr)->status, 200);
     EXPECT_NO_THROW(alice.Create("d"));
 }
@@ -565,13 +565,13 @@ TEST_P(NotesApiTest, NotesAndBytesPerUserAreBounded) {
 TEST_P(NotesApiTest, LoginsSentAtOnceAreAllCountedBySlowDown) {
     constexpr int kAttempts = 40;
     for (int i = 0; i < kAttempts; ++i)
-        ExecSql(service().database(), "INSERT INTO picture_codes VALUES ('t" + std::to_string(i) + "', '12345', " +
+        ExecSql(Service().Database(), "INSERT INTO picture_codes VALUES ('t" + std::to_string(i) + "', '12345', " +
                                           std::to_string(std::numeric_limits<int32_t>::max()) + ")");
     std::vector<int> statuses(kAttempts);
     std::vector<std::thread> attempts;
     for (int i = 0; i < kAttempts; ++i) {
         attempts.emplace_back([&, i] {
-            NotesClient client = service().Client();
+            NotesClient client = Service().Client();
             client.sourceAddress = i % 2 ? "127.0.0.2" : "127.0.0.3";
             auto res = client.Send("POST", "/login",
                                    {{"username", "alice"},
@@ -588,23 +588,23 @@ TEST_P(NotesApiTest, LoginsSentAtOnceAreAllCountedBySlowDown) {
 
 // The account is slowed down wherever the guesses come from.
 TEST_P(NotesApiTest, SlowDownHoldsPerAccountAcrossAddresses) {
-    NotesClient client = service().Client();
+    NotesClient client = Service().Client();
     for (int i = 0; i < 5; ++i) ASSERT_EQ(client.Login("alice", "guess")->status, 401);
-    NotesClient elsewhere = service().Client();
+    NotesClient elsewhere = Service().Client();
     elsewhere.sourceAddress = "127.0.0.2";
     EXPECT_EQ(elsewhere.Login("alice", "alice-pw")->status, 429);
     EXPECT_EQ(elsewhere.Login("bob", "bob-pw")->status, 200);
 }
 
 TEST_P(NotesApiTest, PictureCodesAreRationedPerAddress) {
-    NotesClient client = service().Client();
+    NotesClient client = Service().Client();
     for (int i = 0; i < 10; ++i) ASSERT_EQ(client.Get("/captcha")->status, 200) << i;
     auto more = client.Get("/captcha");
     EXPECT_EQ(more->status, 429);
     EXPECT_TRUE(ErrorOf(more).starts_with("too many picture codes; try again in ")) << more->body;
     EXPECT_GE(more->get_header_value<uint64_t>("Retry-After"), 1u);
-    EXPECT_EQ(QueryText(service().database(), "SELECT count(*) FROM picture_codes"), "10");
-    NotesClient elsewhere = service().Client();
+    EXPECT_EQ(QueryText(Service().Database(), "SELECT count(*) FROM picture_codes"), "10");
+    NotesClient elsewhere = Service().Client();
     elsewhere.sourceAddress = "127.0.0.2";
     EXPECT_EQ(elsewhere.Get("/captcha")->status, 200);
 }
@@ -615,15 +615,15 @@ TEST(NotesSqliteFile, TheDatabaseAndItsJournalsAreTheOwnersAlone) {
     alice.Create("written");
     for (const char* suffix : {"", "-wal", "-shm"}) {
         struct stat st {};
-        ASSERT_EQ(stat((service.database() + suffix).c_str(), &st), 0) << suffix;
+        ASSERT_EQ(stat((service.Database() + suffix).c_str(), &st), 0) << suffix;
         EXPECT_EQ(st.st_mode & 0777, 0600u) << suffix;
     }
     // Files left readable by an older version are made private when the service opens them.
-    for (const char* suffix : {"", "-wal", "-shm"}) chmod((service.database() + suffix).c_str(), 0644);
-    ASSERT_TRUE(NotesStore::Open(service.database()).ok());
+    for (const char* suffix : {"", "-wal", "-shm"}) chmod((service.Database() + suffix).c_str(), 0644);
+    ASSERT_TRUE(NotesStore::Open(service.Database()).ok());
     for (const char* suffix : {"", "-wal", "-shm"}) {
         struct stat st {};
-        ASSERT_EQ(stat((service.database() + suffix).c_str(), &st), 0) << suffix;
+        ASSERT_EQ(stat((service.Database() + suffix).c_str(), &st), 0) << suffix;
         EXPECT_EQ(st.st_mode & 0777, 0600u) << suffix;
     }
 }

@@ -75,9 +75,9 @@ public:
     explicit NotesServiceFixture(notes::ServerOptions options = {}, Store store = Store::Sqlite);
     ~NotesServiceFixture();
 
-    std::string base() const { return "http://127.0.0.1:" + std::to_string(server_->port()); }
-    const std::string& database() const { return database_; }
-    NotesClient Client() const { return NotesClient(base(), database_); }
+    std::string Base() const { return "http://127.0.0.1:" + std::to_string(server_->port()); }
+    const std::string& Database() const { return database_; }
+    NotesClient Client() const { return NotesClient(Base(), database_); }
     NotesClient LoggedIn(const std::string& user);
 
 private:
@@ -101,7 +101,7 @@ class NotesProcess {
 public:
     NotesProcess(const std::string& program, const std::vector<std::string>& args);
     ~NotesProcess();
-    const std::string& base() const { return base_; }
+    const std::string& Base() const { return base_; }
     void Kill();
 
 private:

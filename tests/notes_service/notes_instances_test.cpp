@@ -29,9 +29,9 @@ TEST(NotesInstances, TwoInstancesShareSessionsPictureCodesAndTheSlowDown) {
     NotesProcess two(kProgram, {"--listen", "127.0.0.1:0", "--database", db});
 
     // A session made on one serves on the other, and the notes saved through either are the same.
-    NotesClient onOne(one.base(), db);
+    NotesClient onOne(one.Base(), db);
     ASSERT_EQ(onOne.Login("alice", "alice-pw")->status, 200);
-    NotesClient onTwo(two.base(), db);
+    NotesClient onTwo(two.Base(), db);
     onTwo.cookie = onOne.cookie;
     onTwo.secret = onOne.secret;
     const auto id = onTwo.Create("from two");
@@ -42,7 +42,7 @@ TEST(NotesInstances, TwoInstancesShareSessionsPictureCodesAndTheSlowDown) {
     EXPECT_EQ(onOne.List().size(), 1u);
 
     // A picture code answered on one is gone for the other.
-    NotesClient bobOne(one.base(), db), bobTwo(two.base(), db);
+    NotesClient bobOne(one.Base(), db), bobTwo(two.Base(), db);
     const auto picture = bobOne.Picture();
     EXPECT_EQ(bobOne.Send("POST", "/login", LoginBody("bob", "bob-pw", picture))->status, 200);
     auto replay = bobTwo.Send("POST", "/login", LoginBody("bob", "bob-pw", picture));
@@ -51,11 +51,11 @@ TEST(NotesInstances, TwoInstancesShareSessionsPictureCodesAndTheSlowDown) {
 
     // Guesses spread over both are counted together, for the name and for the address.
     for (int i = 0; i < 5; ++i) {
-        NotesClient guesser(i % 2 ? one.base() : two.base(), db);
+        NotesClient guesser(i % 2 ? one.Base() : two.Base(), db);
         guesser.sourceAddress = "127.0.0.2";
         ASSERT_EQ(guesser.Login("mallory", "guess")->status, 401) << i;
     }
-    for (const std::string& base : {one.base(), two.base()}) {
+    for (const std::string& base : {one.Base(), two.Base()}) {
         NotesClient elsewhere(base, db);
         elsewhere.sourceAddress = "127.0.0.3";
         EXPECT_EQ(elsewhere.Login("mallory", "guess")->status, 429);

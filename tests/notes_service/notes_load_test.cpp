@@ -74,7 +74,7 @@ private:
 };
 
 int PortOf(const NotesServiceFixture& service) {
-    return std::stoi(service.base().substr(service.base().rfind(':') + 1));
+    return std::stoi(service.Base().substr(service.Base().rfind(':') + 1));
 }
 
 // A request head alone is answered with a refusal and a closed connection, without the service

@@ -58,8 +58,8 @@ TEST(NotesProgram, ServesHttpsWithTheGivenCertificate) {
     ASSERT_FALSE(notes::AddUser(db, "alice", "alice-pw"));
 
     NotesProcess service(kProgram, {"--listen", "127.0.0.1:0", "--database", db, "--tls-cert", cert, "--tls-key", key});
-    ASSERT_TRUE(service.base().starts_with("https://127.0.0.1:")) << service.base();
-    NotesClient alice(service.base(), db);
+    ASSERT_TRUE(service.Base().starts_with("https://127.0.0.1:")) << service.Base();
+    NotesClient alice(service.Base(), db);
     alice.caCertPath = cert;
     alice.origin = "penvara://app";
     auto login = alice.Login("alice", "alice-pw");
@@ -68,7 +68,7 @@ TEST(NotesProgram, ServesHttpsWithTheGivenCertificate) {
     EXPECT_NE(login->get_header_value("Set-Cookie").find("; Secure; SameSite=None"), std::string::npos);
     EXPECT_EQ(json::parse(alice.Get("/me")->body).at("username"), "alice");
 
-    httplib::Client plain("http://" + service.base().substr(8));
+    httplib::Client plain("http://" + service.Base().substr(8));
     plain.set_read_timeout(5);
     EXPECT_FALSE(plain.Get("/cfapi/captcha")) << "answered plain HTTP on the TLS port";
 
@@ -87,7 +87,7 @@ TEST(NotesProgram, AKillDuringAStreamOfSavesLosesNoAnsweredSave) {
     ASSERT_FALSE(notes::AddUser(db, "alice", "alice-pw"));
     auto service =
         std::make_unique<NotesProcess>(kProgram, std::vector<std::string>{"--listen", "127.0.0.1:0", "--database", db});
-    NotesClient alice(service->base(), db);
+    NotesClient alice(service->Base(), db);
     ASSERT_EQ(alice.Login("alice", "alice-pw")->status, 200);
 
     constexpr int kWriters = 4;
@@ -129,7 +129,7 @@ TEST(NotesProgram, AKillDuringAStreamOfSavesLosesNoAnsweredSave) {
     // The service opens the database again and serves what was saved.
     service =
         std::make_unique<NotesProcess>(kProgram, std::vector<std::string>{"--listen", "127.0.0.1:0", "--database", db});
-    NotesClient again(service->base(), db);
+    NotesClient again(service->Base(), db);
     ASSERT_EQ(again.Login("alice", "alice-pw")->status, 200);
     EXPECT_EQ(again.List().size(), static_cast<size_t>(kWriters));
 }

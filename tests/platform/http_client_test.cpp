@@ -42,7 +42,7 @@ public:
         server_.stop();
         thread_.join();
     }
-    std::string url(const std::string& path, const std::string& host = "127.0.0.1") const {
+    std::string Url(const std::string& path, const std::string& host = "127.0.0.1") const {
         return "http://" + host + ":" + std::to_string(port_) + path;
     }
 
@@ -71,10 +71,10 @@ std::string OutsideAddress() {
 // What a GET of / or a POST of a one-field form to /form gives: the body, or the error.
 std::string Answer(const Peer& peer, bool post, const HttpOptions& options, const std::string& host = "127.0.0.1") {
     if (post) {
-        auto reply = HttpPostForm(peer.url("/form", host), {{"field", "value"}}, options);
+        auto reply = HttpPostForm(peer.Url("/form", host), {{"field", "value"}}, options);
         return reply.ok() ? reply.value.body : "error: " + reply.error.text;
     }
-    auto body = HttpGet(peer.url("/", host), options);
+    auto body = HttpGet(peer.Url("/", host), options);
     return body.ok() ? body.value : "error: " + body.error.text;
 }
 
@@ -87,7 +87,7 @@ TEST(HttpPostForm, SendsEachPartWithItsNameAndAFilePartWithItsFileNameAndType) {
     Peer peer;
     std::string image(200000, '\0');  // binary, and longer than one read of the part
     for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<char>(i * 7);
-    auto reply = HttpPostForm(peer.url("/form"), {{"image", image, "upload.png"}, {"sep", "\n$$\n,\n$$\n"}});
+    auto reply = HttpPostForm(peer.Url("/form"), {{"image", image, "upload.png"}, {"sep", "\n$$\n,\n$$\n"}});
     ASSERT_EQ(reply.error.text, "");
     EXPECT_EQ(reply.value.status, 200);
     auto parts = nlohmann::json::parse(reply.value.body);
@@ -101,19 +101,19 @@ TEST(HttpPostForm, SendsEachPartWithItsNameAndAFilePartWithItsFileNameAndType) {
 
 TEST(HttpPostForm, ReturnsAnErrorReplyWithItsStatusAndFailsOnlyOnTheTransfer) {
     Peer peer;
-    auto failed = HttpPostForm(peer.url("/fail"), {{"field", "value"}});
+    auto failed = HttpPostForm(peer.Url("/fail"), {{"field", "value"}});
     ASSERT_EQ(failed.error.text, "");
     EXPECT_EQ(failed.value.status, 500);
     EXPECT_EQ(failed.value.body, "recognition failed");
 
-    auto capped = HttpPostForm(peer.url("/form"), {{"field", std::string(100, 'x')}}, {.maxBytes = 50});
+    auto capped = HttpPostForm(peer.Url("/form"), {{"field", std::string(100, 'x')}}, {.maxBytes = 50});
     EXPECT_EQ(capped.error.text, TooLargeText(50));
 }
 
 TEST(HttpLoopbackOnly, GoesStraightToTheServerWhateverProxyIsConfigured) {
     Peer peer;
     Peer proxy;  // answers a proxied request with no reply of the peer's
-    ASSERT_EQ(setenv("http_proxy", proxy.url("").c_str(), 1), 0);
+    ASSERT_EQ(setenv("http_proxy", proxy.Url("").c_str(), 1), 0);
     for (bool post : {false, true}) {
         EXPECT_FALSE(FromPeer(Answer(peer, post, {}), post)) << "the request went through the proxy";
         EXPECT_TRUE(FromPeer(Answer(peer, post, {.loopbackOnly = true}), post));

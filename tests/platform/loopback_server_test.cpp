@@ -59,7 +59,7 @@ public:
         server_.stop();
         thread_.join();
     }
-    int port() const { return port_; }
+    int Port() const { return port_; }
     // True once `n` long requests are being served at the same time.
     bool LongRunning(int n) {
         std::unique_lock lock(mu_);
@@ -79,14 +79,14 @@ private:
 TEST(LoopbackServer, IdleSlowAndLongConnectionsLeaveANormalRequestFast) {
     CrowdedServer server;
     std::vector<int> crowd;
-    for (int i = 0; i < 200; ++i) crowd.push_back(Connect(server.port(), ""));  // idle
+    for (int i = 0; i < 200; ++i) crowd.push_back(Connect(server.Port(), ""));  // idle
     for (int i = 0; i < 70; ++i)
-        crowd.push_back(Connect(server.port(), "GET /quick HTTP/1.1\r\nHost: loc"));  // slow headers
+        crowd.push_back(Connect(server.Port(), "GET /quick HTTP/1.1\r\nHost: loc"));  // slow headers
     for (int i = 0; i < 64; ++i)
-        crowd.push_back(Connect(server.port(), "GET /long HTTP/1.1\r\nHost: localhost\r\n\r\n"));
+        crowd.push_back(Connect(server.Port(), "GET /long HTTP/1.1\r\nHost: localhost\r\n\r\n"));
     EXPECT_TRUE(server.LongRunning(64));  // connections are served in order, so all the crowd is in
 
-    httplib::Client client("127.0.0.1", server.port());
+    httplib::Client client("127.0.0.1", server.Port());
     client.set_read_timeout(10, 0);
     const auto started = std::chrono::steady_clock::now();
     auto reply = client.Get("/quick");

@@ -21,7 +21,7 @@ class PrivateTempTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (const char* t = std::getenv("TMPDIR")) saved_ = t;
-        setenv("TMPDIR", tmp.str().c_str(), 1);
+        setenv("TMPDIR", tmp.Str().c_str(), 1);
     }
     void TearDown() override { saved_.empty() ? unsetenv("TMPDIR") : setenv("TMPDIR", saved_.c_str(), 1); }
 

@@ -29,8 +29,8 @@ unsigned ModeOf(const std::string& path) {
 
 class HomeTrashTest : public ::testing::Test {
 protected:
-    void SetUp() override { setenv("XDG_DATA_HOME", trash().substr(0, trash().size() - 6).c_str(), 1); }
-    std::string trash() const { return home / "data/Trash"; }
+    void SetUp() override { setenv("XDG_DATA_HOME", Trash().substr(0, Trash().size() - 6).c_str(), 1); }
+    std::string Trash() const { return home / "data/Trash"; }
 
     TempHome home;
     TempDir ws;
@@ -42,14 +42,14 @@ TEST_F(HomeTrashTest, MovesItemAndRecordsWhereItCameFrom) {
     WriteText(doc, "text");
     ASSERT_TRUE(MoveToTrash(doc).ok());
     EXPECT_FALSE(fs::exists(doc));
-    EXPECT_EQ(ReadText(trash() + "/files/a b%ü.md"), "text");
-    const std::string info = ReadText(trash() + "/info/a b%ü.md.trashinfo");
-    const std::string encoded = ws.str() + "/my%20notes/a%20b%25%C3%BC.md";
+    EXPECT_EQ(ReadText(Trash() + "/files/a b%ü.md"), "text");
+    const std::string info = ReadText(Trash() + "/info/a b%ü.md.trashinfo");
+    const std::string encoded = ws.Str() + "/my%20notes/a%20b%25%C3%BC.md";
     EXPECT_TRUE(std::regex_match(info, std::regex("\\[Trash Info\\]\nPath=" + encoded +
                                                   "\nDeletionDate=\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\n")))
         << info;
-    for (const char* sub : {"", "/files", "/info"}) EXPECT_EQ(ModeOf(trash() + sub), 0700u) << sub;
-    EXPECT_EQ(ModeOf(trash() + "/info/a b%ü.md.trashinfo"), 0600u);
+    for (const char* sub : {"", "/files", "/info"}) EXPECT_EQ(ModeOf(Trash() + sub), 0700u) << sub;
+    EXPECT_EQ(ModeOf(Trash() + "/info/a b%ü.md.trashinfo"), 0600u);
 }
 
 TEST_F(HomeTrashTest, TakesAFreeNameWhenTheTrashHoldsOneAlready) {
@@ -57,17 +57,17 @@ TEST_F(HomeTrashTest, TakesAFreeNameWhenTheTrashHoldsOneAlready) {
         WriteText(ws / "same.md", text);
         ASSERT_TRUE(MoveToTrash(ws / "same.md").ok());
     }
-    EXPECT_EQ(ReadText(trash() + "/files/same.md"), "one");
-    EXPECT_EQ(ReadText(trash() + "/files/same.md.2"), "two");
-    EXPECT_EQ(ReadText(trash() + "/files/same.md.3"), "three");
-    EXPECT_TRUE(fs::exists(trash() + "/info/same.md.3.trashinfo"));
+    EXPECT_EQ(ReadText(Trash() + "/files/same.md"), "one");
+    EXPECT_EQ(ReadText(Trash() + "/files/same.md.2"), "two");
+    EXPECT_EQ(ReadText(Trash() + "/files/same.md.3"), "three");
+    EXPECT_TRUE(fs::exists(Trash() + "/info/same.md.3.trashinfo"));
     // An item left in "files" without its info still blocks its name.
-    WriteText(trash() + "/files/stray.md", "old");
+    WriteText(Trash() + "/files/stray.md", "old");
     WriteText(ws / "stray.md", "new");
     ASSERT_TRUE(MoveToTrash(ws / "stray.md").ok());
-    EXPECT_EQ(ReadText(trash() + "/files/stray.md"), "old");
-    EXPECT_EQ(ReadText(trash() + "/files/stray.md.2"), "new");
-    EXPECT_FALSE(fs::exists(trash() + "/info/stray.md.trashinfo"));
+    EXPECT_EQ(ReadText(Trash() + "/files/stray.md"), "old");
+    EXPECT_EQ(ReadText(Trash() + "/files/stray.md.2"), "new");
+    EXPECT_FALSE(fs::exists(Trash() + "/info/stray.md.trashinfo"));
 }
 
 TEST_F(HomeTrashTest, MovesFoldersWholeAndLinksThemselves) {
@@ -75,17 +75,17 @@ TEST_F(HomeTrashTest, MovesFoldersWholeAndLinksThemselves) {
     WriteText(ws / "tree/sub/c.md", "c");
     fs::create_directory_symlink(ws / "tree", ws / "link");
     ASSERT_TRUE(MoveToTrash(ws / "link/").ok());
-    EXPECT_TRUE(fs::is_symlink(trash() + "/files/link"));
+    EXPECT_TRUE(fs::is_symlink(Trash() + "/files/link"));
     EXPECT_TRUE(fs::exists(ws / "tree/sub/c.md"));
     ASSERT_TRUE(MoveToTrash(ws / "tree").ok());
-    EXPECT_EQ(ReadText(trash() + "/files/tree/sub/c.md"), "c");
+    EXPECT_EQ(ReadText(Trash() + "/files/tree/sub/c.md"), "c");
     EXPECT_FALSE(fs::exists(ws / "tree"));
 }
 
 TEST_F(HomeTrashTest, MissingItemLeavesNoInfoBehind) {
     const std::string missing = ws / "missing.md";
     EXPECT_EQ(MoveToTrash(missing).text, "lstat " + missing + ": no such file or directory");
-    EXPECT_FALSE(fs::exists(trash() + "/info/missing.md.trashinfo"));
+    EXPECT_FALSE(fs::exists(Trash() + "/info/missing.md.trashinfo"));
 }
 
 TEST(TopdirTrashTest, ChoosesTheSharedStickyFolderElseItsOwn) {
@@ -116,8 +116,8 @@ TEST(TopdirTrashTest, ChoosesTheSharedStickyFolderElseItsOwn) {
     };
     for (const Case& c : cases) {
         TempDir top;
-        c.prepare(top.str());
-        auto trash = TopdirTrash(top.str(), uid);
+        c.prepare(top.Str());
+        auto trash = TopdirTrash(top.Str(), uid);
         ASSERT_TRUE(trash.ok()) << c.name << ": " << trash.error.text;
         EXPECT_EQ(trash.value, top / c.expected) << c.name;
         EXPECT_EQ(ModeOf(trash.value), 0700u) << c.name;
@@ -126,15 +126,15 @@ TEST(TopdirTrashTest, ChoosesTheSharedStickyFolderElseItsOwn) {
 
 TEST(TopdirTrashTest, RefusesALinkInPlaceOfItsOwnFolder) {
     TempDir top, elsewhere;
-    fs::create_directory_symlink(elsewhere.path(), top / (".Trash-" + std::to_string(getuid())));
-    EXPECT_FALSE(TopdirTrash(top.str(), getuid()).ok());
+    fs::create_directory_symlink(elsewhere.Path(), top / (".Trash-" + std::to_string(getuid())));
+    EXPECT_FALSE(TopdirTrash(top.Str(), getuid()).ok());
 }
 
 TEST(TopdirTrashTest, RecordsThePathBelowTheTop) {
     TempDir top;
     fs::create_directories(top / "docs");
     WriteText(top / "docs/a.md", "a");
-    auto trash = TopdirTrash(top.str(), getuid());
+    auto trash = TopdirTrash(top.Str(), getuid());
     ASSERT_TRUE(trash.ok());
     ASSERT_TRUE(MoveIntoTrashDir(trash.value, top / "docs/a.md", "docs/a.md").ok());
     EXPECT_EQ(ReadText(trash.value + "/files/a.md"), "a");

@@ -41,7 +41,7 @@ public:
         setenv("PIP_DISABLE_PIP_VERSION_CHECK", "1", 1);
         setenv("PIP_NO_INPUT", "1", 1);
         shared->index = std::make_unique<testing::StandinIndex>();
-        setenv("PENVARA_PACKAGE_INDEX", shared->index->url().c_str(), 1);
+        setenv("PENVARA_PACKAGE_INDEX", shared->index->Url().c_str(), 1);
     }
     void TearDown() override { delete shared; }
 };
@@ -145,11 +145,11 @@ TEST_F(Lifecycle, ABusyPortMovesTheServerToTheNextFreeOne) {
 // over: a start runs its own elsewhere.
 TEST_F(Lifecycle, AnUnrecordedServerOnThePortIsNotTakenOver) {
     testing::StandinServer other;
-    auto started = python_->StartP2T(kVersion, other.port());
+    auto started = python_->StartP2T(kVersion, other.Port());
     ASSERT_EQ(started.error.text, "") << LogText();
     EXPECT_EQ(started.value.Status, P2TRunState::Running);
-    EXPECT_NE(started.value.Port, other.port());
-    EXPECT_NE((*State())["pid"].get<pid_t>(), other.pid());
+    EXPECT_NE(started.value.Port, other.Port());
+    EXPECT_NE((*State())["pid"].get<pid_t>(), other.Pid());
 }
 
 TEST_F(Lifecycle, AMissingModuleIsInstalledAndTheServerStartedAgain) {
@@ -226,7 +226,7 @@ TEST(StartFailure, NamesTheUnreachableIndexOrPipsLastLine) {
         std::string error;
     } cases[] = {
         {"http://127.0.0.1:9/simple", "无法连接软件包索引 http://127.0.0.1:9/simple"},
-        {shared->index->url() + "/none", "安装 pix2text 失败: ERROR: No matching distribution found for pix2text"},
+        {shared->index->Url() + "/none", "安装 pix2text 失败: ERROR: No matching distribution found for pix2text"},
     };
     for (const auto& c : cases) {
         setenv("PENVARA_PACKAGE_INDEX", c.index.c_str(), 1);
@@ -234,7 +234,7 @@ TEST(StartFailure, NamesTheUnreachableIndexOrPipsLastLine) {
         EXPECT_EQ(started.error.text, c.error);
         EXPECT_EQ(started.value.Status, P2TRunState::Stopped);
     }
-    setenv("PENVARA_PACKAGE_INDEX", shared->index->url().c_str(), 1);
+    setenv("PENVARA_PACKAGE_INDEX", shared->index->Url().c_str(), 1);
 }
 
 }  // namespace

@@ -37,14 +37,14 @@ TEST(ServiceStatus, AdoptsARecordedServerOfOursOnlyWhileItListens) {
     testing::StandinServer server;
     {
         PythonManager python(log);
-        WriteState(home, StateOf(server.port(), server.pid()));
+        WriteState(home, StateOf(server.Port(), server.Pid()));
         auto status = python.GetP2TStatus();
         EXPECT_EQ(status.Status, P2TRunState::Running);
-        EXPECT_EQ(status.Port, server.port());
+        EXPECT_EQ(status.Port, server.Port());
     }
     PythonManager python(log);
-    auto nothing = findAvailablePort(server.port() + 1).value;
-    WriteState(home, StateOf(nothing, server.pid()));
+    auto nothing = findAvailablePort(server.Port() + 1).value;
+    WriteState(home, StateOf(nothing, server.Pid()));
     EXPECT_EQ(python.GetP2TStatus().Status, P2TRunState::Stopped);
     EXPECT_FALSE(std::filesystem::exists(StatePath(home)));
 }
@@ -64,7 +64,7 @@ public:
         port_ = ntohs(addr.sin_port);
     }
     ~QuietListener() { close(fd_); }
-    std::int64_t port() const { return port_; }
+    std::int64_t Port() const { return port_; }
     // Whether anything connected since the start.
     bool Reached() const {
         int peer = accept(fd_, nullptr, nullptr);
@@ -86,11 +86,11 @@ TEST(ServiceStatus, AServerTheRecordedProcessDoesNotHoldIsNeverContacted) {
     testing::StandinServer elsewhere;  // a recognition server of ours, on another port
     testing::BackgroundProcess idle("sh", {"-c", "echo up; exec sleep 60"});
     for (std::int64_t pid :
-         {std::int64_t{0}, std::int64_t{idle.pid()}, std::int64_t{elsewhere.pid()}, std::int64_t{999999999}}) {
+         {std::int64_t{0}, std::int64_t{idle.Pid()}, std::int64_t{elsewhere.Pid()}, std::int64_t{999999999}}) {
         PythonManager python(log);
-        WriteState(home, StateOf(foreign.port(), pid));
+        WriteState(home, StateOf(foreign.Port(), pid));
         EXPECT_EQ(python.GetP2TStatus().Status, P2TRunState::Stopped) << pid;
-        WriteState(home, StateOf(foreign.port(), pid));
+        WriteState(home, StateOf(foreign.Port(), pid));
         EXPECT_EQ(python.ProxyP2TRequest(EncodeBase64(testing::PngOfSize(100))).error.text, "P2T service not running")
             << pid;
         EXPECT_FALSE(foreign.Reached()) << pid;
@@ -109,10 +109,10 @@ TEST(ServiceStatus, AServerOfAnotherUserIsNotAdopted) {
                     "import socket; s = socket.socket(); s.bind(('127.0.0.1', " + std::to_string(port) +
                         ")); s.listen(); print('up', flush=True); "
                         "import time; time.sleep(60)"});
-    ASSERT_EQ(other.firstLine(), "up");
+    ASSERT_EQ(other.FirstLine(), "up");
     ASSERT_TRUE(platform::PortHasListener(static_cast<int>(port)));
     PythonManager python(log);
-    WriteState(home, StateOf(port, other.pid()));
+    WriteState(home, StateOf(port, other.Pid()));
     EXPECT_EQ(python.GetP2TStatus().Status, P2TRunState::Stopped);
 }
 
@@ -121,12 +121,12 @@ TEST(ServiceStatus, AStartTakesOverTheRecordedServerOfOurs) {
     Logger log;
     testing::StandinServer server;
     PythonManager python(log);
-    WriteState(home, StateOf(server.port(), server.pid()));
-    auto started = python.StartP2T("3.13.7", server.port() + 1);
+    WriteState(home, StateOf(server.Port(), server.Pid()));
+    auto started = python.StartP2T("3.13.7", server.Port() + 1);
     EXPECT_EQ(started.error.text, "");
     EXPECT_EQ(started.value.Status, P2TRunState::Running);
-    EXPECT_EQ(started.value.Port, server.port());
-    auto again = python.StartP2T("3.13.7", server.port());
+    EXPECT_EQ(started.value.Port, server.Port());
+    auto again = python.StartP2T("3.13.7", server.Port());
     EXPECT_EQ(again.error.text, "p2t is already running or starting");
     EXPECT_EQ(python.GetP2TStatus().Status, P2TRunState::Running);
 }
@@ -135,10 +135,10 @@ TEST(ServiceStop, AStaleProcessIdOfAnotherProgramIsLeftAlone) {
     TempHome home;
     Logger log;
     testing::BackgroundProcess other("sh", {"-c", "echo up; exec sleep 60"});
-    WriteState(home, StateOf(1, other.pid()));
+    WriteState(home, StateOf(1, other.Pid()));
     PythonManager python(log);
     EXPECT_EQ(python.StopP2T().text, "");
-    EXPECT_TRUE(platform::ProcessExists(other.pid()));
+    EXPECT_TRUE(platform::ProcessExists(other.Pid()));
     EXPECT_FALSE(std::filesystem::exists(StatePath(home)));
     EXPECT_EQ(python.GetP2TStatus().Status, P2TRunState::Stopped);
     EXPECT_EQ(python.GetP2TStatus().Port, 0);
@@ -149,16 +149,16 @@ TEST(ServiceStop, ARecordedRecognitionServerIsEndedWithItsGroup) {
     TempHome home;
     Logger log;
     testing::StandinServer server;
-    WriteState(home, StateOf(server.port(), server.pid()));
+    WriteState(home, StateOf(server.Port(), server.Pid()));
     PythonManager python(log);
     EXPECT_EQ(python.StopP2T().text, "");
-    EXPECT_TRUE(testing::WaitFor([&] { return !isPortListening(server.port()); }, 5));
+    EXPECT_TRUE(testing::WaitFor([&] { return !isPortListening(server.Port()); }, 5));
 }
 
 class Proxy : public ::testing::Test {
 protected:
-    void adopt() { WriteState(home_, StateOf(server_.port(), server_.pid())); }
-    nlohmann::json send(const std::string& image) {
+    void Adopt() { WriteState(home_, StateOf(server_.Port(), server_.Pid())); }
+    nlohmann::json Send(const std::string& image) {
         auto reply = python_.ProxyP2TRequest(image);
         EXPECT_EQ(reply.error.text, "");
         return nlohmann::json::parse(reply.value);
@@ -171,14 +171,14 @@ protected:
 };
 
 TEST_F(Proxy, SendsTheFivePartFormAsTheServerExpects) {
-    adopt();
+    Adopt();
     std::string png = testing::PngOfSize(3000);
     std::string encoded = EncodeBase64(png);
     std::string broken;  // 76 characters a line, as mail and some encoders write it
     for (size_t i = 0; i < encoded.size(); i += 76) broken += encoded.substr(i, 76) + "\r\n";
 
-    auto fromDataUrl = send("data:image/png;base64," + encoded);
-    auto fromLines = send(broken);
+    auto fromDataUrl = Send("data:image/png;base64," + encoded);
+    auto fromLines = Send(broken);
     for (const auto& reply : {fromDataUrl, fromLines}) {
         const auto& received = reply["received"];
         EXPECT_EQ(received["order"],
@@ -197,8 +197,8 @@ TEST_F(Proxy, SendsTheFivePartFormAsTheServerExpects) {
 }
 
 TEST_F(Proxy, PassesAnErrorReplyOnAndRefusesBadBase64) {
-    adopt();
-    auto failed = send(EncodeBase64("FAIL500"));
+    Adopt();
+    auto failed = Send(EncodeBase64("FAIL500"));
     EXPECT_EQ(failed["detail"], "recognition failed");
     auto bad = python_.ProxyP2TRequest("data:image/png;base64,AAAA!AAA");
     EXPECT_EQ(bad.error.text, "illegal base64 data at input byte 4");
@@ -206,7 +206,7 @@ TEST_F(Proxy, PassesAnErrorReplyOnAndRefusesBadBase64) {
 
 TEST_F(Proxy, MakesNoConnectionWhileTheServiceIsStopped) {
     // A start under way records its port but is not running: nothing may be sent there.
-    WriteState(home_, StateOf(server_.port(), server_.pid(), "Preparing"));
+    WriteState(home_, StateOf(server_.Port(), server_.Pid(), "Preparing"));
     auto reply = python_.ProxyP2TRequest(EncodeBase64(testing::PngOfSize(100)));
     EXPECT_EQ(reply.error.text, "P2T service not running");
     EXPECT_EQ(python_.GetP2TStatus().Status, P2TRunState::Stopped);

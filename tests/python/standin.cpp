@@ -54,7 +54,7 @@ StandinServer::StandinServer() {
     if (!WaitFor([this] { return isP2TReady(port_); }, 20)) throw std::runtime_error("stand-in did not answer");
 }
 
-StandinIndex::StandinIndex() : process_("python3", {PENVARA_STANDIN_DIR "/package_index.py", folder_.str()}) {}
+StandinIndex::StandinIndex() : process_("python3", {PENVARA_STANDIN_DIR "/package_index.py", folder_.Str()}) {}
 
 std::string PngOfSize(size_t bytes) {
     std::string png("\x89PNG\r\n\x1a\n", 8);

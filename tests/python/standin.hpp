@@ -20,8 +20,8 @@ public:
     BackgroundProcess(const BackgroundProcess&) = delete;
     BackgroundProcess& operator=(const BackgroundProcess&) = delete;
 
-    const std::string& firstLine() const { return firstLine_; }
-    pid_t pid() const { return pid_; }
+    const std::string& FirstLine() const { return firstLine_; }
+    pid_t Pid() const { return pid_; }
 
 private:
     pid_t pid_ = -1;
@@ -32,8 +32,8 @@ private:
 class StandinServer {
 public:
     StandinServer();
-    std::int64_t port() const { return port_; }
-    pid_t pid() const { return process_->pid(); }
+    std::int64_t Port() const { return port_; }
+    pid_t Pid() const { return process_->Pid(); }
 
 private:
     std::int64_t port_ = 0;
@@ -44,7 +44,7 @@ private:
 class StandinIndex {
 public:
     StandinIndex();
-    const std::string& url() const { return process_.firstLine(); }
+    const std::string& Url() const { return process_.FirstLine(); }
 
 private:
     TempDir folder_;

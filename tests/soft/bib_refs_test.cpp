@@ -69,27 +69,27 @@ TEST(BibRefs, EscapedTextParsesBackToTheSameCharacters) {
 using BibReaderTest = SoftFixture;
 
 TEST_F(BibReaderTest, ReadsRefBibInTheConverterFolder) {
-    auto& s = soft({});
+    auto& s = StartSoft({});
     auto missing = s.ReadBibReferences();
     EXPECT_EQ(missing.error.text,
-              "read ref.bib failed: open " + converterFolder() + "/ref.bib: no such file or directory");
-    std::filesystem::create_directories(converterFolder());
-    WriteText(converterFolder() + "/ref.bib", "@book{k,\n  year = {1984}\n}\n");
+              "read ref.bib failed: open " + ConverterFolder() + "/ref.bib: no such file or directory");
+    std::filesystem::create_directories(ConverterFolder());
+    WriteText(ConverterFolder() + "/ref.bib", "@book{k,\n  year = {1984}\n}\n");
     auto read = s.ReadBibReferences();
     ASSERT_TRUE(read.ok());
     EXPECT_EQ(read.value, "[" + Entry("k", "book", "", "", "1984") + "]");
-    EXPECT_TRUE(statuses().empty());
+    EXPECT_TRUE(EmittedStatuses().empty());
 }
 
 TEST_F(BibReaderTest, ADocumentNamingItsBibliographyReadsThoseFilesInstead) {
-    auto& s = soft({});
-    std::filesystem::create_directories(converterFolder());
-    WriteText(converterFolder() + "/ref.bib", "@book{user,\n  year = {1}\n}\n");
-    const std::string folder = temp.path().string() + "/paper";
+    auto& s = StartSoft({});
+    std::filesystem::create_directories(ConverterFolder());
+    WriteText(ConverterFolder() + "/ref.bib", "@book{user,\n  year = {1}\n}\n");
+    const std::string folder = temp.Path().string() + "/paper";
     std::filesystem::create_directories(folder + "/bib");
     WriteText(folder + "/bib/a.bib", "@book{a,\n  title = {A}\n}\n");
-    WriteText(temp.path().string() + "/b.bib", "@book{b,\n  title = {B}\n}\n");
-    WriteText(folder + "/own.md", "---\nbibliography: [bib/a.bib, '" + temp.path().string() + "/b.bib']\n---\n# T\n");
+    WriteText(temp.Path().string() + "/b.bib", "@book{b,\n  title = {B}\n}\n");
+    WriteText(folder + "/own.md", "---\nbibliography: [bib/a.bib, '" + temp.Path().string() + "/b.bib']\n---\n# T\n");
     WriteText(folder + "/plain.md", "# no front matter\n");
     WriteText(folder + "/broken.md", "---\nbibliography: missing.bib\n---\n");
 

@@ -54,12 +54,12 @@ std::string TextOf(const std::string& xml) { return std::regex_replace(xml, std:
 using ConversionTest = SoftFixture;
 
 TEST_F(ConversionTest, DocxHasNumberedCaptionsResolvedReferencesAndCitations) {
-    auto& s = soft(BuiltInConverterSource());
+    auto& s = StartSoft(BuiltInConverterSource());
     const std::string out = temp / "out.docx";
     auto e = s.ConvertMdToDocx(Document(), out);
     ASSERT_TRUE(e.ok()) << e.error.text;
     EXPECT_TRUE(e.value.warnings.empty()) << e.value.warnings.front();
-    EXPECT_EQ(statuses(), Statuses({"installing", "downloading", "extracting", "converting"}));
+    EXPECT_EQ(EmittedStatuses(), Statuses({"installing", "downloading", "extracting", "converting"}));
 
     const std::string xml = ZipMember(out, "word/document.xml");
     const std::string text = TextOf(xml);
@@ -74,11 +74,11 @@ TEST_F(ConversionTest, DocxHasNumberedCaptionsResolvedReferencesAndCitations) {
         EXPECT_NE(xml.find(std::string("w:name=\"") + id + "\""), std::string::npos) << id;
     }
     EXPECT_NE(text.find("References[1] \tKNUTH D E. The TeXbook[M]"), std::string::npos) << text;
-    EXPECT_TRUE(leftovers().empty());
+    EXPECT_TRUE(Leftovers().empty());
 }
 
 TEST_F(ConversionTest, HtmlIsACompletePageWithKatexSpans) {
-    auto& s = soft(BuiltInConverterSource());
+    auto& s = StartSoft(BuiltInConverterSource());
     auto html = s.ConvertMdToHtmlString(Document());
     ASSERT_TRUE(html.ok()) << html.error.text;
     const std::string page = std::regex_replace(html.value.output, std::regex("\n"), " ");  // pandoc wraps lines
@@ -94,13 +94,13 @@ TEST_F(ConversionTest, HtmlIsACompletePageWithKatexSpans) {
 }
 
 TEST_F(ConversionTest, MissingBibliographyFailsWithTheConvertersComplaint) {
-    auto& s = soft(BuiltInConverterSource());
+    auto& s = StartSoft(BuiltInConverterSource());
     ASSERT_TRUE(s.InstallPandoc().ok());
-    std::filesystem::remove(converterFolder() + "/ref.bib");
+    std::filesystem::remove(ConverterFolder() + "/ref.bib");
     auto e = s.ConvertMdToDocx("text", temp / "x.docx").error;
     EXPECT_EQ(e.text.rfind("pandoc conversion failed: exit status ", 0), 0u) << e.text;
     EXPECT_NE(e.text.find("ref.bib"), std::string::npos) << e.text;
-    EXPECT_EQ(statuses(), Statuses({"downloading", "extracting", "converting"})) << "no reinstall";
+    EXPECT_EQ(EmittedStatuses(), Statuses({"downloading", "extracting", "converting"})) << "no reinstall";
 }
 
 }  // namespace

@@ -72,7 +72,7 @@ public:
         server_.stop();
         thread_.join();
     }
-    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
 
 private:
     httplib::Server server_;
@@ -82,21 +82,21 @@ private:
 
 class InstallTest : public SoftFixture {
 protected:
-    std::string archiveSource() const { return temp / "source.zip"; }
+    std::string ArchiveSource() const { return temp / "source.zip"; }
 };
 
 TEST_F(InstallTest, FirstConversionInstallsFromAFileAddressThenRunsTheConverter) {
-    auto& s = soft(MakeArchive(archiveSource(), StandInEntries()));
+    auto& s = StartSoft(MakeArchive(ArchiveSource(), StandInEntries()));
     auto html = s.ConvertMdToHtmlString("# Hello\n");
     ASSERT_TRUE(html.ok()) << html.error.text;
-    EXPECT_EQ(statuses(), Statuses({"installing", "downloading", "extracting", "converting"}));
-    EXPECT_TRUE(leftovers().empty());
+    EXPECT_EQ(EmittedStatuses(), Statuses({"installing", "downloading", "extracting", "converting"}));
+    EXPECT_TRUE(Leftovers().empty());
     EXPECT_TRUE(html.value.warnings.empty()) << "an untagged line is no warning";
 
     auto lines = Lines(html.value.output);
     ASSERT_EQ(lines.size(), 18u) << html.value.output;
-    EXPECT_EQ(lines[0], converterFolder());
-    EXPECT_EQ(lines[1], converterFolder());
+    EXPECT_EQ(lines[0], ConverterFolder());
+    EXPECT_EQ(lines[1], ConverterFolder());
     EXPECT_EQ(lines[2], "600 700 ") << "the document is private";
     const std::vector<std::string> args(lines.begin() + 3, lines.end());
     const std::string convertFolder = temp / "penvara-convert-";
@@ -107,39 +107,39 @@ TEST_F(InstallTest, FirstConversionInstallsFromAFileAddressThenRunsTheConverter)
 
     // installed: the next conversion only converts
     ASSERT_TRUE(s.ConvertMdToHtmlString("").ok());
-    EXPECT_EQ(statuses().size(), 5u);
-    EXPECT_EQ(statuses().back(), "pandoc-status converting");
+    EXPECT_EQ(EmittedStatuses().size(), 5u);
+    EXPECT_EQ(EmittedStatuses().back(), "pandoc-status converting");
 }
 
 TEST_F(InstallTest, DocxConversionOverHttpPassesItsArgumentsAndWritesTheOutput) {
-    MakeZip(archiveSource(), StandInEntries());
-    ArchiveServer server(ReadText(archiveSource()));
-    auto& s = soft({server.url("/soft/pandoc.zip"), platform::FileSha256(archiveSource()).value});
+    MakeZip(ArchiveSource(), StandInEntries());
+    ArchiveServer server(ReadText(ArchiveSource()));
+    auto& s = StartSoft({server.Url("/soft/pandoc.zip"), platform::FileSha256(ArchiveSource()).value});
     const std::string out = temp / "doc.docx";
     auto docx = s.ConvertMdToDocx("text", out);
     ASSERT_TRUE(docx.ok()) << docx.error.text;
     EXPECT_EQ(docx.value.output, out);
-    EXPECT_EQ(statuses(), Statuses({"installing", "downloading", "extracting", "converting"}));
+    EXPECT_EQ(EmittedStatuses(), Statuses({"installing", "downloading", "extracting", "converting"}));
     auto lines = Lines(ReadText(out));
     ASSERT_EQ(lines.size(), 17u);
-    EXPECT_EQ(lines[0], converterFolder());
+    EXPECT_EQ(lines[0], ConverterFolder());
     const std::vector<std::string> args(lines.begin() + 3, lines.end());
     EXPECT_THAT(args, ElementsAre("-F", "pandoc-crossref", "--citeproc", "--bibliography=ref.bib",
                                   "--csl=china-national-standard-gb-t-7714-2015-numeric.csl", "-M",
                                   "reference-section-title=References", "--reference-doc=ref.docx", "-M",
                                   "link-citations=true", "default.yaml", ::testing::_, "-o", out));
-    EXPECT_TRUE(leftovers().empty());
+    EXPECT_TRUE(Leftovers().empty());
     struct stat st {};
-    ASSERT_EQ(stat((converterFolder() + "/pandoc").c_str(), &st), 0);
+    ASSERT_EQ(stat((ConverterFolder() + "/pandoc").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0111, 0111u) << "the converter keeps its execute bits";
 }
 
 // A document with a folder: its images are looked for there first, the bibliography its front matter
 // names replaces the per-user one, and what the converter warns about comes back in plain words.
 TEST_F(InstallTest, ADocumentsFolderAndBibliographyReachTheConverterAndItsWarningsComeBack) {
-    auto& s = soft(MakeArchive(archiveSource(), StandInEntries()));
+    auto& s = StartSoft(MakeArchive(ArchiveSource(), StandInEntries()));
     ASSERT_TRUE(s.InstallPandoc().ok());
-    WriteText(converterFolder() + "/warn", "");
+    WriteText(ConverterFolder() + "/warn", "");
     const std::string paper = temp / "papers/paper.md";
     const std::string text = "---\ntitle: T\nbibliography: [refs.bib, /abs/more.bib]\n---\nText\n";
     const std::string out = temp / "o.docx";
@@ -163,49 +163,49 @@ TEST_F(InstallTest, ADocumentsFolderAndBibliographyReachTheConverterAndItsWarnin
 }
 
 TEST_F(InstallTest, ConverterFailureReachesTheCallerAndLeavesNoTemporaryFile) {
-    auto& s = soft(MakeArchive(archiveSource(), StandInEntries()));
+    auto& s = StartSoft(MakeArchive(ArchiveSource(), StandInEntries()));
     ASSERT_TRUE(s.InstallPandoc().ok());
-    WriteText(converterFolder() + "/fail", "");
+    WriteText(ConverterFolder() + "/fail", "");
     EXPECT_EQ(s.ConvertMdToDocx("x", temp / "o.docx").error.text,
               "pandoc conversion failed: exit status 3, output: on standard error\nboom\n");
     EXPECT_EQ(s.ConvertMdToHtmlString("x").error.text, "pandoc conversion failed: exit status 3");
-    EXPECT_TRUE(leftovers().empty());
+    EXPECT_TRUE(Leftovers().empty());
 }
 
 TEST_F(InstallTest, DigestMismatchTouchesNothing) {
-    auto good = MakeArchive(archiveSource(), StandInEntries());
-    ASSERT_TRUE(soft(good).InstallPandoc().ok());
-    WriteText(converterFolder() + "/ref.bib", "edited by the user");
+    auto good = MakeArchive(ArchiveSource(), StandInEntries());
+    ASSERT_TRUE(StartSoft(good).InstallPandoc().ok());
+    WriteText(ConverterFolder() + "/ref.bib", "edited by the user");
 
-    auto& s = soft({good.url, std::string(64, '0')});
+    auto& s = StartSoft({good.url, std::string(64, '0')});
     auto e = s.InstallPandoc();
     EXPECT_EQ(e.text, "archive digest mismatch: expected " + std::string(64, '0') + ", got " + good.sha256);
-    EXPECT_EQ(ReadText(converterFolder() + "/ref.bib"), "edited by the user");
-    EXPECT_TRUE(leftovers().empty());
-    EXPECT_EQ(statuses().back(), "pandoc-status downloading");
+    EXPECT_EQ(ReadText(ConverterFolder() + "/ref.bib"), "edited by the user");
+    EXPECT_TRUE(Leftovers().empty());
+    EXPECT_EQ(EmittedStatuses().back(), "pandoc-status downloading");
 }
 
 TEST_F(InstallTest, FailedDownloadLeavesTheOldFolderAndFailsTheConversion) {
-    MakeZip(archiveSource(), StandInEntries());
-    ArchiveServer server(ReadText(archiveSource()));
-    auto& s = soft({server.url("/missing.zip"), platform::FileSha256(archiveSource()).value});
+    MakeZip(ArchiveSource(), StandInEntries());
+    ArchiveServer server(ReadText(ArchiveSource()));
+    auto& s = StartSoft({server.Url("/missing.zip"), platform::FileSha256(ArchiveSource()).value});
     EXPECT_EQ(s.ConvertMdToHtmlString("x").error.text,
               "failed to install Pandoc: download failed: The requested URL returned error: 404");
-    EXPECT_EQ(statuses(), Statuses({"installing", "downloading"}));
-    EXPECT_FALSE(fs::exists(converterFolder()));
+    EXPECT_EQ(EmittedStatuses(), Statuses({"installing", "downloading"}));
+    EXPECT_FALSE(fs::exists(ConverterFolder()));
 
-    fs::create_directories(converterFolder());
-    WriteText(converterFolder() + "/pandoc", "old");
+    fs::create_directories(ConverterFolder());
+    WriteText(ConverterFolder() + "/pandoc", "old");
     EXPECT_THAT(s.InstallPandoc().text, StartsWith("download failed: "));
-    EXPECT_EQ(ReadText(converterFolder() + "/pandoc"), "old");
+    EXPECT_EQ(ReadText(ConverterFolder() + "/pandoc"), "old");
 
-    auto& unreachable = soft({"file://" + (temp / "nothing.zip"), ""});
+    auto& unreachable = StartSoft({"file://" + (temp / "nothing.zip"), ""});
     EXPECT_THAT(unreachable.InstallPandoc().text, StartsWith("download failed: "));
 }
 
 TEST_F(InstallTest, HostileArchivesAreRefusedAndLeaveTheOldFolder) {
-    fs::create_directories(converterFolder());
-    WriteText(converterFolder() + "/pandoc", "old");
+    fs::create_directories(ConverterFolder());
+    WriteText(ConverterFolder() + "/pandoc", "old");
     const std::string outside = temp / "outside";
     const struct {
         const char* what;
@@ -222,22 +222,22 @@ TEST_F(InstallTest, HostileArchivesAreRefusedAndLeaveTheOldFolder) {
         auto entries = StandInEntries();
         entries.push_back(c.entry);
         entries.push_back({ZipEntry::File, "ref.docx/x", "written through the link"});
-        auto& s = soft(MakeArchive(archiveSource(), entries));
+        auto& s = StartSoft(MakeArchive(ArchiveSource(), entries));
         EXPECT_EQ(s.InstallPandoc().text, "extraction failed: " + c.error) << c.what;
         EXPECT_FALSE(fs::exists(fs::symlink_status(outside))) << c.what;
-        EXPECT_EQ(ReadText(converterFolder() + "/pandoc"), "old") << c.what;
+        EXPECT_EQ(ReadText(ConverterFolder() + "/pandoc"), "old") << c.what;
         EXPECT_FALSE(fs::exists(home / ".tolvex/.pandoc-unpacking")) << c.what;
-        EXPECT_TRUE(leftovers().empty()) << c.what;
+        EXPECT_TRUE(Leftovers().empty()) << c.what;
     }
     // a link that stays inside is fine
     auto entries = StandInEntries();
     entries.push_back({ZipEntry::Symlink, "lib/current", "../ref.bib"});
-    ASSERT_TRUE(soft(MakeArchive(archiveSource(), entries)).InstallPandoc().ok());
-    EXPECT_EQ(ReadText(converterFolder() + "/lib/current"), "@book{k,\n  title = {T}\n}\n");
+    ASSERT_TRUE(StartSoft(MakeArchive(ArchiveSource(), entries)).InstallPandoc().ok());
+    EXPECT_EQ(ReadText(ConverterFolder() + "/lib/current"), "@book{k,\n  title = {T}\n}\n");
 }
 
 TEST_F(InstallTest, TwoConversionsRacingAFirstInstallBothSucceed) {
-    auto& s = soft(MakeArchive(archiveSource(), StandInEntries()));
+    auto& s = StartSoft(MakeArchive(ArchiveSource(), StandInEntries()));
     Result<ConversionReport> a, b;
     std::thread first([&] { a = s.ConvertMdToHtmlString("a"); });
     std::thread second([&] { b = s.ConvertMdToHtmlString("b"); });
@@ -245,27 +245,27 @@ TEST_F(InstallTest, TwoConversionsRacingAFirstInstallBothSucceed) {
     second.join();
     EXPECT_TRUE(a.ok()) << a.error.text;
     EXPECT_TRUE(b.ok()) << b.error.text;
-    auto events = statuses();
+    auto events = EmittedStatuses();
     EXPECT_EQ(std::count(events.begin(), events.end(), "pandoc-status downloading"), 1) << "installed once";
     EXPECT_EQ(std::count(events.begin(), events.end(), "pandoc-status converting"), 2);
 }
 
 // The archive's old fixed name in the shared temporary folder, taken by someone else first.
 TEST_F(InstallTest, NamesPlantedInTheSharedTemporaryFolderNeitherRedirectNorBlockTheInstall) {
-    auto source = MakeArchive(archiveSource(), StandInEntries());
+    auto source = MakeArchive(ArchiveSource(), StandInEntries());
     const std::string victim = home / "victim";
     for (Plant kind : {Plant::Fifo, Plant::Link, Plant::Folder}) {
         SCOPED_TRACE(PlantName(kind));
         const std::string planted = temp / "pandoc.zip";
         fs::remove_all(planted);
         WriteText(victim, "keep");
-        PlantInSharedFolder(temp.str(), "pandoc.zip", kind, victim);
-        auto e = soft(source).InstallPandoc();
+        PlantInSharedFolder(temp.Str(), "pandoc.zip", kind, victim);
+        auto e = StartSoft(source).InstallPandoc();
         ASSERT_TRUE(e.ok()) << e.text;
-        EXPECT_TRUE(fs::exists(converterFolder() + "/pandoc"));
+        EXPECT_TRUE(fs::exists(ConverterFolder() + "/pandoc"));
         EXPECT_EQ(ReadText(victim), "keep");
         EXPECT_TRUE(fs::exists(fs::symlink_status(planted)));
-        EXPECT_TRUE(leftovers().empty());
+        EXPECT_TRUE(Leftovers().empty());
     }
 }
 
@@ -278,27 +278,27 @@ char ProcessState(const std::string& pid) {
 }
 
 TEST_F(InstallTest, AConversionPastItsTimeEndsWithTheConvertersWholeProcessGroup) {
-    Soft limited(log, MakeArchive(archiveSource(), StandInEntries()), std::chrono::milliseconds(300));
+    Soft limited(log, MakeArchive(ArchiveSource(), StandInEntries()), std::chrono::milliseconds(300));
     ASSERT_TRUE(limited.InstallPandoc().ok());
-    WriteText(converterFolder() + "/hang", "");
+    WriteText(ConverterFolder() + "/hang", "");
     for (bool docx : {false, true}) {
         SCOPED_TRACE(docx ? "docx" : "html");
-        fs::remove(converterFolder() + "/sleeper");
+        fs::remove(ConverterFolder() + "/sleeper");
         auto started = std::chrono::steady_clock::now();
         Error e = docx ? limited.ConvertMdToDocx("x", temp / "o.docx").error : limited.ConvertMdToHtmlString("x").error;
         EXPECT_EQ(e.text, "转换超时");
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
-        const std::string sleeper = ReadText(converterFolder() + "/sleeper");
+        const std::string sleeper = ReadText(ConverterFolder() + "/sleeper");
         const char state = ProcessState(sleeper.substr(0, sleeper.find('\n')));
         EXPECT_TRUE(state == 0 || state == 'Z') << "the converter's child still runs: " << state;
-        EXPECT_TRUE(leftovers().empty());
+        EXPECT_TRUE(Leftovers().empty());
     }
 }
 
 TEST_F(InstallTest, NoEventsBeforeStartup) {
-    Soft quiet(log, MakeArchive(archiveSource(), StandInEntries()));
+    Soft quiet(log, MakeArchive(ArchiveSource(), StandInEntries()));
     ASSERT_TRUE(quiet.ConvertMdToHtmlString("x").ok());
-    EXPECT_TRUE(statuses().empty());
+    EXPECT_TRUE(EmittedStatuses().empty());
 }
 
 }  // namespace

@@ -7,7 +7,7 @@ namespace penvara::testing {
 
 SoftFixture::SoftFixture() {
     if (const char* t = std::getenv("TMPDIR")) oldTmp_ = t;
-    setenv("TMPDIR", temp.str().c_str(), 1);
+    setenv("TMPDIR", temp.Str().c_str(), 1);
 }
 
 SoftFixture::~SoftFixture() {
@@ -15,15 +15,15 @@ SoftFixture::~SoftFixture() {
     else setenv("TMPDIR", oldTmp_.c_str(), 1);
 }
 
-Soft& SoftFixture::soft(ConverterSource source) {
+Soft& SoftFixture::StartSoft(ConverterSource source) {
     soft_ = std::make_unique<Soft>(log, std::move(source));
     soft_->Startup(&shell);
     return *soft_;
 }
 
-std::vector<std::string> SoftFixture::leftovers() const {
+std::vector<std::string> SoftFixture::Leftovers() const {
     std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(temp.path()))
+    for (const auto& e : std::filesystem::directory_iterator(temp.Path()))
         if (e.path().filename().string().rfind("penvara-", 0) == 0) names.push_back(e.path().filename());
     return names;
 }

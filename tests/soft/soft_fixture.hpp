@@ -17,11 +17,11 @@ protected:
     ~SoftFixture() override;
 
     // The service with the given archive source, started with the recording shell.
-    Soft& soft(ConverterSource source);
-    std::string converterFolder() const { return home / ".tolvex/pandoc"; }
+    Soft& StartSoft(ConverterSource source);
+    std::string ConverterFolder() const { return home / ".tolvex/pandoc"; }
     // What the service left in the temporary folder: names that start with "penvara-".
-    std::vector<std::string> leftovers() const;
-    std::vector<std::string> statuses() { return shell.emitted(); }
+    std::vector<std::string> Leftovers() const;
+    std::vector<std::string> EmittedStatuses() { return shell.Emitted(); }
 
     TempHome home;
     TempDir temp;

@@ -23,7 +23,7 @@ public:
         emitted_.push_back(line);
     }
     // Each event as its name and values joined by blanks, in the order emitted.
-    std::vector<std::string> emitted() {
+    std::vector<std::string> Emitted() {
         std::lock_guard lock(mu_);
         return emitted_;
     }
@@ -42,11 +42,11 @@ public:
     }
     void OpenUrl(const std::string& url) override { opened.push_back(url); }
 
-    std::vector<shell::MessageDialogOptions> messages() {
+    std::vector<shell::MessageDialogOptions> Messages() {
         std::lock_guard lock(mu_);
         return messages_;
     }
-    int quits() {
+    int Quits() {
         std::lock_guard lock(mu_);
         return quits_;
     }

@@ -25,7 +25,7 @@ TempHome::TempHome() {
         oldHome_ = h;
         hadHome_ = true;
     }
-    setenv("HOME", str().c_str(), 1);
+    setenv("HOME", Str().c_str(), 1);
 }
 
 TempHome::~TempHome() {

@@ -12,8 +12,8 @@ public:
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
 
-    const std::filesystem::path& path() const { return path_; }
-    std::string str() const { return path_.string(); }
+    const std::filesystem::path& Path() const { return path_; }
+    std::string Str() const { return path_.string(); }
     std::string operator/(const std::string& rel) const { return (path_ / rel).string(); }
 
 private:

@@ -41,7 +41,7 @@ TEST_F(SystemTest, WriteFileCreatesTheFolderChainAndReplacesContents) {
 TEST_F(SystemTest, WriteFileWithABareNameWritesIntoTheWorkingFolder) {
     TempDir dir;
     const fs::path before = fs::current_path();
-    fs::current_path(dir.path());
+    fs::current_path(dir.Path());
     EXPECT_TRUE(system.WriteFile("bare.txt", "x").ok());
     fs::current_path(before);
     EXPECT_EQ(ReadText(dir / "bare.txt"), "x");
@@ -90,7 +90,7 @@ TEST_F(SystemTest, SmallQueries) {
     testing::WriteText(home / "config/user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"$HOME/Ablage\"\n");
     EXPECT_EQ(system.GetDownloadsDir().value, home / "Ablage");
 
-    EXPECT_TRUE(system.FileExists(home.str()));
+    EXPECT_TRUE(system.FileExists(home.Str()));
     EXPECT_FALSE(system.FileExists(home / "missing"));
     EXPECT_EQ(system.GetVersion(), currentVersion);
     // Dialogs need a shell; before start-up there is none.

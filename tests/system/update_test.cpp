@@ -105,7 +105,7 @@ public:
         server_.stop();
         thread_.join();
     }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_); }
     void Serve(const std::string& path, const std::string& body, Mode mode = Mode::Whole) {
         std::lock_guard lock(mu_);
         files_[path] = {body, mode};
@@ -140,10 +140,10 @@ protected:
         savedKey_ = updatePublicKey;
         savedVersion_ = currentVersion;
         savedTmp_ = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
-        updateFeedUrl = feed.url();
+        updateFeedUrl = feed.Url();
         updatePublicKey = key.PublicHex();
         currentVersion = "0.2.0";
-        setenv("TMPDIR", tmp.str().c_str(), 1);
+        setenv("TMPDIR", tmp.Str().c_str(), 1);
         system.Startup(&shell);
     }
     void TearDown() override {
@@ -155,9 +155,9 @@ protected:
 
     // A test installer that records its arguments and the permission bits of itself and its folder.
     std::string RecordingInstaller() const {
-        return "#!/bin/sh\necho \"$@\" $(stat -c %a \"$0\" \"${0%/*}\") > '" + ran() + "'\n";
+        return "#!/bin/sh\necho \"$@\" $(stat -c %a \"$0\" \"${0%/*}\") > '" + Ran() + "'\n";
     }
-    std::string ran() const { return home / "installer-ran"; }
+    std::string Ran() const { return home / "installer-ran"; }
     static std::string Manifest(const std::string& version, const std::string& installer) {
         platform::Sha256 digest;
         digest.Update(installer);
@@ -173,16 +173,16 @@ protected:
     // What this program left in the temporary folder.
     std::vector<std::string> Leftovers() const {
         std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(tmp.path()))
+        for (const auto& e : fs::directory_iterator(tmp.Path()))
             if (e.path().filename().string().rfind("penvara-", 0) == 0) names.push_back(e.path().filename());
         return names;
     }
     // The delay script waits three seconds, runs the installer, then removes it with its folder.
     void ExpectInstallerRanAndWasRemoved() {
-        for (int i = 0; i < 100 && (!fs::exists(ran()) || !Leftovers().empty()); ++i)
+        for (int i = 0; i < 100 && (!fs::exists(Ran()) || !Leftovers().empty()); ++i)
             std::this_thread::sleep_for(100ms);
-        ASSERT_TRUE(fs::exists(ran()));
-        EXPECT_EQ(ReadText(ran()), "/S 700 700\n");
+        ASSERT_TRUE(fs::exists(Ran()));
+        EXPECT_EQ(ReadText(Ran()), "/S 700 700\n");
         EXPECT_TRUE(Leftovers().empty());
     }
 
@@ -251,25 +251,25 @@ TEST_F(UpdateTest, OnlyALaterVersionAsksAndNoDoesNothingMore) {
     for (const char* notOffered : {"0.2.0\n", "0.1.0\n", static_cast<const char*>(nullptr)}) {
         notOffered ? feed.Serve("/version.txt", notOffered) : feed.Remove("/version.txt");
         checkUpdateAndPrompt(&shell, system, log);
-        EXPECT_TRUE(shell.messages().empty()) << (notOffered ? notOffered : "(404)");
+        EXPECT_TRUE(shell.Messages().empty()) << (notOffered ? notOffered : "(404)");
     }
 
     feed.Serve("/version.txt", "0.3.0\n");
     checkUpdateAndPrompt(&shell, system, log);
-    auto asked = shell.messages();
+    auto asked = shell.Messages();
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].kind, shell::MessageKind::Question);
     EXPECT_EQ(asked[0].title, "发现新版本");
     EXPECT_EQ(asked[0].message, "发现新版本 0.3.0，是否立即更新？");
     EXPECT_EQ(asked[0].buttons, (std::vector<std::string>{"Yes", "No"}));
     EXPECT_EQ(feed.Hits("/manifest.json") + feed.Hits("/penvara-amd64-installer.run"), 0);
-    EXPECT_EQ(shell.quits(), 0);
+    EXPECT_EQ(shell.Quits(), 0);
 }
 
 TEST_F(UpdateTest, AnInstallerNamedByTheSignedManifestRunsFromAPrivateFolderThatIsRemovedAfterwards) {
     Publish(RecordingInstaller());
     ASSERT_TRUE(system.PerformUpdate().ok());
-    EXPECT_EQ(shell.quits(), 1);
+    EXPECT_EQ(shell.Quits(), 1);
     ExpectInstallerRanAndWasRemoved();
 }
 
@@ -309,7 +309,7 @@ TEST_F(UpdateTest, AnUnsignedMismatchedOrOlderUpdateIsRefusedAndTheUserToldWhy) 
         EXPECT_EQ(feed.Hits("/penvara-amd64-installer.run") - before, c.downloads ? 1 : 0);
         EXPECT_TRUE(Leftovers().empty());
     }
-    EXPECT_EQ(shell.quits(), 0);
+    EXPECT_EQ(shell.Quits(), 0);
 
     // Through the question: "Yes", then the error dialog with the reason.
     shell.messageReply = "Yes";
@@ -317,13 +317,13 @@ TEST_F(UpdateTest, AnUnsignedMismatchedOrOlderUpdateIsRefusedAndTheUserToldWhy) 
     feed.Serve("/manifest.json", current);
     feed.Serve("/manifest.json.sig", stranger.Sign(current));
     checkUpdateAndPrompt(&shell, system, log);
-    for (int i = 0; i < 50 && shell.messages().size() < 2; ++i) std::this_thread::sleep_for(100ms);
-    auto shown = shell.messages();
+    for (int i = 0; i < 50 && shell.Messages().size() < 2; ++i) std::this_thread::sleep_for(100ms);
+    auto shown = shell.Messages();
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[1].kind, shell::MessageKind::Error);
     EXPECT_EQ(shown[1].title, "更新失败");
     EXPECT_EQ(shown[1].message, "更新失败: update manifest signature check failed: the signature does not match");
-    EXPECT_FALSE(fs::exists(ran()));
+    EXPECT_FALSE(fs::exists(Ran()));
 }
 
 TEST_F(UpdateTest, AnOversizedStalledOrMissingInstallerLeavesNothingBehind) {
@@ -351,7 +351,7 @@ TEST_F(UpdateTest, AnOversizedStalledOrMissingInstallerLeavesNothingBehind) {
         EXPECT_NE(e.text.find(c.reason), std::string::npos) << e.text;
         EXPECT_TRUE(Leftovers().empty());
     }
-    EXPECT_EQ(shell.quits(), 0);
+    EXPECT_EQ(shell.Quits(), 0);
 }
 
 // The delay script's old fixed name in the shared temporary folder, taken by someone else first.
@@ -359,11 +359,11 @@ TEST_F(UpdateTest, NamesPlantedInTheSharedTemporaryFolderNeitherRedirectNorBlock
     const std::string victim = home / "victim";
     for (Plant kind : {Plant::Fifo, Plant::Link, Plant::Folder}) {
         SCOPED_TRACE(PlantName(kind));
-        fs::remove_all(tmp.path());
-        fs::create_directory(tmp.path());
-        fs::remove(ran());
+        fs::remove_all(tmp.Path());
+        fs::create_directory(tmp.Path());
+        fs::remove(Ran());
         testing::WriteText(victim, "keep");
-        PlantInSharedFolder(tmp.str(), "run_penvara_installer.sh", kind, victim);
+        PlantInSharedFolder(tmp.Str(), "run_penvara_installer.sh", kind, victim);
         Publish(RecordingInstaller());
         ASSERT_TRUE(system.PerformUpdate().ok());
         ExpectInstallerRanAndWasRemoved();
