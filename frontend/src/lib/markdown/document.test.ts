@@ -39,6 +39,12 @@ describe('readDocument headings', () => {
       ['2.1', 'In a list', 22],
     ]);
   });
+  it('counts the lines of link definitions, which show nothing', () => {
+    expect(headings('[a]: https://example.org\n\n# A\n\n[b]: /b "B"\n[c]: /c\n\n## B [a]\n')).toEqual([
+      ['1.', 'A', 2],
+      ['1.1', 'B [a]', 7],
+    ]);
+  });
   it('counts CRLF lines the same', () => {
     expect(headings('# A\r\n\r\ntext\r\n\r\n## B\r\n')).toEqual([
       ['1.', 'A', 0],
