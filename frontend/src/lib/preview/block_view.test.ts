@@ -75,6 +75,14 @@ describe('BlockView', () => {
     expect(root.querySelector('p a')?.getAttribute('href')).toBe('https://example.org/b');
   });
 
+  it('numbers a heading written as HTML anew when a heading comes above it', async () => {
+    const { root, show } = view();
+    const text = '# One\n\n<h2>Raw</h2>\n';
+    await show(text);
+    await show(`# Zero\n\n${text}`);
+    expect(root.querySelector('h2')?.textContent).toBe('2.1 Raw');
+  });
+
   it.each([
     ['a block inserted', (t: string) => t.replace('## Two', 'New paragraph.\n\n## Two')],
     ['a block removed', (t: string) => t.replace('![pic](pic.png)', '')],
