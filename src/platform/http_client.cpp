@@ -1,6 +1,5 @@
 #include "platform/http_client.hpp"
 
-#include <curl/curl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
@@ -9,16 +8,11 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/curl_library.hpp"
 #include "platform/files.hpp"
 
 namespace penvara::platform {
 namespace {
-
-// libcurl must be initialised once, before any thread uses it.
-void InitOnce() {
-    static const bool done = [] { return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; }();
-    (void)done;
-}
 
 // Where the body goes, and how much of it has come; a body past the cap ends the transfer.
 struct Sink {
@@ -61,58 +55,68 @@ curl_socket_t OpenLoopbackSocket(void*, curlsocktype, curl_sockaddr* address) {
 }
 
 // One easy handle with every safety option set; the request kinds add their own parts before Perform.
+// Without libcurl there is no handle, and Perform reports why.
 class Transfer {
 public:
-    Transfer(const std::string& url, Sink& sink, const HttpOptions& options)
-        : easy_((InitOnce(), curl_easy_init()), &curl_easy_cleanup), sink_(sink) {
-        CURL* c = easy_.get();
-        if (!c) return;
-        curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-        curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(c, CURLOPT_ERRORBUFFER, message_);
-        curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, Write);
-        curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink_);
-        curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connect.count()));
-        curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options.stall.count()));
-        curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(options.total.count()));
+    Transfer(const std::string& url, Sink& sink, const HttpOptions& options) : curl_(Curl()), sink_(sink) {
+        if (!curl_.ok() || !(easy_ = curl_.value->easyInit())) return;
+        Set(CURLOPT_URL, url.c_str());
+        Set(CURLOPT_SSL_VERIFYPEER, 1L);
+        Set(CURLOPT_SSL_VERIFYHOST, 2L);
+        Set(CURLOPT_NOSIGNAL, 1L);
+        Set(CURLOPT_ERRORBUFFER, message_);
+        Set(CURLOPT_WRITEFUNCTION, Write);
+        Set(CURLOPT_WRITEDATA, &sink_);
+        Set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connect.count()));
+        Set(CURLOPT_LOW_SPEED_LIMIT, 1L);
+        Set(CURLOPT_LOW_SPEED_TIME, static_cast<long>(options.stall.count()));
+        Set(CURLOPT_TIMEOUT_MS, static_cast<long>(options.total.count()));
         // A declared length over the cap is refused before any of the body is read.
-        if (options.maxBytes > 0)
-            curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.maxBytes));
+        if (options.maxBytes > 0) Set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.maxBytes));
         if (options.loopbackOnly) {
-            curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-            curl_easy_setopt(c, CURLOPT_PROXY, "");
-            curl_easy_setopt(c, CURLOPT_OPENSOCKETFUNCTION, OpenLoopbackSocket);
+            Set(CURLOPT_PROTOCOLS_STR, "http,https");
+            Set(CURLOPT_PROXY, "");
+            Set(CURLOPT_OPENSOCKETFUNCTION, OpenLoopbackSocket);
         } else {
-            curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https,http,file");
-            curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-            curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+            Set(CURLOPT_PROTOCOLS_STR, "https,http,file");
+            Set(CURLOPT_FOLLOWLOCATION, 1L);
+            Set(CURLOPT_REDIR_PROTOCOLS_STR, "https");
         }
+    }
+    ~Transfer() {
+        if (easy_) curl_.value->easyCleanup(easy_);
     }
     Transfer(const Transfer&) = delete;
     Transfer& operator=(const Transfer&) = delete;
 
-    CURL* handle() const { return easy_.get(); }
+    // Null when there is no handle.
+    CURL* handle() const { return easy_; }
+    const CurlLibrary& curl() const { return *curl_.value; }
+
+    template <class V>
+    void Set(CURLoption option, V value) {
+        curl_.value->easySetopt(easy_, option, value);
+    }
 
     Error Perform() {
+        if (!curl_.ok()) return curl_.error;
         if (!easy_) return "cannot start a transfer";
-        CURLcode code = curl_easy_perform(easy_.get());
+        CURLcode code = curl_.value->easyPerform(easy_);
         if (code == CURLE_OK) return {};
         if (sink_.tooLarge || code == CURLE_FILESIZE_EXCEEDED) return TooLargeText(sink_.maxBytes);
-        return message_[0] ? std::string(message_) : std::string(curl_easy_strerror(code));
+        return message_[0] ? std::string(message_) : std::string(curl_.value->easyStrerror(code));
     }
 
 private:
-    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> easy_;
+    const Result<const CurlLibrary*>& curl_;
+    CURL* easy_ = nullptr;
     Sink& sink_;
     char message_[CURL_ERROR_SIZE] = {};
 };
 
 Error Get(const std::string& url, Sink& sink, const HttpOptions& options) {
     Transfer transfer(url, sink, options);
-    curl_easy_setopt(transfer.handle(), CURLOPT_FAILONERROR, 1L);
+    if (transfer.handle()) transfer.Set(CURLOPT_FAILONERROR, 1L);
     return transfer.Perform();
 }
 
@@ -162,27 +166,27 @@ Result<HttpReply> HttpPostForm(const std::string& url, const std::vector<FormPar
     HttpReply reply;
     Sink sink{&reply.body, nullptr, options.maxBytes};
     Transfer transfer(url, sink, options);
-    CURL* c = transfer.handle();
+    if (!transfer.handle()) return Result<HttpReply>::failure(transfer.Perform());
+    const CurlLibrary& curl = transfer.curl();
     std::vector<PartSource> sources(parts.size());  // sized once: libcurl holds pointers into it
-    std::unique_ptr<curl_mime, decltype(&curl_mime_free)> form(curl_mime_init(c), &curl_mime_free);
+    std::unique_ptr<curl_mime, decltype(curl.mimeFree)> form(curl.mimeInit(transfer.handle()), curl.mimeFree);
     for (size_t i = 0; i < parts.size(); ++i) {
         sources[i].bytes = parts[i].value;
-        curl_mimepart* part = curl_mime_addpart(form.get());
-        curl_mime_name(part, parts[i].name.c_str());
+        curl_mimepart* part = curl.mimeAddpart(form.get());
+        curl.mimeName(part, parts[i].name.c_str());
         if (!parts[i].fileName.empty()) {
-            curl_mime_filename(part, parts[i].fileName.c_str());
-            curl_mime_type(part, "application/octet-stream");
+            curl.mimeFilename(part, parts[i].fileName.c_str());
+            curl.mimeType(part, "application/octet-stream");
         }
-        curl_mime_data_cb(part, static_cast<curl_off_t>(parts[i].value.size()), ReadPart, SeekPart, nullptr,
-                          &sources[i]);
+        curl.mimeDataCb(part, static_cast<curl_off_t>(parts[i].value.size()), ReadPart, SeekPart, nullptr, &sources[i]);
     }
-    curl_easy_setopt(c, CURLOPT_MIMEPOST, form.get());
+    transfer.Set(CURLOPT_MIMEPOST, form.get());
     // libcurl would otherwise wait for "100 Continue" before sending a large body.
-    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(curl_slist_append(nullptr, "Expect:"),
-                                                                        &curl_slist_free_all);
-    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+    std::unique_ptr<curl_slist, decltype(curl.slistFreeAll)> headers(curl.slistAppend(nullptr, "Expect:"),
+                                                                     curl.slistFreeAll);
+    transfer.Set(CURLOPT_HTTPHEADER, headers.get());
     if (Error e = transfer.Perform()) return Result<HttpReply>::failure(e);
-    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &reply.status);
+    curl.easyGetinfo(transfer.handle(), CURLINFO_RESPONSE_CODE, &reply.status);
     return reply;
 }
 

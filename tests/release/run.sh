@@ -64,6 +64,8 @@ for _ in $(seq 200); do reply=$(call) && break; sleep 0.05; done
 echo "start-up to the first answered call: $(elapsed "$start" "$(now)") s"
 # Browser mode is a server: the window's toolkit and web engine stay out of its process.
 ! grep -qE 'libgtk|libwebkit' "/proc/$server/maps" || fail "browser mode loaded the window's libraries"
+# and libcurl waits for the first transfer.
+! grep -q 'libcurl' "/proc/$server/maps" || fail "browser mode loaded libcurl before any transfer"
 
 # Again over the running installation, with a link planted where a file is written: the link is replaced,
 # the file it points to is left alone, and the running program keeps answering.
