@@ -62,8 +62,9 @@ export class BlockView {
   private readonly pause: Yield;
 
   /**
-   * The container holds nothing but what this view puts there. `prepare` finishes a block's new elements
-   * before they are shown (it may replace the block's top elements); `pause` yields between slices.
+   * The container holds nothing but what this view puts there. `prepare` finishes new elements before they
+   * are shown, once for each slice's sanitised fragment (it may replace a block's top elements); `pause`
+   * yields between slices.
    */
   constructor(
     private readonly container: HTMLElement,
@@ -101,7 +102,7 @@ export class BlockView {
       const sliceEnd = performance.now() + SLICE_MS;
       do converted.push(pending[done++].block.render());
       while (done < pending.length && performance.now() < sliceEnd);
-      previewNodes(converted).forEach((nodes, i) => (pending[from + i].nodes = this.prepared(nodes)));
+      previewNodes(converted, this.prepare).forEach((nodes, i) => (pending[from + i].nodes = nodes));
     }
     this.patch(
       next as Placed[],
@@ -109,13 +110,6 @@ export class BlockView {
     );
     this.renderedLast = pending.length;
     return true;
-  }
-
-  private prepared(nodes: Node[]): Node[] {
-    const made = document.createDocumentFragment();
-    made.append(...nodes);
-    this.prepare(made);
-    return [...made.childNodes];
   }
 
   /** Where each shown block is, in document order (blocks that show no element left out). */

@@ -94,11 +94,19 @@ const intact = (nodes: Node[], count: number) =>
   nodes.length === count &&
   nodes.every((node, i) => node instanceof HTMLDivElement && node.dataset.block === `${WRAPPER_MARK}-${i}`);
 
-/** Each document's content, safe to insert into the page, as its top-level nodes. */
-export function previewNodes(docs: PreviewDocument[]): Node[][] {
-  const alone = (doc: PreviewDocument) => [...previewFragment(doc).childNodes];
+/**
+ * Each document's content, safe to insert into the page, as its top-level nodes. `prepare` finishes the
+ * sanitised elements first, once per fragment (it may replace a document's top elements).
+ */
+export function previewNodes(docs: PreviewDocument[], prepare: (made: DocumentFragment) => void = () => {}): Node[][] {
+  const prepared = (doc: PreviewDocument) => {
+    const fragment = previewFragment(doc);
+    prepare(fragment);
+    return fragment;
+  };
+  const alone = (doc: PreviewDocument) => [...prepared(doc).childNodes];
   if (docs.length < 2) return docs.map(alone);
   const wrapped = joinDocuments(docs, (html, i) => `<div data-block="${WRAPPER_MARK}-${i}">${html}</div>`);
-  const wrappers = [...previewFragment(wrapped).childNodes];
+  const wrappers = [...prepared(wrapped).childNodes];
   return intact(wrappers, docs.length) ? wrappers.map((w) => [...w.childNodes]) : docs.map(alone);
 }
