@@ -16,12 +16,11 @@ bool Bind(void* library, const char* name, F& entry) {
 bool BindAll(void* library, CurlLibrary& c) {
     return Bind(library, "curl_easy_init", c.easyInit) && Bind(library, "curl_easy_setopt", c.easySetopt) &&
            Bind(library, "curl_easy_perform", c.easyPerform) && Bind(library, "curl_easy_getinfo", c.easyGetinfo) &&
-           Bind(library, "curl_easy_cleanup", c.easyCleanup) &&
-           Bind(library, "curl_easy_strerror", c.easyStrerror) && Bind(library, "curl_mime_init", c.mimeInit) &&
-           Bind(library, "curl_mime_addpart", c.mimeAddpart) && Bind(library, "curl_mime_name", c.mimeName) &&
-           Bind(library, "curl_mime_filename", c.mimeFilename) && Bind(library, "curl_mime_type", c.mimeType) &&
-           Bind(library, "curl_mime_data_cb", c.mimeDataCb) && Bind(library, "curl_mime_free", c.mimeFree) &&
-           Bind(library, "curl_slist_append", c.slistAppend) &&
+           Bind(library, "curl_easy_cleanup", c.easyCleanup) && Bind(library, "curl_easy_strerror", c.easyStrerror) &&
+           Bind(library, "curl_mime_init", c.mimeInit) && Bind(library, "curl_mime_addpart", c.mimeAddpart) &&
+           Bind(library, "curl_mime_name", c.mimeName) && Bind(library, "curl_mime_filename", c.mimeFilename) &&
+           Bind(library, "curl_mime_type", c.mimeType) && Bind(library, "curl_mime_data_cb", c.mimeDataCb) &&
+           Bind(library, "curl_mime_free", c.mimeFree) && Bind(library, "curl_slist_append", c.slistAppend) &&
            Bind(library, "curl_slist_free_all", c.slistFreeAll);
 }
 

@@ -13,6 +13,7 @@
 #include "platform/process_log.hpp"
 #include "shell/assets.hpp"
 #include "shell/front_door.hpp"
+#include "shell/window/caret_blink.hpp"
 #include "shell/window/close_guard.hpp"
 #include "shell/window/gtk_dialogs.hpp"
 #include "shell/window/local_file_scheme.hpp"
@@ -290,6 +291,7 @@ Error RunWindow(const WindowOptions& options, bridge::Dispatcher& dispatcher, co
     WebKitWebView* view = MakeWebView(context, bridge, options);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
     GuardWindowClose(GTK_WINDOW(window), view);
+    RestCaretWhenIdle(view);
 
     WindowShell shell(GTK_WINDOW(window), view);
     g_signal_connect(view, "decide-policy", G_CALLBACK(OnDecidePolicy), static_cast<Shell*>(&shell));
