@@ -15,7 +15,6 @@ import {
 import { ConvertMdToDocx, ConvertMdToHtmlString } from '../bindings/soft';
 import { toastFailure, toastSuccess, toastWarning } from '../stores/toasts';
 import { embedImages, pastedImagesAsPaths } from './embed_images';
-import { buildExportPage, convertedBody } from './export_page';
 import { exportWarnings, successNotice } from './export_warnings';
 import { claimFreePath } from './free_path';
 import { fetchOwnFile, katexStyle } from './katex_style';
@@ -81,6 +80,8 @@ export async function exportDocx(text: string, name: string, setEditorBusy: SetB
 
 /** The reading page, whole by itself: formulas typeset, KaTeX's sheet and fonts and every image inside. */
 async function selfContainedPage(html: string, name: string, documentPath: string): Promise<[string, string[]]> {
+  // Typesetting brings KaTeX, which the page does not load until an export or the preview needs it.
+  const { buildExportPage, convertedBody } = await import('./export_page');
   const body = convertedBody(html);
   const warnings = await embedImages(body, {
     documentPath,
