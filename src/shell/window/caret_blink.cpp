@@ -16,9 +16,7 @@ struct CaretBlink {
     guint timeoutSeconds = 10;
 };
 
-void SetBlinking(bool on) {
-    g_object_set(gtk_settings_get_default(), "gtk-cursor-blink", on ? TRUE : FALSE, nullptr);
-}
+void SetBlinking(bool on) { g_object_set(gtk_settings_get_default(), "gtk-cursor-blink", on ? TRUE : FALSE, nullptr); }
 
 gboolean OnIdleLongEnough(gpointer data) {
     auto* blink = static_cast<CaretBlink*>(data);
