@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     auto store = penvara::notes::NotesStore::Open(argv[1]);
-    if (!store.ok()) {
+    if (!store.Ok()) {
         std::fprintf(stderr, "notes_bare_server: %s\n", store.error.text.c_str());
         return 1;
     }

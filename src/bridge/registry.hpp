@@ -48,7 +48,7 @@ struct ResultShape<Error> {
 template <class T>
 struct ResultShape<Result<T>> {
     static CallReply reply(Result<T>&& r) {
-        if (!r.error.ok()) return {nullptr, std::move(r.error.text)};  // the value never reaches the page
+        if (!r.error.Ok()) return {nullptr, std::move(r.error.text)};  // the value never reaches the page
         return {Convert<T>::write(r.value), ""};
     }
     static std::string ts() { return Convert<T>::ts(); }

@@ -49,19 +49,19 @@ PenvaraConfig DefaultConfig() { return {"", 14, false, false, 260, false}; }
 
 Result<std::string> GetConfigDir() {
     auto home = platform::HomeDir();
-    if (!home.ok()) return home;
+    if (!home.Ok()) return home;
     return EnsureFolder(platform::JoinPath(home.value, ".tolvex"));
 }
 
 Result<std::string> GetLogDir() {
     auto dir = GetConfigDir();
-    if (!dir.ok()) return dir;
+    if (!dir.Ok()) return dir;
     return EnsureFolder(platform::JoinPath(dir.value, "logs"));
 }
 
 Result<std::string> getPenvaraConfigPath() {
     auto dir = GetConfigDir();
-    if (!dir.ok()) return dir;
+    if (!dir.Ok()) return dir;
     return platform::JoinPath(dir.value, "penvara.json");
 }
 
@@ -78,7 +78,7 @@ std::string EncodeConfig(const PenvaraConfig& cfg) {
 
 PenvaraConfig DecodeConfig(const std::string& text) {
     auto doc = ReadJson<json>(text);
-    if (!doc.ok()) return DefaultConfig();
+    if (!doc.Ok()) return DefaultConfig();
     PenvaraConfig cfg;
     if (doc.value.is_null()) return cfg;  // the JSON text null: every field at zero
     if (!doc.value.is_object()) return DefaultConfig();
@@ -90,15 +90,15 @@ PenvaraConfig DecodeConfig(const std::string& text) {
 
 Result<PenvaraConfig> LoadPenvaraConfig() {
     auto path = getPenvaraConfigPath();
-    if (!path.ok()) return Result<PenvaraConfig>::failure(path.error);
+    if (!path.Ok()) return Result<PenvaraConfig>::Failure(path.error);
     auto text = platform::ReadWholeFile(path.value);
-    if (!text.ok()) return DefaultConfig();
+    if (!text.Ok()) return DefaultConfig();
     return DecodeConfig(text.value);
 }
 
 Error SavePenvaraConfig(const PenvaraConfig& cfg) {
     auto path = getPenvaraConfigPath();
-    if (!path.ok()) return path.error;
+    if (!path.Ok()) return path.error;
     return platform::WritePrivateFile(path.value, EncodeConfig(cfg));
 }
 

@@ -264,7 +264,7 @@ FilterResult Run(const std::string& inputJson, std::ostream& warnings, Tree tree
     auto read = penvara::ReadJson<Json>(inputJson);
     if (read.error.text == penvara::kJsonTooDeep) return {"", "malformed document: document nested too deeply"};
     Json& doc = tree == Tree::Free ? read.value : *new Json(std::move(read.value));  // see Tree
-    if (!read.ok() || !doc.is_object()) return {"", "input is not a pandoc JSON document"};
+    if (!read.Ok() || !doc.is_object()) return {"", "input is not a pandoc JSON document"};
     if (auto e = CheckVersion(doc); !e.empty()) return {"", e};
     if (!doc.contains("blocks") || !doc["blocks"].is_array() || !doc.contains("meta"))
         return {"", "input is not a pandoc JSON document"};

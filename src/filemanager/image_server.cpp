@@ -150,7 +150,7 @@ Error ImageServer::startOnce(Logger& log) {
     auto running = std::make_unique<Running>(
         [this, hosts](const platform::RequestHead& req) { return Answer(req, Folder(), *hosts); });
     const Result<int> bound = running->server.Bind(kAddress, wanted);
-    if (!bound.ok()) {
+    if (!bound.Ok()) {
         const std::string port = std::to_string(wanted);
         Error busy = "port " + port + " is busy: bind " + kAddress + ":" + port + ": " + bound.error.text;
         log.Error(busy.text);

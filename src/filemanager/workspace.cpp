@@ -10,7 +10,7 @@
 namespace penvara {
 Error CheckWorkspaceFolder(const std::string& path) {
     auto st = platform::StatPath(path);
-    if (!st.ok()) return "path does not exist: " + st.error.text;
+    if (!st.Ok()) return "path does not exist: " + st.error.text;
     if (!st.value.isDir) return "path is not a directory";
     return {};
 }
@@ -27,15 +27,15 @@ Error RememberWorkspaceFolder(const std::string& path) {
 void FileManager::Startup(Context ctx) {
     ctx_ = ctx;
     auto cfg = config::LoadPenvaraConfig();
-    if (!cfg.ok() || cfg.value.LastWorkspace.empty()) return;
+    if (!cfg.Ok() || cfg.value.LastWorkspace.empty()) return;
     auto st = platform::StatPath(cfg.value.LastWorkspace);
-    if (!st.ok() || !st.value.isDir) return;
+    if (!st.Ok() || !st.value.isDir) return;
     switchWorkspace(cfg.value.LastWorkspace, /*restored=*/true);
 }
 
 Result<std::string> FileManager::OpenFolder() {
     auto chosen = showDialog(shell::FileDialogKind::Folder, "选择工作区文件夹");
-    if (!chosen.ok()) return Result<std::string>::failure(chosen.error);
+    if (!chosen.Ok()) return Result<std::string>::Failure(chosen.error);
     if (chosen.value.empty()) return std::string();
     useWorkspace(chosen.value);
     log_.Info("Workspace set to: " + chosen.value);
@@ -76,7 +76,7 @@ void FileManager::useWorkspace(const std::string& path) {
 
 Result<std::string> FileManager::showDialog(shell::FileDialogKind kind, const std::string& title,
                                             shell::FileDialogPreset preset) {
-    if (!ctx_) return Result<std::string>::failure("no window to show the dialog in");
+    if (!ctx_) return Result<std::string>::Failure("no window to show the dialog in");
     return ctx_->FileDialog({kind, title, std::move(preset)});
 }
 

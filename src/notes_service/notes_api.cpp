@@ -208,10 +208,10 @@ void NotesApi::Mount(httplib::Server& server) {
         }
         if (unread) {
             auto text = platform::ReadBodyWithin(req, *content, route.limit);
-            if (!text.ok()) return RefuseUnread(res, 413, text.error.text);
+            if (!text.Ok()) return RefuseUnread(res, 413, text.error.text);
             if (route.body == Body::Object) {
                 auto parsed = ReadJson(text.value);
-                if (!parsed.ok()) return ReplyError(res, 400, kMalformedJson);
+                if (!parsed.Ok()) return ReplyError(res, 400, kMalformedJson);
                 if (!parsed.value.is_object()) return ReplyError(res, 400, "request body must be a JSON object");
                 call.body = std::move(parsed.value);
             }

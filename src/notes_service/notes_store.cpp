@@ -24,7 +24,7 @@ Result<Pool> OpenPool(Opener open, const std::string& address, int size) {
     std::vector<std::unique_ptr<Connection>> all;
     for (int i = 0; i < size; ++i) {
         auto c = open(address);
-        if (!c.ok()) return Result<Pool>::failure(c.error);
+        if (!c.Ok()) return Result<Pool>::Failure(c.error);
         all.push_back(std::move(c.value));
     }
     return std::make_shared<ConnectionPool>(std::move(all));
@@ -75,15 +75,15 @@ Result<std::unique_ptr<NotesStore>> NotesStore::Open(const std::string& address,
     using R = Result<std::unique_ptr<NotesStore>>;
     const bool postgres = IsPostgresAddress(address);
     if (!postgres)
-        if (Error e = PrepareSqliteFile(address)) return R::failure(e);
+        if (Error e = PrepareSqliteFile(address)) return R::Failure(e);
     const Opener open = postgres ? OpenPostgres : OpenSqlite;
     auto writers = OpenPool(open, address, postgres ? kPostgresConnections : 1);
-    if (!writers.ok()) return R::failure(writers.error);
-    if (Error e = Migrate(*writers.value->Take())) return R::failure(e);
+    if (!writers.Ok()) return R::Failure(writers.error);
+    if (Error e = Migrate(*writers.value->Take())) return R::Failure(e);
     Pool readers = writers.value;
     if (!postgres) {
         auto own = OpenPool(open, address, kSqliteReaders);
-        if (!own.ok()) return R::failure(own.error);
+        if (!own.Ok()) return R::Failure(own.error);
         readers = own.value;
     }
     return std::unique_ptr<NotesStore>(new NotesStore(writers.value, readers, quota));

@@ -76,9 +76,9 @@ Error MakeDirs(const std::string& path, unsigned mode) {
 
 Result<std::optional<std::string>> ReadFileIfPresent(const std::string& path) {
     using Out = Result<std::optional<std::string>>;
-    if (HoldsNul(path)) return Out::failure(kNulInPathError);
+    if (HoldsNul(path)) return Out::Failure(kNulInPathError);
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT ? Out(std::nullopt) : Out::failure(OpError("open", path, errno));
+    if (fd < 0) return errno == ENOENT ? Out(std::nullopt) : Out::Failure(OpError("open", path, errno));
     std::string out;
     struct stat st {};
     if (fstat(fd, &st) == 0 && st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
@@ -90,7 +90,7 @@ Result<std::optional<std::string>> ReadFileIfPresent(const std::string& path) {
             if (errno == EINTR) continue;
             int err = errno;
             close(fd);
-            return Out::failure(OpError("read", path, err));
+            return Out::Failure(OpError("read", path, err));
         }
         out.append(buf, static_cast<size_t>(n));
     }
@@ -100,8 +100,8 @@ Result<std::optional<std::string>> ReadFileIfPresent(const std::string& path) {
 
 Result<std::string> ReadWholeFile(const std::string& path) {
     auto read = ReadFileIfPresent(path);
-    if (!read.ok()) return Result<std::string>::failure(read.error);
-    if (!read.value) return Result<std::string>::failure(OpError("open", path, ENOENT));
+    if (!read.Ok()) return Result<std::string>::Failure(read.error);
+    if (!read.value) return Result<std::string>::Failure(OpError("open", path, ENOENT));
     return std::move(*read.value);
 }
 
@@ -196,36 +196,36 @@ FileStat ToFileStat(const struct stat& st) {
 }
 
 Result<FileStat> StatPath(const std::string& path) {
-    if (HoldsNul(path)) return Result<FileStat>::failure(kNulInPathError);
+    if (HoldsNul(path)) return Result<FileStat>::Failure(kNulInPathError);
     struct stat st {};
-    if (stat(path.c_str(), &st) != 0) return Result<FileStat>::failure(OpError("stat", path, errno));
+    if (stat(path.c_str(), &st) != 0) return Result<FileStat>::Failure(OpError("stat", path, errno));
     return ToFileStat(st);
 }
 
 Result<FileStat> LinkStatPath(const std::string& path) {
-    if (HoldsNul(path)) return Result<FileStat>::failure(kNulInPathError);
+    if (HoldsNul(path)) return Result<FileStat>::Failure(kNulInPathError);
     struct stat st {};
-    if (lstat(path.c_str(), &st) != 0) return Result<FileStat>::failure(OpError("lstat", path, errno));
+    if (lstat(path.c_str(), &st) != 0) return Result<FileStat>::Failure(OpError("lstat", path, errno));
     return ToFileStat(st);
 }
 
 Result<std::optional<FileStat>> LinkStatIfPresent(const std::string& path) {
     using Out = Result<std::optional<FileStat>>;
-    if (HoldsNul(path)) return Out::failure(kNulInPathError);
+    if (HoldsNul(path)) return Out::Failure(kNulInPathError);
     struct stat st {};
     if (lstat(path.c_str(), &st) == 0) return Out(ToFileStat(st));
-    return errno == ENOENT ? Out(std::nullopt) : Out::failure(OpError("lstat", path, errno));
+    return errno == ENOENT ? Out(std::nullopt) : Out::Failure(OpError("lstat", path, errno));
 }
 
 bool PathMissing(const std::string& path) {
     auto st = LinkStatIfPresent(path);
-    return st.ok() && !st.value;
+    return st.Ok() && !st.value;
 }
 
 Result<std::vector<DirEntry>> ReadDirEntries(const std::string& path) {
-    if (HoldsNul(path)) return Result<std::vector<DirEntry>>::failure(kNulInPathError);
+    if (HoldsNul(path)) return Result<std::vector<DirEntry>>::Failure(kNulInPathError);
     DIR* dir = opendir(path.c_str());
-    if (!dir) return Result<std::vector<DirEntry>>::failure(OpError("open", path, errno));
+    if (!dir) return Result<std::vector<DirEntry>>::Failure(OpError("open", path, errno));
     std::vector<DirEntry> entries;
     errno = 0;
     while (const dirent* e = readdir(dir)) {
@@ -235,7 +235,7 @@ Result<std::vector<DirEntry>> ReadDirEntries(const std::string& path) {
     }
     int err = errno;
     closedir(dir);
-    if (err != 0) return Result<std::vector<DirEntry>>::failure(OpError("readdirent", path, err));
+    if (err != 0) return Result<std::vector<DirEntry>>::Failure(OpError("readdirent", path, err));
     return entries;
 }
 

@@ -147,7 +147,7 @@ std::string TooLargeText(std::int64_t maxBytes) {
 Result<std::string> HttpGet(const std::string& url, const HttpOptions& options) {
     std::string body;
     Sink sink{&body, nullptr, options.maxBytes};
-    if (Error e = Get(url, sink, options)) return Result<std::string>::failure(e);
+    if (Error e = Get(url, sink, options)) return Result<std::string>::Failure(e);
     return body;
 }
 
@@ -181,7 +181,7 @@ Result<HttpReply> HttpPostForm(const std::string& url, const std::vector<FormPar
     std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(curl_slist_append(nullptr, "Expect:"),
                                                                         &curl_slist_free_all);
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
-    if (Error e = transfer.Perform()) return Result<HttpReply>::failure(e);
+    if (Error e = transfer.Perform()) return Result<HttpReply>::Failure(e);
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &reply.status);
     return reply;
 }

@@ -80,8 +80,8 @@ P2TStatus PythonManager::GetP2TStatus() {
 
 Result<P2TStatus> PythonManager::StartP2T(const std::string& version, std::int64_t port) {
     std::unique_lock lock(p2tMu_);
-    if (IsActive(p2tStatus_.Status)) return Result<P2TStatus>::failure(kAlreadyRunning);
-    if (p2tCmd_ && isProcessAlive(p2tCmd_->pid)) return Result<P2TStatus>::failure(kAlreadyRunning);
+    if (IsActive(p2tStatus_.Status)) return Result<P2TStatus>::Failure(kAlreadyRunning);
+    if (p2tCmd_ && isProcessAlive(p2tCmd_->pid)) return Result<P2TStatus>::Failure(kAlreadyRunning);
     if (auto state = loadP2TState()) {
         if (IsOwnServer(*state) && isP2TReady(state->Port)) {
             p2tStatus_ = {P2TRunState::Running, state->Port};
@@ -90,7 +90,7 @@ Result<P2TStatus> PythonManager::StartP2T(const std::string& version, std::int64
         if (IsActive(state->Status)) {
             if (isProcessAlive(state->PID) && IsRecognitionServer(state->PID)) {
                 p2tStatus_ = {P2TRunState::Preparing, state->Port};
-                return Result<P2TStatus>::failure(kAlreadyRunning);
+                return Result<P2TStatus>::Failure(kAlreadyRunning);
             }
             clearP2TState();
         }
@@ -106,7 +106,7 @@ Result<P2TStatus> PythonManager::launch(const std::string& version, std::int64_t
         if (Error installed = InstallPython(version)) return failStart(installed);
     }
     auto port = findAvailablePort(requested);
-    if (!port.ok()) return failStart(port.error);
+    if (!port.Ok()) return failStart(port.error);
     {
         std::lock_guard lock(p2tMu_);
         p2tStatus_.Port = port.value;
@@ -117,7 +117,7 @@ Result<P2TStatus> PythonManager::launch(const std::string& version, std::int64_t
         if (Error pip = installForStart(version, "pix2text")) return failStart(pip);
     }
     auto dir = getDefaultInstallDir(version);
-    if (!dir.ok()) return failStart(dir.error);
+    if (!dir.Ok()) return failStart(dir.error);
     std::string program = platform::JoinPath(dir.value, "bin/p2t");
     // Loopback only: the server has no login, so it must not be offered to the network.
     std::vector<std::string> args{"serve", "-l", "en,ch_sim", "-H", "127.0.0.1", "-p", std::to_string(port.value)};
@@ -125,7 +125,7 @@ Result<P2TStatus> PythonManager::launch(const std::string& version, std::int64_t
     std::set<std::string> installed;
     for (int attempt = 0; attempt < 10; ++attempt) {
         auto server = spawnServer(program, args);
-        if (!server.ok()) {
+        if (!server.Ok()) {
             logger_.Error("Failed to start P2T: " + server.error.text);
             if (Error pip = installForStart(version, "pix2text")) return failStart(pip);
             continue;
@@ -142,7 +142,7 @@ Result<std::shared_ptr<PythonManager::ServerProcess>> PythonManager::spawnServer
     options.ownProcessGroup = true;  // so stopping ends everything the server started
     options.unsetEnv = kRedirectingPythonVariables;
     auto child = platform::Spawn(program, args, options);
-    if (!child.ok()) return Result<std::shared_ptr<ServerProcess>>::failure(child.error);
+    if (!child.Ok()) return Result<std::shared_ptr<ServerProcess>>::Failure(child.error);
 
     auto server = std::make_shared<ServerProcess>();
     server->pid = child.value.pid;
@@ -245,7 +245,7 @@ void PythonManager::reportExit(const std::shared_ptr<ServerProcess>& server, Err
 
 Result<P2TStatus> PythonManager::failStart(Error error) {
     updateP2TStatus(P2TRunState::Stopped, 0);
-    return Result<P2TStatus>::failure(std::move(error));
+    return Result<P2TStatus>::Failure(std::move(error));
 }
 
 void PythonManager::updateP2TStatus(P2TRunState status, std::int64_t port) {
@@ -287,12 +287,12 @@ Result<std::string> PythonManager::ProxyP2TRequest(const std::string& image) {
     P2TStatus status = GetP2TStatus();
     // Checked again for every image: the server may have ended since, and its port be another's now.
     if (status.Status != P2TRunState::Running || !IsOwnServer({status.Status, status.Port, serverPid()}))
-        return Result<std::string>::failure("P2T service not running");
+        return Result<std::string>::Failure("P2T service not running");
     std::string_view payload(image);
     if (size_t comma = payload.find(','); comma != std::string_view::npos) payload.remove_prefix(comma + 1);
     auto reply =
         sendMultipartRequest("http://127.0.0.1:" + std::to_string(status.Port) + "/pix2text", payload, kRequestLimit);
-    if (!reply.ok()) return Result<std::string>::failure(reply.error);
+    if (!reply.Ok()) return Result<std::string>::Failure(reply.error);
     return reply.value.body;
 }
 

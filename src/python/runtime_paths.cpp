@@ -13,7 +13,7 @@ Result<std::string> UserCacheDir() {
     const char* xdg = std::getenv("XDG_CACHE_HOME");
     if (xdg && xdg[0] == '/') return std::string(xdg);
     auto home = platform::HomeDir();
-    if (!home.ok()) return home;
+    if (!home.Ok()) return home;
     return platform::JoinPath(home.value, ".cache");
 }
 
@@ -34,9 +34,9 @@ Result<std::string> getDefaultInstallDir(const std::string& version) {
         return !p.empty() && p.find_first_not_of("0123456789") == std::string::npos;
     };
     if (parts.size() < 2 || !digits(parts[0]) || !digits(parts[1]))
-        return Result<std::string>::failure("invalid version: " + version);
+        return Result<std::string>::Failure("invalid version: " + version);
     auto cache = UserCacheDir();
-    if (!cache.ok()) return cache;
+    if (!cache.Ok()) return cache;
     return platform::JoinPath(cache.value, "Programs/Python/Python" + parts[0] + parts[1]);
 }
 

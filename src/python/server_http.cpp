@@ -16,7 +16,7 @@ Result<platform::HttpReply> sendMultipartRequest(const std::string& url, std::st
                                                  std::chrono::milliseconds limit) {
     std::string image;
     Error decoded = DecodeBase64Into(base64, [&](std::string_view bytes) { image.append(bytes); });
-    if (decoded) return Result<platform::HttpReply>::failure(decoded);
+    if (decoded) return Result<platform::HttpReply>::Failure(decoded);
     const std::vector<platform::FormPart> form = {{"image", image, "upload.png"},
                                                   {"file_type", "text_formula"},
                                                   {"resized_shape", "768"},

@@ -75,7 +75,7 @@ bool isP2TReady(std::int64_t port) {
     // A reply outside 200-299 fails the request.
     auto reply = platform::HttpGet("http://127.0.0.1:" + std::to_string(port),
                                    {.maxBytes = kMaxWelcomeBytes, .total = 800ms, .loopbackOnly = true});
-    if (!reply.ok()) return false;
+    if (!reply.Ok()) return false;
     auto doc = nlohmann::json::parse(reply.value, nullptr, false);
     if (!doc.is_object()) return false;
     auto message = doc.find("message");
@@ -87,7 +87,7 @@ Result<std::int64_t> findAvailablePort(std::int64_t start) {
         if (platform::PortHasListener(static_cast<int>(port))) continue;  // found without knocking
         if (CanListenOnAll(port)) return port;
     }
-    return Result<std::int64_t>::failure("no port available");
+    return Result<std::int64_t>::Failure("no port available");
 }
 
 bool isProcessAlive(std::int64_t pid) { return pid > 0 && platform::ProcessExists(static_cast<pid_t>(pid)); }

@@ -12,7 +12,7 @@ namespace {
 
 std::optional<std::string> StatePath() {
     auto dir = config::GetConfigDir();
-    if (!dir.ok()) return std::nullopt;
+    if (!dir.Ok()) return std::nullopt;
     return platform::JoinPath(dir.value, "p2t_state.json");
 }
 
@@ -48,7 +48,7 @@ std::optional<P2TState> loadP2TState() {
     auto path = StatePath();
     if (!path) return std::nullopt;
     auto text = platform::ReadWholeFile(*path);
-    if (!text.ok()) return std::nullopt;
+    if (!text.Ok()) return std::nullopt;
     auto doc = nlohmann::json::parse(text.value, nullptr, false);
     if (!doc.is_object()) return std::nullopt;
     P2TState state;

@@ -147,7 +147,7 @@ std::string BibRefsJson(const std::vector<BibRef>& refs) {
 std::vector<std::string> OwnBibliographyOf(const std::string& documentPath) {
     if (documentPath.empty()) return {};
     auto text = platform::ReadWholeFile(documentPath);
-    if (!text.ok()) return {};
+    if (!text.Ok()) return {};
     return DocumentBibliographyPaths(text.value, documentPath);
 }
 
@@ -155,7 +155,7 @@ Result<std::string> ReadBibFilesJson(const std::vector<std::string>& paths) {
     std::vector<BibRef> refs;
     for (const auto& path : paths) {
         auto text = platform::ReadWholeFile(path);
-        if (!text.ok()) return Result<std::string>::failure("read " + path + " failed: " + text.error.text);
+        if (!text.Ok()) return Result<std::string>::Failure("read " + path + " failed: " + text.error.text);
         for (auto& ref : ParseBibReferences(text.value)) refs.push_back(std::move(ref));
     }
     return BibRefsJson(refs);

@@ -36,7 +36,7 @@ class TempDocument {
 public:
     explicit TempDocument(const std::string& text) : dir_("penvara-convert-") {
         error_ = dir_.error();
-        if (error_.ok()) error_ = platform::WriteExclusiveFile(path(), text);
+        if (error_.Ok()) error_ = platform::WriteExclusiveFile(path(), text);
     }
     std::string path() const { return dir_ / "document.md"; }
     // Where the converter writes a result this program reads back.
@@ -86,7 +86,7 @@ Error Soft::InstallPandoc() {
 
 Error Soft::installLocked() {
     auto configDir = config::GetConfigDir();
-    if (!configDir.ok()) return configDir.error;
+    if (!configDir.Ok()) return configDir.error;
     const std::string folder = ConverterFolder(configDir.value);
     platform::PrivateTempDir download("penvara-converter-");
     if (download.error()) return "download failed: " + download.error().text;
@@ -99,9 +99,9 @@ Error Soft::installLocked() {
     // Nothing is unpacked, and nothing of the old folder touched, before the archive proves to be the one
     // this build expects.
     auto digest = platform::FileSha256(archivePath);
-    if (!digest.ok() || digest.value != source_.sha256) {
+    if (!digest.Ok() || digest.value != source_.sha256) {
         return "archive digest mismatch: expected " + source_.sha256 + ", got " +
-               (digest.ok() ? digest.value : digest.error.text);
+               (digest.Ok() ? digest.value : digest.error.text);
     }
 
     emit("extracting");
@@ -110,12 +110,12 @@ Error Soft::installLocked() {
     platform::RemoveTree(staging);
     if (auto e = platform::MakeDirs(staging)) return "extraction failed: " + e.text;
     Error unpacked = soft::ExtractZip(archivePath, staging);
-    if (unpacked.ok()) {
+    if (unpacked.Ok()) {
         platform::RemoveTree(folder);
         if (std::rename(staging.c_str(), folder.c_str()) != 0)
             unpacked = "rename " + staging + ": " + platform::SystemErrorText(errno);
     }
-    if (!unpacked.ok()) {
+    if (!unpacked.Ok()) {
         platform::RemoveTree(staging);
         return "extraction failed: " + unpacked.text;
     }
@@ -125,7 +125,7 @@ Error Soft::installLocked() {
 
 Result<std::string> Soft::ensurePandoc() {
     auto configDir = config::GetConfigDir();
-    if (!configDir.ok()) return Result<std::string>::failure(configDir.error);
+    if (!configDir.Ok()) return Result<std::string>::Failure(configDir.error);
     const std::string folder = ConverterFolder(configDir.value);
     const std::string pandoc = platform::JoinPath(folder, kPandocName);
     if (PandocMissing(pandoc)) {
@@ -136,9 +136,9 @@ Result<std::string> Soft::ensurePandoc() {
             // remove the folder that conversion is using.
             if (PandocMissing(pandoc))
                 if (auto e = installLocked())
-                    return Result<std::string>::failure("failed to install Pandoc: " + e.text);
+                    return Result<std::string>::Failure("failed to install Pandoc: " + e.text);
         }
-        if (PandocMissing(pandoc)) return Result<std::string>::failure("pandoc still not found after installation");
+        if (PandocMissing(pandoc)) return Result<std::string>::Failure("pandoc still not found after installation");
     }
     return folder;
 }
@@ -153,15 +153,15 @@ Result<ConversionReport> Soft::ConvertMdToDocx(const std::string& markdown, cons
     using R = Result<ConversionReport>;
     logger_.Info("Starting Markdown to Docx conversion. Output: " + outputPath);
     auto folder = ensurePandoc();
-    if (!folder.ok()) return R::failure(folder.error);
+    if (!folder.Ok()) return R::Failure(folder.error);
     emit("converting");
     TempDocument doc(markdown);
-    if (!doc.error().ok()) return R::failure("failed to create temp file: " + doc.error().text);
+    if (!doc.error().Ok()) return R::Failure("failed to create temp file: " + doc.error().text);
 
     auto args = soft::DocxArgs(PlaceOf(markdown, documentPath), doc.path(), outputPath);
     auto run = RunConverter(folder.value, args, conversionLimit_);
-    if (run.timedOut) return R::failure(kConversionTimedOut);
-    if (run.error) return R::failure("pandoc conversion failed: " + run.error.text + ", output: " + run.output);
+    if (run.timedOut) return R::Failure(kConversionTimedOut);
+    if (run.error) return R::Failure("pandoc conversion failed: " + run.error.text + ", output: " + run.output);
     logger_.Info("Markdown converted to Docx successfully");
     return report(outputPath, run.output);
 }
@@ -170,20 +170,20 @@ Result<ConversionReport> Soft::ConvertMdToHtmlString(const std::string& markdown
     using R = Result<ConversionReport>;
     logger_.Info("Starting Markdown to HTML (string) conversion");
     auto folder = ensurePandoc();
-    if (!folder.ok()) return R::failure(folder.error);
+    if (!folder.Ok()) return R::Failure(folder.error);
     emit("converting");
     TempDocument doc(markdown);
-    if (!doc.error().ok()) return R::failure("failed to create temp file: " + doc.error().text);
+    if (!doc.error().Ok()) return R::Failure("failed to create temp file: " + doc.error().text);
 
     auto args = soft::HtmlArgs(PlaceOf(markdown, documentPath), doc.path(), doc.outputPath());
     auto run = RunConverter(folder.value, args, conversionLimit_);
-    if (run.timedOut) return R::failure(kConversionTimedOut);
+    if (run.timedOut) return R::Failure(kConversionTimedOut);
     if (run.error) {
         if (!run.output.empty()) logger_.Warning("Converter messages:\n" + run.output);
-        return R::failure("pandoc conversion failed: " + run.error.text);
+        return R::Failure("pandoc conversion failed: " + run.error.text);
     }
     auto page = platform::ReadWholeFile(doc.outputPath());
-    if (!page.ok()) return R::failure("pandoc conversion failed: " + page.error.text);
+    if (!page.Ok()) return R::Failure("pandoc conversion failed: " + page.error.text);
     logger_.Info("Markdown converted to HTML string successfully");
     return report(std::move(page.value), run.output);
 }
@@ -191,9 +191,9 @@ Result<ConversionReport> Soft::ConvertMdToHtmlString(const std::string& markdown
 Result<std::string> Soft::ReadBibReferences(const std::string& documentPath) {
     if (auto own = soft::OwnBibliographyOf(documentPath); !own.empty()) return soft::ReadBibFilesJson(own);
     auto configDir = config::GetConfigDir();
-    if (!configDir.ok()) return Result<std::string>::failure("get config dir failed: " + configDir.error.text);
+    if (!configDir.Ok()) return Result<std::string>::Failure("get config dir failed: " + configDir.error.text);
     auto text = platform::ReadWholeFile(platform::JoinPath(ConverterFolder(configDir.value), "ref.bib"));
-    if (!text.ok()) return Result<std::string>::failure("read ref.bib failed: " + text.error.text);
+    if (!text.Ok()) return Result<std::string>::Failure("read ref.bib failed: " + text.error.text);
     return soft::BibRefsJson(soft::ParseBibReferences(text.value));
 }
 

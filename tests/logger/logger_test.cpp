@@ -40,7 +40,7 @@ TEST(Logger, WritesStampedLinesWithLevelsAndRawBlocks) {
     log.Warning("two\nlines");
     log.Error("three");
     auto written = log.Write("2025/03/02 09:05:01 from a library\n");
-    EXPECT_TRUE(written.ok());
+    EXPECT_TRUE(written.Ok());
     EXPECT_EQ(written.value, 35u);
 
     const std::string text = ReadText(TodaysLog(home));

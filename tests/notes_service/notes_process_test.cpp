@@ -50,7 +50,7 @@ TEST(NotesProgram, ServesHttpsWithTheGivenCertificate) {
     TempDir dir;
     const std::string db = dir / "notes.sqlite3", cert = dir / "cert.pem", key = dir / "key.pem";
     auto openssl = platform::LookPath("openssl");
-    ASSERT_TRUE(openssl.ok()) << openssl.error.text;
+    ASSERT_TRUE(openssl.Ok()) << openssl.error.text;
     auto made = platform::RunCaptured(
         openssl.value, {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert, "-days", "1",
                         "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});

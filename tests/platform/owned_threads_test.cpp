@@ -46,7 +46,7 @@ Child Start(const std::string& script) {
     SpawnOptions options;
     options.mergeOutput = true;
     auto child = Spawn("sh", {"-c", script}, options);
-    EXPECT_TRUE(child.ok()) << child.error.text;
+    EXPECT_TRUE(child.Ok()) << child.error.text;
     return child.value;
 }
 

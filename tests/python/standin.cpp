@@ -33,7 +33,7 @@ BackgroundProcess::BackgroundProcess(const std::string& program, const std::vect
     options.mergeOutput = true;
     options.ownProcessGroup = true;
     auto child = platform::Spawn(program, args, options);
-    if (!child.ok()) throw std::runtime_error(child.error.text);
+    if (!child.Ok()) throw std::runtime_error(child.error.text);
     pid_ = child.value.pid;
     char c;
     while (read(child.value.out, &c, 1) == 1 && c != '\n') firstLine_.push_back(c);
