@@ -4,7 +4,7 @@
 
 namespace penvara {
 
-void checkUpdateAndPrompt(Context ctx, System& system, Logger& log) {
+void CheckUpdateAndPrompt(Context ctx, System& system, Logger& log) {
     auto remote = system.CheckUpdate();
     if (!remote.Ok() || remote.value.empty() || !ctx) return;
     auto answer = ctx->MessageDialog(

@@ -107,11 +107,11 @@ Error FileManager::OpenInExplorer(const std::string& path) { return platform::Re
 Error FileManager::SaveConfig(std::int64_t fontSize, bool showPreview, bool showToc, std::int64_t sidebarWidth,
                               bool docMode) {
     return config::UpdatePenvaraConfig([&](config::PenvaraConfig& cfg) {
-        cfg.FontSize = fontSize;
-        cfg.ShowPreview = showPreview;
-        cfg.ShowToc = showToc;
-        cfg.SidebarWidth = sidebarWidth;
-        cfg.DocMode = docMode;
+        cfg.fontSize = fontSize;
+        cfg.showPreview = showPreview;
+        cfg.showToc = showToc;
+        cfg.sidebarWidth = sidebarWidth;
+        cfg.docMode = docMode;
     });
 }
 

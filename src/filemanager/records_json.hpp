@@ -20,9 +20,9 @@ struct Convert<FileEntry> {
 template <>
 struct Convert<config::PenvaraConfig> {
     static Json Write(const config::PenvaraConfig& c) {
-        return {{"lastWorkspace", c.LastWorkspace}, {"fontSize", c.FontSize},
-                {"showPreview", c.ShowPreview},     {"showToc", c.ShowToc},
-                {"sidebarWidth", c.SidebarWidth},   {"docMode", c.DocMode}};
+        return {{"lastWorkspace", c.lastWorkspace}, {"fontSize", c.fontSize},
+                {"showPreview", c.showPreview},     {"showToc", c.showToc},
+                {"sidebarWidth", c.sidebarWidth},   {"docMode", c.docMode}};
     }
     static std::string Ts() { return "PenvaraConfig"; }
 };

@@ -21,16 +21,16 @@ Error RememberWorkspaceFolder(const std::string& path) {
     std::string absolute = std::filesystem::absolute(path, ec).lexically_normal().string();
     if (ec) return ec.message();
     if (absolute.size() > 1 && absolute.back() == '/') absolute.pop_back();
-    return config::UpdatePenvaraConfig([&](config::PenvaraConfig& cfg) { cfg.LastWorkspace = absolute; });
+    return config::UpdatePenvaraConfig([&](config::PenvaraConfig& cfg) { cfg.lastWorkspace = absolute; });
 }
 
 void FileManager::Startup(Context ctx) {
     ctx_ = ctx;
     auto cfg = config::LoadPenvaraConfig();
-    if (!cfg.Ok() || cfg.value.LastWorkspace.empty()) return;
-    auto st = platform::StatPath(cfg.value.LastWorkspace);
+    if (!cfg.Ok() || cfg.value.lastWorkspace.empty()) return;
+    auto st = platform::StatPath(cfg.value.lastWorkspace);
     if (!st.Ok() || !st.value.isDir) return;
-    switchWorkspace(cfg.value.LastWorkspace, /*restored=*/true);
+    switchWorkspace(cfg.value.lastWorkspace, /*restored=*/true);
 }
 
 Result<std::string> FileManager::OpenFolder() {
@@ -71,7 +71,7 @@ void FileManager::switchWorkspace(const std::string& path, bool restored) {
 void FileManager::useWorkspace(const std::string& path) {
     switchWorkspace(path, /*restored=*/false);
     // The choice holds for this run even when it cannot be remembered for the next one.
-    (void)config::UpdatePenvaraConfig([&](config::PenvaraConfig& cfg) { cfg.LastWorkspace = path; });
+    (void)config::UpdatePenvaraConfig([&](config::PenvaraConfig& cfg) { cfg.lastWorkspace = path; });
 }
 
 Result<std::string> FileManager::showDialog(shell::FileDialogKind kind, const std::string& title,

@@ -73,7 +73,7 @@ soft::DocumentPlace PlaceOf(const std::string& markdown, const std::string& docu
 
 }  // namespace
 
-ConverterSource BuiltInConverterSource() { return {converterArchiveUrl, converterArchiveSha256}; }
+ConverterSource BuiltInConverterSource() { return {kConverterArchiveUrl, kConverterArchiveSha256}; }
 
 void Soft::emit(const std::string& status) {
     if (ctx_) ctx_->Emit("pandoc-status", {status});

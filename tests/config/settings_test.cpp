@@ -82,7 +82,7 @@ TEST(Settings, WritesTheExactFileFormat) {
 TEST(Settings, SavingAfterACorruptFileStartsFromTheDefaults) {
     TempHome home;
     WriteText(SettingsFile(home), R"({"lastWorkspace":"/old","fontSize":"big"})");
-    ASSERT_TRUE(UpdatePenvaraConfig([](PenvaraConfig& c) { c.ShowPreview = true; }).Ok());
+    ASSERT_TRUE(UpdatePenvaraConfig([](PenvaraConfig& c) { c.showPreview = true; }).Ok());
     EXPECT_EQ(LoadPenvaraConfig().value, (PenvaraConfig{"", 14, true, false, 260, false}));
 }
 
@@ -92,11 +92,11 @@ TEST(Settings, OverlappingUpdatesLoseNoChange) {
     std::vector<std::thread> writers;
     for (int i = 0; i < 8; ++i) {
         writers.emplace_back([] {
-            for (int k = 0; k < 25; ++k) ASSERT_TRUE(UpdatePenvaraConfig([](PenvaraConfig& c) { ++c.FontSize; }).Ok());
+            for (int k = 0; k < 25; ++k) ASSERT_TRUE(UpdatePenvaraConfig([](PenvaraConfig& c) { ++c.fontSize; }).Ok());
         });
     }
     for (auto& t : writers) t.join();
-    EXPECT_EQ(LoadPenvaraConfig().value.FontSize, 200);
+    EXPECT_EQ(LoadPenvaraConfig().value.fontSize, 200);
 }
 
 unsigned ModeOf(const std::string& path) {

@@ -465,7 +465,7 @@ TEST_F(BusyPortTest, ABusyPortFailsOnceAndTheFailureIsRemembered) {
     PortHolder holder;
     ImageServer busy(holder.Port());
     FileManager service{log, busy};
-    ASSERT_TRUE(config::UpdatePenvaraConfig([&](config::PenvaraConfig& c) { c.LastWorkspace = ws.Str(); }).Ok());
+    ASSERT_TRUE(config::UpdatePenvaraConfig([&](config::PenvaraConfig& c) { c.lastWorkspace = ws.Str(); }).Ok());
     service.Startup(nullptr);
     const std::string expected = "port " + std::to_string(holder.Port()) +
                                  " is busy: bind 127.0.0.1:" + std::to_string(holder.Port()) +
@@ -494,7 +494,7 @@ TEST_F(BusyPortTest, OverlappingStartsShareOneServer) {
 TEST_F(BusyPortTest, StartingNeedsAWorkspaceAndAnImageFolder) {
     EXPECT_EQ(fm.StartImageServer().text, "workspace not set");
     Put("imgs");  // a file where the folder should be
-    ASSERT_TRUE(config::UpdatePenvaraConfig([&](config::PenvaraConfig& c) { c.LastWorkspace = ws.Str(); }).Ok());
+    ASSERT_TRUE(config::UpdatePenvaraConfig([&](config::PenvaraConfig& c) { c.lastWorkspace = ws.Str(); }).Ok());
     fm.Startup(nullptr);
     const std::string failure = "failed to create imgs dir: mkdir " + Imgs() + ": not a directory";
     EXPECT_NE(LogText().find("[ERROR] Failed to start image server: " + failure + "\n"), std::string::npos);

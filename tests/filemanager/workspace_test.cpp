@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 
 using WorkspaceTest = FileManagerTest;
 
-std::string StoredWorkspace() { return config::LoadPenvaraConfig().value.LastWorkspace; }
+std::string StoredWorkspace() { return config::LoadPenvaraConfig().value.lastWorkspace; }
 
 TEST_F(WorkspaceTest, SetWorkspaceChecksThePathAndRemembersIt) {
     const std::string file = Put("file.md");
@@ -34,7 +34,7 @@ TEST_F(WorkspaceTest, SetWorkspaceChecksThePathAndRemembersIt) {
 }
 
 TEST_F(WorkspaceTest, StartupRestoresAnExistingLastWorkspaceAndStartsTheImageServer) {
-    ASSERT_TRUE(config::UpdatePenvaraConfig([&](config::PenvaraConfig& c) { c.LastWorkspace = ws.Str(); }).Ok());
+    ASSERT_TRUE(config::UpdatePenvaraConfig([&](config::PenvaraConfig& c) { c.lastWorkspace = ws.Str(); }).Ok());
     fm.Startup(nullptr);
     EXPECT_EQ(fm.GetWorkspace(), ws.Str());
     EXPECT_TRUE(fs::is_directory(Imgs()));
@@ -43,7 +43,7 @@ TEST_F(WorkspaceTest, StartupRestoresAnExistingLastWorkspaceAndStartsTheImageSer
 
 TEST_F(WorkspaceTest, StartupWithoutAUsableLastWorkspaceStaysWithout) {
     for (std::string last : {std::string(), ws / "deleted", Put("a_file")}) {
-        ASSERT_TRUE(config::UpdatePenvaraConfig([&](config::PenvaraConfig& c) { c.LastWorkspace = last; }).Ok());
+        ASSERT_TRUE(config::UpdatePenvaraConfig([&](config::PenvaraConfig& c) { c.lastWorkspace = last; }).Ok());
         FileManager fresh{log, server};
         fresh.Startup(nullptr);
         EXPECT_EQ(fresh.GetWorkspace(), "") << last;

@@ -250,12 +250,12 @@ TEST_F(UpdateTest, OnlyALaterVersionAsksAndNoDoesNothingMore) {
     shell.messageReply = "No";
     for (const char* notOffered : {"0.2.0\n", "0.1.0\n", static_cast<const char*>(nullptr)}) {
         notOffered ? feed.Serve("/version.txt", notOffered) : feed.Remove("/version.txt");
-        checkUpdateAndPrompt(&shell, system, log);
+        CheckUpdateAndPrompt(&shell, system, log);
         EXPECT_TRUE(shell.Messages().empty()) << (notOffered ? notOffered : "(404)");
     }
 
     feed.Serve("/version.txt", "0.3.0\n");
-    checkUpdateAndPrompt(&shell, system, log);
+    CheckUpdateAndPrompt(&shell, system, log);
     auto asked = shell.Messages();
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].kind, shell::MessageKind::Question);
@@ -316,7 +316,7 @@ TEST_F(UpdateTest, AnUnsignedMismatchedOrOlderUpdateIsRefusedAndTheUserToldWhy) 
     feed.Serve("/version.txt", "0.3.0");
     feed.Serve("/manifest.json", current);
     feed.Serve("/manifest.json.sig", stranger.Sign(current));
-    checkUpdateAndPrompt(&shell, system, log);
+    CheckUpdateAndPrompt(&shell, system, log);
     for (int i = 0; i < 50 && shell.Messages().size() < 2; ++i) std::this_thread::sleep_for(100ms);
     auto shown = shell.Messages();
     ASSERT_EQ(shown.size(), 2u);
