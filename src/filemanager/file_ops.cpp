@@ -120,13 +120,13 @@ Result<config::PenvaraConfig> FileManager::LoadConfig() { return config::LoadPen
 Result<std::string> FileManager::GetDownloadsDir() { return platform::DownloadsDir(); }
 
 Result<std::string> FileManager::SelectFile(const shell::FileDialogPreset& preset) {
-    return showFileDialog(shell::FileDialogKind::Save, "选择保存路径", preset);
+    return ShowFileDialog(shell::FileDialogKind::Save, "选择保存路径", preset);
 }
 
 Result<std::string> FileManager::SelectFileToOpen(const shell::FileDialogPreset& preset) {
-    return showFileDialog(shell::FileDialogKind::Open, "选择文件", preset);
+    return ShowFileDialog(shell::FileDialogKind::Open, "选择文件", preset);
 }
 
-Result<std::string> FileManager::SelectFolder() { return showDialog(shell::FileDialogKind::Folder, ""); }
+Result<std::string> FileManager::SelectFolder() { return ShowDialog(shell::FileDialogKind::Folder, ""); }
 
 }  // namespace penvara

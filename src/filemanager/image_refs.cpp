@@ -31,7 +31,7 @@ using ReadHook = std::function<void(const std::string& path)>;
 
 Tally TallyLinks(const std::string& workspace, const ReadHook& afterRead = nullptr) {
     Tally tally;
-    walkMdFiles(workspace, [&](const std::string& path) {
+    WalkMdFiles(workspace, [&](const std::string& path) {
         auto text = platform::ReadWholeFile(path);
         if (afterRead) afterRead(path);
         if (!text.Ok()) return;
@@ -83,7 +83,7 @@ Result<std::string> FileManager::ScanAllImageRefs() {
     const std::string folder = platform::JoinPath(workspace, kImagesFolderName);
 
     std::lock_guard lock(ImagesIndexLock());
-    auto old = loadImagesIndex(folder);
+    auto old = LoadImagesIndex(folder);
     if (!old.Ok()) return Result<std::string>::Failure(old.error);  // its dates would be lost
     const auto oldAt = ByFileName(old.value.images);
     ImagesIndex index{{}, /*nullWhenEmpty=*/true};
@@ -96,7 +96,7 @@ Result<std::string> FileManager::ScanAllImageRefs() {
     }
     std::stable_sort(index.images.begin(), index.images.end(),
                      [](const ImageRecord& a, const ImageRecord& b) { return a.refCount > b.refCount; });
-    if (Error e = saveImagesIndex(folder, index)) return Result<std::string>::Failure(e);
+    if (Error e = SaveImagesIndex(folder, index)) return Result<std::string>::Failure(e);
     return FormatImagesIndex(index);
 }
 
@@ -106,7 +106,7 @@ Error FileManager::ScanFileImageRefs(const std::string& /*path*/, const std::str
     const std::string folder = platform::JoinPath(workspace, kImagesFolderName);
 
     std::lock_guard lock(ImagesIndexLock());
-    auto loaded = loadImagesIndex(folder);
+    auto loaded = LoadImagesIndex(folder);
     ImagesIndex index = loaded.Ok() ? std::move(loaded.value) : ImagesIndex{};
     auto at = ByFileName(index.images);
     const std::string now = Now();
@@ -123,7 +123,7 @@ Error FileManager::ScanFileImageRefs(const std::string& /*path*/, const std::str
         index.images.push_back({name, std::string(title), 1, size, now});
         at[name] = index.images.size() - 1;
     });
-    return saveImagesIndex(folder, index);
+    return SaveImagesIndex(folder, index);
 }
 
 Error FileManager::DeleteImage(const std::string& name) {
@@ -135,12 +135,12 @@ Error FileManager::DeleteImage(const std::string& name) {
     if (Error e = platform::RemoveFile(path); e && !platform::PathMissing(path)) return e;
 
     std::lock_guard lock(ImagesIndexLock());
-    auto loaded = loadImagesIndex(folder);
+    auto loaded = LoadImagesIndex(folder);
     if (!loaded.Ok()) return {};
     ImagesIndex kept{{}, /*nullWhenEmpty=*/true};
     for (auto& r : loaded.value.images)
         if (r.fileName != name) kept.images.push_back(std::move(r));
-    return saveImagesIndex(folder, kept);
+    return SaveImagesIndex(folder, kept);
 }
 
 Result<std::int64_t> FileManager::DeleteUnreferencedImages() {
@@ -150,7 +150,7 @@ Result<std::int64_t> FileManager::DeleteUnreferencedImages() {
 
     const auto holding = documents_.HoldChanges();
     std::lock_guard lock(ImagesIndexLock());
-    auto loaded = loadImagesIndex(folder);
+    auto loaded = LoadImagesIndex(folder);
     if (!loaded.Ok()) return Result<std::int64_t>::Failure(loaded.error);
     auto deletable = [](const ImageRecord& r) { return r.refCount == 0 && IsPlainFileName(r.fileName); };
     // A stored zero can be stale (a save that links a known image leaves its count alone), so before
@@ -171,7 +171,7 @@ Result<std::int64_t> FileManager::DeleteUnreferencedImages() {
         }
         kept.images.push_back(std::move(r));
     }
-    if (Error e = saveImagesIndex(folder, kept)) return Result<std::int64_t>::Failure(e);
+    if (Error e = SaveImagesIndex(folder, kept)) return Result<std::int64_t>::Failure(e);
     return deleted;
 }
 

@@ -139,11 +139,11 @@ std::string ImageServer::Folder() const {
 
 Error ImageServer::Start(const std::string& folder, Logger& log) {
     Serve(folder);
-    std::call_once(once_, [&] { outcome_ = startOnce(log); });
+    std::call_once(once_, [&] { outcome_ = StartOnce(log); });
     return outcome_;
 }
 
-Error ImageServer::startOnce(Logger& log) {
+Error ImageServer::StartOnce(Logger& log) {
     const int wanted = port_;
     // Requests are answered with the folder of the moment, and only for this server's own host names.
     auto hosts = std::make_shared<std::vector<std::string>>();

@@ -82,14 +82,14 @@ ImagesIndex ParseImagesIndex(const std::string& text) {
     return index;
 }
 
-Result<ImagesIndex> loadImagesIndex(const std::string& imagesDir) {
+Result<ImagesIndex> LoadImagesIndex(const std::string& imagesDir) {
     const std::string path = IndexPath(imagesDir);
     auto text = platform::ReadFileIfPresent(path);
     if (!text.Ok()) return Result<ImagesIndex>::Failure(text.error);
     return text.value ? ParseImagesIndex(*text.value) : ImagesIndex{};
 }
 
-Error saveImagesIndex(const std::string& imagesDir, const ImagesIndex& index) {
+Error SaveImagesIndex(const std::string& imagesDir, const ImagesIndex& index) {
     return platform::ReplaceFileContents(IndexPath(imagesDir), FormatImagesIndex(index));
 }
 

@@ -21,7 +21,7 @@ bool ShownInAllFiles(const std::string& folder, const platform::DirEntry& e) {
 
 bool ShownInDocMode(const std::string& folder, const platform::DirEntry& e) {
     if (IsHiddenName(e.name)) return false;
-    if (IsFolder(folder, e)) return !IsSkippedFolderName(e.name) && dirContainsMd(platform::JoinPath(folder, e.name));
+    if (IsFolder(folder, e)) return !IsSkippedFolderName(e.name) && DirContainsMd(platform::JoinPath(folder, e.name));
     std::string ext = ExtensionOf(e.name);
     return IsMarkdownExtension(ext) || IsImageExtension(ext);
 }

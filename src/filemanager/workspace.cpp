@@ -30,14 +30,14 @@ void FileManager::Startup(Context ctx) {
     if (!cfg.Ok() || cfg.value.lastWorkspace.empty()) return;
     auto st = platform::StatPath(cfg.value.lastWorkspace);
     if (!st.Ok() || !st.value.isDir) return;
-    switchWorkspace(cfg.value.lastWorkspace, /*restored=*/true);
+    SwitchWorkspace(cfg.value.lastWorkspace, /*restored=*/true);
 }
 
 Result<std::string> FileManager::OpenFolder() {
-    auto chosen = showDialog(shell::FileDialogKind::Folder, "选择工作区文件夹");
+    auto chosen = ShowDialog(shell::FileDialogKind::Folder, "选择工作区文件夹");
     if (!chosen.Ok()) return Result<std::string>::Failure(chosen.error);
     if (chosen.value.empty()) return std::string();
-    useWorkspace(chosen.value);
+    UseWorkspace(chosen.value);
     log_.Info("Workspace set to: " + chosen.value);
     return chosen.value;
 }
@@ -49,7 +49,7 @@ std::string FileManager::GetWorkspace() {
 
 Error FileManager::SetWorkspace(const std::string& path) {
     if (Error e = CheckWorkspaceFolder(path)) return e;
-    useWorkspace(path);
+    UseWorkspace(path);
     return {};
 }
 
@@ -57,7 +57,7 @@ Error FileManager::SetWorkspace(const std::string& path) {
 // however it was set, and follows every change. Overlapping changes end with the server serving the
 // workspace that was set last. Only a start from the settings creates the image folder; a folder the
 // user merely opens is left as it is, and its images are served once the folder exists.
-void FileManager::switchWorkspace(const std::string& path, bool restored) {
+void FileManager::SwitchWorkspace(const std::string& path, bool restored) {
     std::lock_guard switching(switchMu_);
     {
         std::lock_guard lock(workspaceMu_);
@@ -68,23 +68,23 @@ void FileManager::switchWorkspace(const std::string& path, bool restored) {
     if (e) log_.Error("Failed to start image server: " + e.text);
 }
 
-void FileManager::useWorkspace(const std::string& path) {
-    switchWorkspace(path, /*restored=*/false);
+void FileManager::UseWorkspace(const std::string& path) {
+    SwitchWorkspace(path, /*restored=*/false);
     // The choice holds for this run even when it cannot be remembered for the next one.
     (void)config::UpdatePenvaraConfig([&](config::PenvaraConfig& cfg) { cfg.lastWorkspace = path; });
 }
 
-Result<std::string> FileManager::showDialog(shell::FileDialogKind kind, const std::string& title,
+Result<std::string> FileManager::ShowDialog(shell::FileDialogKind kind, const std::string& title,
                                             shell::FileDialogPreset preset) {
     if (!ctx_) return Result<std::string>::Failure("no window to show the dialog in");
     return ctx_->FileDialog({kind, title, std::move(preset)});
 }
 
-Result<std::string> FileManager::showFileDialog(shell::FileDialogKind kind, const std::string& title,
+Result<std::string> FileManager::ShowFileDialog(shell::FileDialogKind kind, const std::string& title,
                                                 shell::FileDialogPreset preset) {
     if (preset.folder.empty()) preset.folder = GetWorkspace();
     if (preset.folder.empty()) preset.folder = platform::HomeDir().value;
-    return showDialog(kind, title, std::move(preset));
+    return ShowDialog(kind, title, std::move(preset));
 }
 
 }  // namespace penvara

@@ -96,7 +96,7 @@ TEST(Logger, CleanUpRemovesOnlyOldFilesAndOldEmptyFolders) {
     SetAge(logs + "/full", 30);
     SetAge(logs + "/empty", 30);
 
-    Logger::cleanOldLogs(logs);
+    Logger::CleanOldLogs(logs);
 
     std::vector<std::string> left;
     for (const auto& e : fs::recursive_directory_iterator(logs)) left.push_back(fs::relative(e.path(), logs).string());
