@@ -54,7 +54,7 @@ int Serve(const ServerOptions& options) {
     }
     std::thread stopper = StopOnSignal(*server.value);
     const char* scheme = options.tlsCert.empty() ? "http" : "https";
-    std::cout << "penvara-notes is serving at " << scheme << "://" << options.host << ":" << server.value->port()
+    std::cout << "penvara-notes is serving at " << scheme << "://" << options.host << ":" << server.value->Port()
               << "/cfapi" << std::endl;
     server.value->Run();
     // A server that ended otherwise leaves the thread waiting: our own TERM wakes it before the server goes.

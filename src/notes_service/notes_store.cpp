@@ -61,7 +61,7 @@ Refusal CheckParent(Connection& c, std::int64_t userId, std::optional<std::int64
 }
 
 std::int64_t BytesUsed(Connection& c, std::int64_t userId, std::int64_t except) {
-    const char* sql = c.engine() == Engine::Sqlite
+    const char* sql = c.EngineKind() == Engine::Sqlite
                           ? "SELECT coalesce(sum(length(CAST(title AS BLOB)) + length(CAST(content AS BLOB))), 0) "
                             "FROM notes WHERE user_id = ? AND id != ?"
                           : "SELECT coalesce(sum(octet_length(title) + octet_length(content)), 0) "
@@ -207,7 +207,7 @@ StoreAnswer<std::int64_t> NotesStore::Create(std::int64_t userId, std::string_vi
     auto c = writers_->Take();
     Transaction tx(*c);
     LockUser(*c, userId);
-    if (Refusal r = CheckParent(*c, userId, parentId); !r.ok()) return {0, r};
+    if (Refusal r = CheckParent(*c, userId, parentId); !r.Ok()) return {0, r};
     if (c->Run("SELECT count(*) FROM notes WHERE user_id = ?", {userId}).at(0).Int(0) >= quota_.notes)
         return {0, {507, "quota reached: at most " + std::to_string(quota_.notes) + " notes and folders per user"}};
     Rows added = c->Run(
@@ -270,7 +270,7 @@ Refusal NotesStore::Move(std::int64_t userId, std::int64_t id, std::optional<std
     Transaction tx(*c);
     LockUser(*c, userId);
     if (!TypeOf(*c, userId, id)) return NotFound();
-    if (Refusal r = CheckParent(*c, userId, parentId); !r.ok()) return r;
+    if (Refusal r = CheckParent(*c, userId, parentId); !r.Ok()) return r;
     // Walking up from the new parent must not meet the entry itself. Only folders hold entries, so a
     // note never meets itself; the bound stops the walk on a loop that should not be there.
     std::optional<std::int64_t> at = parentId;

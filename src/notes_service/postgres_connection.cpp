@@ -36,7 +36,7 @@ public:
     explicit PostgresConnection(PGconn* c) : c_(c) {}
     ~PostgresConnection() override { PQfinish(c_); }
 
-    Engine engine() const override { return Engine::Postgres; }
+    Engine EngineKind() const override { return Engine::Postgres; }
     const char* ForUpdate() const override { return " FOR UPDATE"; }
     void Begin() override { Exec("BEGIN"); }
 

@@ -18,7 +18,7 @@ public:
         sqlite3_close_v2(db_);
     }
 
-    Engine engine() const override { return Engine::Sqlite; }
+    Engine EngineKind() const override { return Engine::Sqlite; }
     const char* ForUpdate() const override { return ""; }
     void Begin() override { Exec("BEGIN IMMEDIATE"); }
 

@@ -113,7 +113,7 @@ PendingFile::PendingFile(const std::string& folder, const std::string& stem) {
         return;
     }
     fd_ = mkostemp(temp_.data(), O_CLOEXEC);
-    if (fd_ < 0) fail("open");
+    if (fd_ < 0) Fail("open");
 }
 
 PendingFile::~PendingFile() {
@@ -121,7 +121,7 @@ PendingFile::~PendingFile() {
     if (fd_ >= 0 || created_) unlink(temp_.c_str());
 }
 
-void PendingFile::fail(const char* op) {
+void PendingFile::Fail(const char* op) {
     if (failedOp_) return;
     failedOp_ = op;
     err_ = errno;
@@ -131,7 +131,7 @@ void PendingFile::Write(std::string_view bytes) {
     while (!failedOp_ && !bytes.empty()) {
         ssize_t n = write(fd_, bytes.data(), bytes.size());
         if (n < 0) {
-            if (errno != EINTR) fail("write");
+            if (errno != EINTR) Fail("write");
             continue;
         }
         bytes.remove_prefix(static_cast<size_t>(n));
@@ -143,13 +143,13 @@ Error PendingFile::Failure(const std::string& shownPath) const {
 }
 
 Error PendingFile::Commit(const std::string& path, unsigned mode, const std::string& shownPath) {
-    if (!failedOp_ && fchmod(fd_, mode) != 0) fail("chmod");
-    if (!failedOp_ && fsync(fd_) != 0) fail("sync");
+    if (!failedOp_ && fchmod(fd_, mode) != 0) Fail("chmod");
+    if (!failedOp_ && fsync(fd_) != 0) Fail("sync");
     const int fd = fd_;
     fd_ = -1;
     created_ = fd >= 0;
-    if (fd >= 0 && close(fd) != 0) fail("close");
-    if (!failedOp_ && rename(temp_.c_str(), path.c_str()) != 0) fail("rename");
+    if (fd >= 0 && close(fd) != 0) Fail("close");
+    if (!failedOp_ && rename(temp_.c_str(), path.c_str()) != 0) Fail("rename");
     if (!failedOp_) created_ = false;  // it carries its real name now
     return Failure(shownPath.empty() ? path : shownPath);
 }

@@ -94,7 +94,7 @@ public:
     Transfer(const Transfer&) = delete;
     Transfer& operator=(const Transfer&) = delete;
 
-    CURL* handle() const { return easy_.get(); }
+    CURL* Handle() const { return easy_.get(); }
 
     Error Perform() {
         if (!easy_) return "cannot start a transfer";
@@ -112,7 +112,7 @@ private:
 
 Error Get(const std::string& url, Sink& sink, const HttpOptions& options) {
     Transfer transfer(url, sink, options);
-    curl_easy_setopt(transfer.handle(), CURLOPT_FAILONERROR, 1L);
+    curl_easy_setopt(transfer.Handle(), CURLOPT_FAILONERROR, 1L);
     return transfer.Perform();
 }
 
@@ -162,7 +162,7 @@ Result<HttpReply> HttpPostForm(const std::string& url, const std::vector<FormPar
     HttpReply reply;
     Sink sink{&reply.body, nullptr, options.maxBytes};
     Transfer transfer(url, sink, options);
-    CURL* c = transfer.handle();
+    CURL* c = transfer.Handle();
     std::vector<PartSource> sources(parts.size());  // sized once: libcurl holds pointers into it
     std::unique_ptr<curl_mime, decltype(&curl_mime_free)> form(curl_mime_init(c), &curl_mime_free);
     for (size_t i = 0; i < parts.size(); ++i) {

@@ -22,7 +22,7 @@ public:
     // Makes `stopFd()` readable for good and joins every thread, including ones started meanwhile.
     void StopAndJoin();
     // Readable once stopping has begun; -1 when no pipe could be made (tasks then run to their end).
-    int stopFd() const { return stopRead_; }
+    int StopFd() const { return stopRead_; }
 
 private:
     struct Entry {

@@ -159,12 +159,12 @@ Result<std::shared_ptr<PythonManager::ServerProcess>> PythonManager::spawnServer
                 if (!server->missing) server->missing = module;  // a full queue drops the name
                 server->changed.notify_all();
             },
-            [writer](std::string_view bytes) mutable { writer.Write(bytes); }, tasks_.stopFd());
+            [writer](std::string_view bytes) mutable { writer.Write(bytes); }, tasks_.StopFd());
     };
     tasks_.Start([this, server, reader, out = child.value.out, err = child.value.err] {
         std::thread outReader(reader, out, false);
         std::thread errReader(reader, err, true);
-        auto exit = platform::WaitExitUnlessStopped(server->pid, tasks_.stopFd());
+        auto exit = platform::WaitExitUnlessStopped(server->pid, tasks_.StopFd());
         outReader.join();
         errReader.join();
         if (exit) reportExit(server, *exit);

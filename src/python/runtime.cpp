@@ -162,7 +162,7 @@ Error PythonManager::RunCommand(const std::string& version, const std::vector<st
             warning ? logger_.Warning("[CMD] " + std::string(line)) : logger_.Info("[CMD] " + std::string(line));
         };
     };
-    int stop = tasks_.stopFd();
+    int stop = tasks_.StopFd();
     tasks_.Start([fd = child.value.out, onLine = log(false), stop] { platform::ReadLines(fd, onLine, nullptr, stop); });
     tasks_.Start([fd = child.value.err, onLine = log(true), stop] { platform::ReadLines(fd, onLine, nullptr, stop); });
     tasks_.Start([pid = child.value.pid, stop] { platform::WaitExitUnlessStopped(pid, stop); });

@@ -35,7 +35,7 @@ bool PandocMissing(const std::string& pandocPath) { return platform::PathMissing
 class TempDocument {
 public:
     explicit TempDocument(const std::string& text) : dir_("penvara-convert-") {
-        error_ = dir_.error();
+        error_ = dir_.CreateError();
         if (error_.Ok()) error_ = platform::WriteExclusiveFile(path(), text);
     }
     std::string path() const { return dir_ / "document.md"; }
@@ -89,7 +89,7 @@ Error Soft::installLocked() {
     if (!configDir.Ok()) return configDir.error;
     const std::string folder = ConverterFolder(configDir.value);
     platform::PrivateTempDir download("penvara-converter-");
-    if (download.error()) return "download failed: " + download.error().text;
+    if (download.CreateError()) return "download failed: " + download.CreateError().text;
     const std::string archivePath = download / "pandoc.zip";
 
     emit("downloading");

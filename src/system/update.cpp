@@ -161,7 +161,7 @@ Error System::PerformUpdate() {
     // Everything of this update lives in a private folder; unless the delay script takes it over, it is
     // removed on the way out.
     platform::PrivateTempDir folder("penvara-update-");
-    if (folder.error()) return fail("Create temp folder failed: ", folder.error());
+    if (folder.CreateError()) return fail("Create temp folder failed: ", folder.CreateError());
     const std::string installer = folder / kInstallerName;
     const std::string url = updateFeedUrl + "/" + kInstallerName;
     log_.Info("Downloading installer from " + url + " to " + installer);
@@ -169,7 +169,7 @@ Error System::PerformUpdate() {
 
     const std::string script = folder / kDelayScriptName;
     log_.Info("Executing delay script " + script);
-    Error started = platform::WriteExclusiveFile(script, DelayScriptText(installer, folder.path()), 0700);
+    Error started = platform::WriteExclusiveFile(script, DelayScriptText(installer, folder.Path()), 0700);
     if (!started) started = platform::StartDetached("/bin/sh", {script});
     if (started) return fail("Start script failed: ", started);
     folder.Release();

@@ -137,7 +137,7 @@ NotesServiceFixture::NotesServiceFixture(notes::ServerOptions options, Store sto
     if (!started.Ok()) throw std::runtime_error(started.error.text);
     server_ = std::move(started.value);
     thread_ = std::thread([this] { server_->Run(); });
-    while (!server_->running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (!server_->Running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 NotesServiceFixture::~NotesServiceFixture() {

@@ -54,7 +54,7 @@ TEST(NotesProgram, ServesHttpsWithTheGivenCertificate) {
     auto made = platform::RunCaptured(
         openssl.value, {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert, "-days", "1",
                         "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
-    ASSERT_TRUE(made.ok()) << made.error.text << made.output;
+    ASSERT_TRUE(made.Ok()) << made.error.text << made.output;
     ASSERT_FALSE(notes::AddUser(db, "alice", "alice-pw"));
 
     NotesProcess service(kProgram, {"--listen", "127.0.0.1:0", "--database", db, "--tls-cert", cert, "--tls-key", key});

@@ -26,7 +26,7 @@ struct Watched {
 
 // Reads the child's standard output and waits for its end on threads of the owner.
 void Watch(OwnedThreads& owner, Watched& watched) {
-    owner.Start([&watched, stop = owner.stopFd()] {
+    owner.Start([&watched, stop = owner.StopFd()] {
         ReadLines(
             watched.child.out,
             [&](std::string_view line) {
@@ -36,7 +36,7 @@ void Watch(OwnedThreads& owner, Watched& watched) {
             nullptr, stop);
         watched.readToEnd.set_value();
     });
-    owner.Start([&watched, stop = owner.stopFd()] {
+    owner.Start([&watched, stop = owner.StopFd()] {
         watched.exit = WaitExitUnlessStopped(watched.child.pid, stop);
         watched.reported.set_value();
     });

@@ -83,7 +83,7 @@ protected:
 };
 
 TEST_F(Lifecycle, FirstStartMakesTheEnvironmentInstallsTheServerAndRunsIt) {
-    if (!platform::RunCaptured("python3", {"-c", "import ensurepip, venv"}).ok())
+    if (!platform::RunCaptured("python3", {"-c", "import ensurepip, venv"}).Ok())
         GTEST_SKIP() << "python3 has no venv module here: install the Debian package python3-venv";
     EXPECT_FALSE(python_->CheckVersion(kVersion));
     auto port = FreePort();
