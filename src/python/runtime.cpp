@@ -60,13 +60,13 @@ Result<std::string> WriteScript(const std::string& source) {
 }  // namespace
 
 Result<std::string> PythonManager::GetPythonPath(const std::string& version) {
-    auto dir = getDefaultInstallDir(version);
+    auto dir = GetDefaultInstallDir(version);
     if (!dir.Ok()) return dir;
     return platform::JoinPath(dir.value, "bin/python");
 }
 
 Result<std::string> PythonManager::GetPipPath(const std::string& version) {
-    auto dir = getDefaultInstallDir(version);
+    auto dir = GetDefaultInstallDir(version);
     if (!dir.Ok()) return dir;
     return platform::JoinPath(dir.value, "bin/pip");
 }
@@ -79,10 +79,10 @@ bool PythonManager::CheckVersion(const std::string& version) {
 
 Error PythonManager::InstallPython(const std::string& version) {
     if (CheckVersion(version)) return {};
-    auto dir = getDefaultInstallDir(version);
+    auto dir = GetDefaultInstallDir(version);
     if (!dir.Ok()) return dir.error;
     logger_.Info("Installing Python " + version + "...");
-    std::string interpreter = VenvInterpreter(splitVersion(version));
+    std::string interpreter = VenvInterpreter(SplitVersion(version));
     if (!platform::LookPath(interpreter).Ok()) {
         return "python3 not found: install the Debian package python3 and python3-venv";
     }
@@ -105,22 +105,22 @@ Error PythonManager::InstallPython(const std::string& version) {
 }
 
 Error PythonManager::PipInstall(const std::string& version, const std::vector<std::string>& packages) {
-    return runPip(version, packages).error;
+    return RunPip(version, packages).error;
 }
 
-Error PythonManager::installForStart(const std::string& version, const std::string& package) {
-    auto run = runPip(version, {package});
+Error PythonManager::InstallForStart(const std::string& version, const std::string& package) {
+    auto run = RunPip(version, {package});
     if (run.error.Ok()) return {};
-    return PipFailureText(run.output, run.error, package, packageIndexUrl());
+    return PipFailureText(run.output, run.error, package, PackageIndexUrl());
 }
 
-platform::CapturedRun PythonManager::runPip(const std::string& version, const std::vector<std::string>& packages) {
+platform::CapturedRun PythonManager::RunPip(const std::string& version, const std::vector<std::string>& packages) {
     auto pip = GetPipPath(version);
     if (!pip.Ok()) return {"", pip.error};
     std::vector<std::string> args{"install"};
     args.insert(args.end(), packages.begin(), packages.end());
     args.push_back("-i");
-    args.push_back(packageIndexUrl());
+    args.push_back(PackageIndexUrl());
     auto run = platform::RunCapturedWith(pip.value, args, ChildOptions());
     if (run.error) logger_.Error("pip install failed: " + run.error.text + "\n" + run.output);
     return run;
@@ -145,7 +145,7 @@ Result<std::string> PythonManager::RunScript(const std::string& version, const s
     for (int run = 0; run < 10; ++run) {
         auto result = platform::RunCapturedWith(python.value, {script.value}, ChildOptions());
         if (result.error.Ok()) return result.output;
-        std::string module = parseMissingModule(result.output);
+        std::string module = ParseMissingModule(result.output);
         if (module.empty()) return Result<std::string>::Failure(result.error);
         if (Error pip = PipInstall(version, {module})) return Result<std::string>::Failure(pip);
     }

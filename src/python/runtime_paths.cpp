@@ -19,7 +19,7 @@ Result<std::string> UserCacheDir() {
 
 }  // namespace
 
-std::vector<std::string> splitVersion(const std::string& version) {
+std::vector<std::string> SplitVersion(const std::string& version) {
     std::vector<std::string> parts;
     std::stringstream in(version);
     for (std::string part; std::getline(in, part, '.');) parts.push_back(part);
@@ -27,8 +27,8 @@ std::vector<std::string> splitVersion(const std::string& version) {
     return parts;
 }
 
-Result<std::string> getDefaultInstallDir(const std::string& version) {
-    auto parts = splitVersion(version);
+Result<std::string> GetDefaultInstallDir(const std::string& version) {
+    auto parts = SplitVersion(version);
     // Only digits: the parts become a folder name and an interpreter name.
     auto digits = [](const std::string& p) {
         return !p.empty() && p.find_first_not_of("0123456789") == std::string::npos;
@@ -40,7 +40,7 @@ Result<std::string> getDefaultInstallDir(const std::string& version) {
     return platform::JoinPath(cache.value, "Programs/Python/Python" + parts[0] + parts[1]);
 }
 
-std::string packageIndexUrl() {
+std::string PackageIndexUrl() {
     const char* override = std::getenv("PENVARA_PACKAGE_INDEX");
     return override && *override ? override : kDefaultPackageIndex;
 }

@@ -68,10 +68,10 @@ bool CanListenOnAll(std::int64_t port) {
 
 }  // namespace
 
-bool isPortListening(std::int64_t port) { return port > 0 && port < 65536 && ConnectLocalhost(port, 500ms); }
+bool IsPortListening(std::int64_t port) { return port > 0 && port < 65536 && ConnectLocalhost(port, 500ms); }
 
-bool isP2TReady(std::int64_t port) {
-    if (!isPortListening(port)) return false;
+bool IsP2TReady(std::int64_t port) {
+    if (!IsPortListening(port)) return false;
     // A reply outside 200-299 fails the request.
     auto reply = platform::HttpGet("http://127.0.0.1:" + std::to_string(port),
                                    {.maxBytes = kMaxWelcomeBytes, .total = 800ms, .loopbackOnly = true});
@@ -82,7 +82,7 @@ bool isP2TReady(std::int64_t port) {
     return message != doc.end() && message->is_string() && *message == "Welcome to Pix2Text Server!";
 }
 
-Result<std::int64_t> findAvailablePort(std::int64_t start) {
+Result<std::int64_t> FindAvailablePort(std::int64_t start) {
     for (std::int64_t port = start > 0 ? start : 1; port < 65535; ++port) {
         if (platform::PortHasListener(static_cast<int>(port))) continue;  // found without knocking
         if (CanListenOnAll(port)) return port;
@@ -90,6 +90,6 @@ Result<std::int64_t> findAvailablePort(std::int64_t start) {
     return Result<std::int64_t>::Failure("no port available");
 }
 
-bool isProcessAlive(std::int64_t pid) { return pid > 0 && platform::ProcessExists(static_cast<pid_t>(pid)); }
+bool IsProcessAlive(std::int64_t pid) { return pid > 0 && platform::ProcessExists(static_cast<pid_t>(pid)); }
 
 }  // namespace penvara
