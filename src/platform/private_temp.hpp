@@ -10,7 +10,7 @@ namespace penvara::platform {
 
 class PrivateTempDir {
 public:
-    // Makes "<temporary folder>/<prefix>XXXXXX"; a failure is kept in error().
+    // Makes "<temporary folder>/<prefix>XXXXXX"; a failure is kept in CreateError().
     explicit PrivateTempDir(const std::string& prefix);
     // Removes the folder with everything in it, unless released.
     ~PrivateTempDir();

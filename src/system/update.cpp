@@ -95,14 +95,14 @@ Result<std::string> ReadManifest(const std::string& text) {
 std::int64_t BuiltInInstallerCap() { return std::int64_t{kMaxInstallerMiB} << 20; }
 
 // Fetches a small file of the feed; a reply outside 200-299 is a failure, not a body to use.
-Result<std::string> System::fetchSmall(const std::string& url, std::int64_t maxBytes) {
+Result<std::string> System::FetchSmall(const std::string& url, std::int64_t maxBytes) {
     if (Error e = CheckFeedAddress(url)) return Result<std::string>::Failure(e);
     return platform::HttpGet(url, {.maxBytes = maxBytes, .stall = limits_.stall, .total = kSmallFileTime});
 }
 
 Result<std::string> System::CheckUpdate() {
     log_.Info("Checking update from " + updateFeedUrl);
-    auto body = fetchSmall(updateFeedUrl + "/version.txt", kMaxVersionReply);
+    auto body = FetchSmall(updateFeedUrl + "/version.txt", kMaxVersionReply);
     std::string remote = TrimSpace(body.value);
     Error failure = body.Ok() ? CheckVersionText(remote) : body.error;
     auto newer = IsNewerVersion(remote, currentVersion);
@@ -116,12 +116,12 @@ Result<std::string> System::CheckUpdate() {
 }
 
 // The installer's digest from the feed's manifest, once its signature verifies.
-Result<std::string> System::signedInstallerDigest() {
+Result<std::string> System::SignedInstallerDigest() {
     using R = Result<std::string>;
     const std::string url = updateFeedUrl + "/manifest.json";
-    auto manifest = fetchSmall(url, kMaxManifestBytes);
+    auto manifest = FetchSmall(url, kMaxManifestBytes);
     if (!manifest.Ok()) return R::Failure("the update manifest could not be fetched: " + manifest.error.text);
-    auto signature = fetchSmall(url + ".sig", kMaxSignatureBytes);
+    auto signature = FetchSmall(url + ".sig", kMaxSignatureBytes);
     if (!signature.Ok())
         return R::Failure("the update manifest's signature could not be fetched: " + signature.error.text);
     if (Error e = platform::VerifyEd25519(manifest.value, signature.value, updatePublicKey))
@@ -130,7 +130,7 @@ Result<std::string> System::signedInstallerDigest() {
 }
 
 // Streams the installer into a new private file, then checks its digest a block at a time.
-Error System::downloadInstaller(const std::string& url, const std::string& path, const std::string& sha256) {
+Error System::DownloadInstaller(const std::string& url, const std::string& path, const std::string& sha256) {
     if (Error e = CheckFeedAddress(url)) return e;
     auto fd = platform::CreateExclusiveFile(path, 0600);
     if (!fd.Ok()) return fd.error;
@@ -155,7 +155,7 @@ Error System::PerformUpdate() {
         log_.Error(what + e.text);
         return e;
     };
-    auto digest = signedInstallerDigest();
+    auto digest = SignedInstallerDigest();
     if (!digest.Ok()) return fail("Update manifest refused: ", digest.error);
 
     // Everything of this update lives in a private folder; unless the delay script takes it over, it is
@@ -165,7 +165,7 @@ Error System::PerformUpdate() {
     const std::string installer = folder / kInstallerName;
     const std::string url = updateFeedUrl + "/" + kInstallerName;
     log_.Info("Downloading installer from " + url + " to " + installer);
-    if (Error e = downloadInstaller(url, installer, digest.value)) return fail("Download failed: ", e);
+    if (Error e = DownloadInstaller(url, installer, digest.value)) return fail("Download failed: ", e);
 
     const std::string script = folder / kDelayScriptName;
     log_.Info("Executing delay script " + script);
