@@ -19,7 +19,7 @@ int main() {
     auto e = soft.InstallPandoc();
     auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     std::filesystem::remove_all(home);
-    if (!e.ok()) {
+    if (!e.Ok()) {
         std::fprintf(stderr, "%s\n", e.text.c_str());
         return 1;
     }

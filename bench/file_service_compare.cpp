@@ -151,7 +151,7 @@ size_t Lines(const std::string& text) { return static_cast<size_t>(std::count(te
 
 int Run(int rounds) {
     for (const char* tool : {"find", "rg", "sh", "base64", "tee", "sha256sum", "cut", "sync", "mv"})
-        Require(platform::LookPath(tool).ok(), std::string("missing tool: ") + tool);
+        Require(platform::LookPath(tool).Ok(), std::string("missing tool: ") + tool);
     const std::string once = (fs::canonical("/proc/self/exe").parent_path() / "file_service_once").string();
     Require(fs::exists(once) && fs::exists(Launcher()), "missing " + once + " or " + Launcher());
 
@@ -180,7 +180,7 @@ int Run(int rounds) {
     ImageServer server(0);
     FileManager fm(log, server);
     auto useWorkspace = [&](const std::string& ws) {
-        Require(fm.SetWorkspace(ws).ok(), "cannot use " + ws);  // also what the fresh process restores
+        Require(fm.SetWorkspace(ws).Ok(), "cannot use " + ws);  // also what the fresh process restores
     };
 
     std::vector<Row> rows;
@@ -192,7 +192,7 @@ int Run(int rounds) {
          [] {},
          [](const Sample&) {},
          [](const Sample& t) { Require(Lines(t.out) == 50, "find found " + std::to_string(Lines(t.out)) + " files"); },
-         [&] { Require(fm.ListDirDocMode(tree).ok(), "listing failed"); }},
+         [&] { Require(fm.ListDirDocMode(tree).Ok(), "listing failed"); }},
         rounds, root));
     useWorkspace(scanWs);
     rows.push_back(Measure({"rescan (5,000 notes, 20 MB)",
@@ -205,7 +205,7 @@ int Run(int rounds) {
                                 Require(Lines(t.out) == 5000,
                                         "rg counted in " + std::to_string(Lines(t.out)) + " files");
                             },
-                            [&] { Require(fm.ScanAllImageRefs().ok(), "rescan failed"); }},
+                            [&] { Require(fm.ScanAllImageRefs().Ok(), "rescan failed"); }},
                            rounds, root));
     useWorkspace(searchWs);
     auto rgTotal = [](const std::string& out) {
@@ -246,7 +246,7 @@ int Run(int rounds) {
                                  fs::file_size(pipeDir + "/" + stored) == static_cast<std::uintmax_t>(imageBytes),
                              "the pipeline stored no " + stored);
                  },
-                 [&] { Require(fm.SaveImageFromBase64(data, "png").ok(), "save failed"); }},
+                 [&] { Require(fm.SaveImageFromBase64(data, "png").Ok(), "save failed"); }},
                 rounds, root));
 
     std::printf(

@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
     if (op == "save") {
         if (argc < 3) return Fail("save needs a file");
         auto read = platform::ReadWholeFile(argv[2]);  // as the bridge hands it over: one text in memory
-        if (!read.ok()) return Fail(read.error.text);
+        if (!read.Ok()) return Fail(read.error.text);
         data = std::move(read.value);
     }
     // The workspace comes from the settings, as at a real start (which also starts the image server).

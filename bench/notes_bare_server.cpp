@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     auto store = penvara::notes::NotesStore::Open(argv[1]);
-    if (!store.ok()) {
+    if (!store.Ok()) {
         std::fprintf(stderr, "notes_bare_server: %s\n", store.error.text.c_str());
         return 1;
     }
@@ -44,8 +44,8 @@ int main(int argc, char** argv) {
         auto saved = notes.Save(user, std::atoll(req.matches[1].str().c_str()),
                                 body.at("base_revision").get<std::int64_t>(), body.at("title").get<std::string>(),
                                 body.at("content").get<std::string>(), penvara::notes::NowIso());
-        res.status = saved.refusal.ok() ? 200 : saved.refusal.status;
-        res.set_content(saved.refusal.ok() ? json{{"ok", true}, {"revision", saved.value}}.dump()
+        res.status = saved.refusal.Ok() ? 200 : saved.refusal.status;
+        res.set_content(saved.refusal.Ok() ? json{{"ok", true}, {"revision", saved.value}}.dump()
                                            : json{{"error", saved.refusal.text}}.dump(),
                         "application/json");
     });

@@ -11,10 +11,10 @@ namespace penvara {
 
 Result<StartTarget> ResolveStartPath(const std::string& path) {
     auto st = platform::StatPath(path);
-    if (!st.ok() || !st.value.isRegular) return StartTarget{path, ""};  // the workspace check says what is wrong
+    if (!st.Ok() || !st.value.isRegular) return StartTarget{path, ""};  // the workspace check says what is wrong
     std::error_code ec;
     std::string absolute = std::filesystem::absolute(path, ec).lexically_normal().string();
-    if (ec) return Result<StartTarget>::failure(ec.message());
+    if (ec) return Result<StartTarget>::Failure(ec.message());
     return StartTarget{platform::DirName(absolute), absolute};
 }
 

@@ -22,7 +22,7 @@ Result<int> ParsePort(const std::string& text) {
     int port = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), port);
     if (ec != std::errc() || end != text.data() + text.size() || port < 1 || port > 65535)
-        return Result<int>::failure("invalid port \"" + text + "\": expected a number from 1 to 65535");
+        return Result<int>::Failure("invalid port \"" + text + "\": expected a number from 1 to 65535");
     return port;
 }
 
@@ -42,26 +42,26 @@ Result<CommandLine> ParseCommandLine(const std::vector<std::string>& args) {
             cl.version = true;
         } else if (arg == "--port" || arg.rfind("--port=", 0) == 0) {
             if (arg == "--port") {
-                if (i + 1 >= args.size()) return Result<CommandLine>::failure("option --port needs a value");
+                if (i + 1 >= args.size()) return Result<CommandLine>::Failure("option --port needs a value");
                 value = args[++i];
             } else {
                 value = arg.substr(7);
             }
             auto port = ParsePort(value);
-            if (!port.ok()) return Result<CommandLine>::failure(port.error);
+            if (!port.Ok()) return Result<CommandLine>::Failure(port.error);
             cl.port = port.value;
             portGiven = true;
         } else if (arg.empty() || arg[0] != '-') {
-            if (arg.empty()) return Result<CommandLine>::failure("FOLDER or FILE must not be empty");
+            if (arg.empty()) return Result<CommandLine>::Failure("FOLDER or FILE must not be empty");
             if (!cl.path.empty())
-                return Result<CommandLine>::failure("unexpected argument: " + arg +
+                return Result<CommandLine>::Failure("unexpected argument: " + arg +
                                                     " (only one FOLDER or FILE may be given)");
             cl.path = arg;
         } else {
-            return Result<CommandLine>::failure("unknown option: " + arg);
+            return Result<CommandLine>::Failure("unknown option: " + arg);
         }
     }
-    if (portGiven && !cl.serve) return Result<CommandLine>::failure("option --port is only used with --serve");
+    if (portGiven && !cl.serve) return Result<CommandLine>::Failure("option --port is only used with --serve");
     return cl;
 }
 

@@ -20,7 +20,7 @@ CommandLine ReadCommandLine(int argc, char** argv) {
     if (const char* feed = std::getenv("PENVARA_UPDATE_URL"); feed && *feed && !kReleaseBuild) updateFeedUrl = feed;
 
     auto cl = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
-    if (!cl.ok()) {
+    if (!cl.Ok()) {
         std::cerr << "penvara: " << cl.error.text << "\n" << kUsage;
         std::exit(2);
     }
@@ -41,7 +41,7 @@ void RunServices(const CommandLine& cl, const FrontDoor& door) {
     // Stored before start-up, so the start restores it like any last workspace, image server included.
     if (!cl.path.empty()) {
         auto target = ResolveStartPath(cl.path);
-        Error e = target.ok() ? RememberWorkspaceFolder(target.value.folder) : target.error;
+        Error e = target.Ok() ? RememberWorkspaceFolder(target.value.folder) : target.error;
         if (e) {
             std::cerr << "penvara: cannot open folder " << cl.path << ": " << e.text << "\n";
             _exit(2);

@@ -17,7 +17,7 @@ shell::Hooks MakeHooks(Services& s, bridge::Dispatcher& dispatcher) {
         s.soft.Startup(ctx);
         s.python.Startup(ctx);
         dispatcher.OpenGate();
-        updateCheck->Start(kUpdateCheckDelay, [&s, ctx] { checkUpdateAndPrompt(ctx, s.system, s.log); });
+        updateCheck->Start(kUpdateCheckDelay, [&s, ctx] { CheckUpdateAndPrompt(ctx, s.system, s.log); });
     };
     // A run that ends before the delay is over makes no update check.
     hooks.shutdown = [&s, updateCheck](Context ctx) {

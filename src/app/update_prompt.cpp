@@ -4,12 +4,12 @@
 
 namespace penvara {
 
-void checkUpdateAndPrompt(Context ctx, System& system, Logger& log) {
+void CheckUpdateAndPrompt(Context ctx, System& system, Logger& log) {
     auto remote = system.CheckUpdate();
-    if (!remote.ok() || remote.value.empty() || !ctx) return;
+    if (!remote.Ok() || remote.value.empty() || !ctx) return;
     auto answer = ctx->MessageDialog(
         {shell::MessageKind::Question, "发现新版本", "发现新版本 " + remote.value + "，是否立即更新？", {"Yes", "No"}});
-    if (!answer.ok() || answer.value != "Yes") return;
+    if (!answer.Ok() || answer.value != "Yes") return;
     log.Info("User confirmed update");
     std::thread([ctx, &system] {
         if (Error e = system.PerformUpdate())

@@ -11,6 +11,6 @@ namespace penvara {
 
 inline constexpr std::chrono::seconds kUpdateCheckDelay{30};
 
-void checkUpdateAndPrompt(Context ctx, System& system, Logger& log);
+void CheckUpdateAndPrompt(Context ctx, System& system, Logger& log);
 
 }  // namespace penvara

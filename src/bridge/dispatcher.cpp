@@ -32,15 +32,15 @@ struct Call {
 // Takes the request text by value so that it is freed as soon as it is parsed: a request may carry an
 // image of a hundred megabytes, which then lives on only as the string inside `args`.
 Result<Call> ParseCall(std::string request) {
-    if (request.size() > kMaxRequestBytes) return Result<Call>::failure("request too large");
+    if (request.size() > kMaxRequestBytes) return Result<Call>::Failure("request too large");
     auto doc = ReadJson<Json>(request);
-    if (doc.error.text == kJsonTooDeep) return Result<Call>::failure("request nests deeper than 512 levels");
-    if (!doc.ok() || !doc.value.is_object()) return Result<Call>::failure("request is not a JSON object");
+    if (doc.error.text == kJsonTooDeep) return Result<Call>::Failure("request nests deeper than 512 levels");
+    if (!doc.Ok() || !doc.value.is_object()) return Result<Call>::Failure("request is not a JSON object");
     auto method = doc.value.find("method");
-    if (method == doc.value.end() || !method->is_string()) return Result<Call>::failure("request names no method");
+    if (method == doc.value.end() || !method->is_string()) return Result<Call>::Failure("request names no method");
     auto args = doc.value.find("args");
     Json argList = args == doc.value.end() || args->is_null() ? Json::array() : std::move(*args);
-    if (!argList.is_array()) return Result<Call>::failure("request arguments are not a list");
+    if (!argList.is_array()) return Result<Call>::Failure("request arguments are not a list");
     return Call{std::move(method->get_ref<std::string&>()), std::move(argList)};
 }
 
@@ -62,7 +62,7 @@ std::string Dispatcher::ErrorReply(const std::string& text) { return ReplyText({
 
 void Dispatcher::Dispatch(std::string request, ReplyFn reply) {
     auto call = ParseCall(std::move(request));
-    if (!call.ok()) return reply(ErrorReply(call.error.text));
+    if (!call.Ok()) return reply(ErrorReply(call.error.text));
     calls_.Start([this, name = std::move(call.value.method), args = std::move(call.value.args),
                   reply = std::move(reply)]() mutable {
         gate_.wait();

@@ -33,25 +33,25 @@ namespace detail {
 
 template <class R>
 struct ResultShape {  // a plain value
-    static CallReply reply(R&& r) { return {Convert<R>::write(r), ""}; }
-    static std::string ts() { return Convert<R>::ts(); }
+    static CallReply Reply(R&& r) { return {Convert<R>::Write(r), ""}; }
+    static std::string Ts() { return Convert<R>::Ts(); }
 };
 template <>
 struct ResultShape<void> {
-    static std::string ts() { return "void"; }
+    static std::string Ts() { return "void"; }
 };
 template <>
 struct ResultShape<Error> {
-    static CallReply reply(Error&& e) { return {nullptr, std::move(e.text)}; }
-    static std::string ts() { return "void"; }
+    static CallReply Reply(Error&& e) { return {nullptr, std::move(e.text)}; }
+    static std::string Ts() { return "void"; }
 };
 template <class T>
 struct ResultShape<Result<T>> {
-    static CallReply reply(Result<T>&& r) {
-        if (!r.error.ok()) return {nullptr, std::move(r.error.text)};  // the value never reaches the page
-        return {Convert<T>::write(r.value), ""};
+    static CallReply Reply(Result<T>&& r) {
+        if (!r.error.Ok()) return {nullptr, std::move(r.error.text)};  // the value never reaches the page
+        return {Convert<T>::Write(r.value), ""};
     }
-    static std::string ts() { return Convert<T>::ts(); }
+    static std::string Ts() { return Convert<T>::Ts(); }
 };
 
 template <class... A, size_t... I>
@@ -59,8 +59,8 @@ std::string ReadArgs(const std::string& name, Json& args, std::tuple<A...>& out,
     std::string error;
     [[maybe_unused]] auto readOne = [&](auto& slot, size_t index) {
         using T = std::decay_t<decltype(slot)>;
-        if (error.empty() && !Convert<T>::read(args[index], slot))
-            error = "argument " + std::to_string(index + 1) + " of " + name + " must be " + Convert<T>::expected();
+        if (error.empty() && !Convert<T>::Read(args[index], slot))
+            error = "argument " + std::to_string(index + 1) + " of " + name + " must be " + Convert<T>::Expected();
     };
     (readOne(std::get<I>(out), I), ...);
     return error;
@@ -75,12 +75,13 @@ public:
     void Bind(const std::string& fullName, Obj& obj, R (Obj::*method)(A...), std::vector<std::string> paramNames) {
         using Args = std::tuple<std::decay_t<A>...>;
         MethodInfo info{
-            fullName, std::move(paramNames), {Convert<std::decay_t<A>>::ts()...}, detail::ResultShape<R>::ts()};
+            fullName, std::move(paramNames), {Convert<std::decay_t<A>>::Ts()...}, detail::ResultShape<R>::Ts()};
         Add(std::move(info), [fullName, &obj, method](Json& args) -> CallReply {
-            constexpr size_t n = sizeof...(A);
-            if (!args.is_array() || args.size() != n)
-                return {nullptr, fullName + " takes " + std::to_string(n) + " argument" + (n == 1 ? "" : "s") +
-                                     ", got " + std::to_string(args.is_array() ? args.size() : 0)};
+            constexpr size_t kArity = sizeof...(A);
+            if (!args.is_array() || args.size() != kArity)
+                return {nullptr, fullName + " takes " + std::to_string(kArity) + " argument" +
+                                     (kArity == 1 ? "" : "s") + ", got " +
+                                     std::to_string(args.is_array() ? args.size() : 0)};
             Args values;
             if (auto e = detail::ReadArgs(fullName, args, values, std::index_sequence_for<A...>{}); !e.empty())
                 return {nullptr, e};
@@ -88,7 +89,7 @@ public:
                 std::apply([&](auto&... v) { (obj.*method)(std::move(v)...); }, values);
                 return {nullptr, ""};
             } else {
-                return detail::ResultShape<R>::reply(
+                return detail::ResultShape<R>::Reply(
                     std::apply([&](auto&... v) { return (obj.*method)(std::move(v)...); }, values));
             }
         });

@@ -32,8 +32,8 @@ extern const long long kMaxInstallerMiB;
 
 // Where the first export downloads the converter archive from, and its SHA-256 digest (build settings,
 // generated at build time).
-extern const char* const converterArchiveUrl;
-extern const char* const converterArchiveSha256;
+extern const char* const kConverterArchiveUrl;
+extern const char* const kConverterArchiveSha256;
 extern std::string notesServiceUrl;
 
 // Sets both values from the document; anything that does not decode keeps the built-in values.

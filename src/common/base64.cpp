@@ -27,13 +27,13 @@ constexpr size_t kBlockBytes = 256u << 10;
 class BlockWriter {
 public:
     explicit BlockWriter(const ByteSink& sink) : sink_(sink), block_(kBlockBytes + 3, '\0') {}
-    // Room for three more bytes at `at()`; hands the block on when it is full.
-    char* at() {
-        if (used_ + 3 > kBlockBytes) flush();
+    // Room for three more bytes at `At()`; hands the block on when it is full.
+    char* At() {
+        if (used_ + 3 > kBlockBytes) Flush();
         return block_.data() + used_;
     }
-    void advance(size_t n) { used_ += n; }
-    void flush() {
+    void Advance(size_t n) { used_ += n; }
+    void Flush() {
         if (used_ > 0) sink_(std::string_view(block_.data(), used_));
         used_ = 0;
     }
@@ -45,11 +45,11 @@ private:
 };
 
 void Emit(BlockWriter& out, unsigned a, unsigned b, unsigned c, unsigned d, int bytes) {
-    char* o = out.at();
+    char* o = out.At();
     o[0] = static_cast<char>((a << 2) | (b >> 4));
     if (bytes > 1) o[1] = static_cast<char>((b << 4) | (c >> 2));
     if (bytes > 2) o[2] = static_cast<char>((c << 6) | d);
-    out.advance(static_cast<size_t>(bytes));
+    out.Advance(static_cast<size_t>(bytes));
 }
 
 // True when what follows the first "=" at `at` completes the last group as padding should: exactly
@@ -110,7 +110,7 @@ Error DecodeBase64Into(std::string_view text, const ByteSink& sink) {
     }
     if (have == 1) return Illegal(groupStart);
     if (have > 1) Emit(out, group[0], group[1], group[2], 0, have - 1);
-    out.flush();
+    out.Flush();
     return {};
 }
 
@@ -142,7 +142,7 @@ Result<std::string> DecodeBase64(std::string_view text) {
     std::string bytes;
     bytes.reserve(text.size() / 4 * 3 + 3);
     Error e = DecodeBase64Into(text, [&bytes](std::string_view block) { bytes.append(block); });
-    if (e) return Result<std::string>::failure(e);
+    if (e) return Result<std::string>::Failure(e);
     return bytes;
 }
 

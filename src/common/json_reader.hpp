@@ -26,20 +26,22 @@ namespace detail {
 template <class J>
 class JsonBuilder {
 public:
-    using string_t = typename J::string_t;
+    using String = typename J::string_t;
 
+    // The parser calls these by the names it defines.
+    // NOLINTBEGIN(readability-identifier-naming)
     bool null() { return Value(nullptr); }
     bool boolean(bool v) { return Value(v); }
     bool number_integer(typename J::number_integer_t v) { return Value(v); }
     bool number_unsigned(typename J::number_unsigned_t v) { return Value(v); }
-    bool number_float(typename J::number_float_t v, const string_t&) { return Value(v); }
-    bool string(string_t& v) { return Value(std::move(v)); }  // the parser clears its buffer before reuse
+    bool number_float(typename J::number_float_t v, const String&) { return Value(v); }
+    bool string(String& v) { return Value(std::move(v)); }  // the parser clears its buffer before reuse
     bool binary(typename J::binary_t& v) { return Value(J::binary(std::move(v))); }
     bool start_object(std::size_t) { return Open(J::object()); }
     bool start_array(std::size_t) { return Open(J::array()); }
     bool end_object() { return Close(); }
     bool end_array() { return Close(); }
-    bool key(string_t& k) {
+    bool key(String& k) {
         slot_ = &(*open_.back())[std::move(k)];
         return true;
     }
@@ -47,9 +49,10 @@ public:
     bool parse_error(std::size_t, const std::string&, const Exception&) {
         return false;
     }
+    // NOLINTEND(readability-identifier-naming)
 
-    bool tooDeep() const { return tooDeep_; }
-    J take() { return std::move(root_); }
+    bool TooDeep() const { return tooDeep_; }
+    J Take() { return std::move(root_); }
 
 private:
     bool Value(J&& v) {
@@ -92,8 +95,8 @@ private:
 template <class J = nlohmann::json>
 Result<J> ReadJson(std::string_view text) {
     detail::JsonBuilder<J> builder;
-    if (J::sax_parse(text, &builder)) return builder.take();
-    return Result<J>::failure(builder.tooDeep() ? kJsonTooDeep : kJsonInvalid);
+    if (J::sax_parse(text, &builder)) return builder.Take();
+    return Result<J>::Failure(builder.TooDeep() ? kJsonTooDeep : kJsonInvalid);
 }
 
 }  // namespace penvara

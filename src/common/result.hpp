@@ -11,7 +11,7 @@ struct Error {
     Error() = default;
     Error(std::string t) : text(std::move(t)) {}  // NOLINT: implicit on purpose, `return "..."` reads well
     Error(const char* t) : text(t) {}             // NOLINT
-    bool ok() const { return text.empty(); }
+    bool Ok() const { return text.empty(); }
     explicit operator bool() const { return !text.empty(); }
 };
 
@@ -24,12 +24,12 @@ struct Result {
 
     Result() = default;
     Result(T v) : value(std::move(v)) {}  // NOLINT
-    static Result failure(Error e) {
+    static Result Failure(Error e) {
         Result r;
         r.error = std::move(e);
         return r;
     }
-    bool ok() const { return error.ok(); }
+    bool Ok() const { return error.Ok(); }
 };
 
 }  // namespace penvara

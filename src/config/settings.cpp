@@ -16,7 +16,7 @@
 namespace penvara::config {
 namespace {
 
-using json = nlohmann::ordered_json;
+using Json = nlohmann::ordered_json;
 
 // The folder's path, made private on the way; a failure surfaces at the first write into it.
 std::string EnsureFolder(const std::string& path) {
@@ -26,15 +26,15 @@ std::string EnsureFolder(const std::string& path) {
 
 // Applies one key of the file to the record; keys match without regard to case and unknown keys are
 // ignored. A null leaves the field as it is; a value of the wrong type spoils the whole record.
-bool ApplyKey(PenvaraConfig& cfg, const std::string& key, const json& v) {
+bool ApplyKey(PenvaraConfig& cfg, const std::string& key, const Json& v) {
     if (v.is_null()) return true;
     auto is = [&](const char* name) { return strcasecmp(key.c_str(), name) == 0; };
-    if (is("lastWorkspace")) return ReadStrict(v, cfg.LastWorkspace);
-    if (is("fontSize")) return ReadStrict(v, cfg.FontSize);
-    if (is("showPreview")) return ReadStrict(v, cfg.ShowPreview);
-    if (is("showToc")) return ReadStrict(v, cfg.ShowToc);
-    if (is("sidebarWidth")) return ReadStrict(v, cfg.SidebarWidth);
-    if (is("docMode")) return ReadStrict(v, cfg.DocMode);
+    if (is("lastWorkspace")) return ReadStrict(v, cfg.lastWorkspace);
+    if (is("fontSize")) return ReadStrict(v, cfg.fontSize);
+    if (is("showPreview")) return ReadStrict(v, cfg.showPreview);
+    if (is("showToc")) return ReadStrict(v, cfg.showToc);
+    if (is("sidebarWidth")) return ReadStrict(v, cfg.sidebarWidth);
+    if (is("docMode")) return ReadStrict(v, cfg.docMode);
     return true;
 }
 
@@ -49,36 +49,36 @@ PenvaraConfig DefaultConfig() { return {"", 14, false, false, 260, false}; }
 
 Result<std::string> GetConfigDir() {
     auto home = platform::HomeDir();
-    if (!home.ok()) return home;
+    if (!home.Ok()) return home;
     return EnsureFolder(platform::JoinPath(home.value, ".tolvex"));
 }
 
 Result<std::string> GetLogDir() {
     auto dir = GetConfigDir();
-    if (!dir.ok()) return dir;
+    if (!dir.Ok()) return dir;
     return EnsureFolder(platform::JoinPath(dir.value, "logs"));
 }
 
-Result<std::string> getPenvaraConfigPath() {
+Result<std::string> GetPenvaraConfigPath() {
     auto dir = GetConfigDir();
-    if (!dir.ok()) return dir;
+    if (!dir.Ok()) return dir;
     return platform::JoinPath(dir.value, "penvara.json");
 }
 
 std::string EncodeConfig(const PenvaraConfig& cfg) {
     nlohmann::ordered_json doc;
-    doc["lastWorkspace"] = cfg.LastWorkspace;
-    doc["fontSize"] = cfg.FontSize;
-    doc["showPreview"] = cfg.ShowPreview;
-    doc["showToc"] = cfg.ShowToc;
-    doc["sidebarWidth"] = cfg.SidebarWidth;
-    doc["docMode"] = cfg.DocMode;
+    doc["lastWorkspace"] = cfg.lastWorkspace;
+    doc["fontSize"] = cfg.fontSize;
+    doc["showPreview"] = cfg.showPreview;
+    doc["showToc"] = cfg.showToc;
+    doc["sidebarWidth"] = cfg.sidebarWidth;
+    doc["docMode"] = cfg.docMode;
     return IndentedJson(doc);
 }
 
 PenvaraConfig DecodeConfig(const std::string& text) {
-    auto doc = ReadJson<json>(text);
-    if (!doc.ok()) return DefaultConfig();
+    auto doc = ReadJson<Json>(text);
+    if (!doc.Ok()) return DefaultConfig();
     PenvaraConfig cfg;
     if (doc.value.is_null()) return cfg;  // the JSON text null: every field at zero
     if (!doc.value.is_object()) return DefaultConfig();
@@ -89,16 +89,16 @@ PenvaraConfig DecodeConfig(const std::string& text) {
 }
 
 Result<PenvaraConfig> LoadPenvaraConfig() {
-    auto path = getPenvaraConfigPath();
-    if (!path.ok()) return Result<PenvaraConfig>::failure(path.error);
+    auto path = GetPenvaraConfigPath();
+    if (!path.Ok()) return Result<PenvaraConfig>::Failure(path.error);
     auto text = platform::ReadWholeFile(path.value);
-    if (!text.ok()) return DefaultConfig();
+    if (!text.Ok()) return DefaultConfig();
     return DecodeConfig(text.value);
 }
 
 Error SavePenvaraConfig(const PenvaraConfig& cfg) {
-    auto path = getPenvaraConfigPath();
-    if (!path.ok()) return path.error;
+    auto path = GetPenvaraConfigPath();
+    if (!path.Ok()) return path.error;
     return platform::WritePrivateFile(path.value, EncodeConfig(cfg));
 }
 

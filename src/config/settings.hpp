@@ -9,12 +9,12 @@
 namespace penvara::config {
 
 struct PenvaraConfig {
-    std::string LastWorkspace;
-    std::int64_t FontSize = 0;
-    bool ShowPreview = false;
-    bool ShowToc = false;
-    std::int64_t SidebarWidth = 0;
-    bool DocMode = false;
+    std::string lastWorkspace;
+    std::int64_t fontSize = 0;
+    bool showPreview = false;
+    bool showToc = false;
+    std::int64_t sidebarWidth = 0;
+    bool docMode = false;
 
     bool operator==(const PenvaraConfig&) const = default;
 };
@@ -24,7 +24,7 @@ PenvaraConfig DefaultConfig();
 
 Result<std::string> GetConfigDir();
 Result<std::string> GetLogDir();
-Result<std::string> getPenvaraConfigPath();
+Result<std::string> GetPenvaraConfigPath();
 
 // Always gives a record: the defaults when the file is missing, unreadable or not a valid record.
 Result<PenvaraConfig> LoadPenvaraConfig();

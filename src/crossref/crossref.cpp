@@ -35,7 +35,7 @@ struct Target {
 
 class Filter {
 public:
-    Filter(const Json& meta, std::ostream& warnings) : warnings_(warnings) { readNames(meta); }
+    Filter(const Json& meta, std::ostream& warnings) : warnings_(warnings) { ReadNames(meta); }
 
     // First pass: numbers the labelled figures, equations and tables in document order.
     void Number(Json& node) {
@@ -48,10 +48,10 @@ public:
         if (!node.is_array()) return;
         for (size_t i = 0; i < node.size(); ++i) {
             const std::string tag = Tag(node[i]);
-            if (tag == "Math") numberEquation(node, i);
-            else if (tag == "Para" || tag == "Plain") numberFigure(node[i]);
-            else if (tag == "Image") numberInlineFigure(node[i]);
-            else if (tag == "Table") numberTable(node[i]);
+            if (tag == "Math") NumberEquation(node, i);
+            else if (tag == "Para" || tag == "Plain") NumberFigure(node[i]);
+            else if (tag == "Image") NumberInlineFigure(node[i]);
+            else if (tag == "Table") NumberTable(node[i]);
             Number(node[i]);
         }
     }
@@ -66,7 +66,7 @@ public:
         if (!node.is_array()) return;
         for (size_t i = 0; i < node.size(); ++i) {
             if (Tag(node[i]) == "Cite") {
-                Json replacement = resolveCite(node[i]);
+                Json replacement = ResolveCite(node[i]);
                 node.erase(node.begin() + static_cast<std::ptrdiff_t>(i));
                 node.insert(node.begin() + static_cast<std::ptrdiff_t>(i), replacement.begin(), replacement.end());
                 i += replacement.size() - 1;
@@ -77,7 +77,7 @@ public:
     }
 
 private:
-    void readNames(const Json& meta) {
+    void ReadNames(const Json& meta) {
         if (!meta.is_object()) throw BadDocument("metadata is not a map");
         for (auto [key, field] : {std::pair{"figureTitle", &names_.figureTitle},
                                   {"tableTitle", &names_.tableTitle},
@@ -91,7 +91,7 @@ private:
     }
 
     // The next number of its kind; a label defined twice keeps the target of its first definition.
-    int define(const std::string& label, const std::string& prefix, int& counter) {
+    int Define(const std::string& label, const std::string& prefix, int& counter) {
         const std::string n = std::to_string(++counter);
         if (!targets_.emplace(label, Target{prefix, &counter == &equations_ ? "(" + n + ")" : n}).second)
             warnings_ << "pandoc-crossref: duplicate label " << label << "\n";
@@ -99,7 +99,7 @@ private:
     }
 
     // "图 1: " before a caption.
-    Json captionStart(const std::string& title, int number) {
+    Json CaptionStart(const std::string& title, int number) {
         Json inlines = TextInlines(title + " " + std::to_string(number) + names_.titleDelim);
         inlines.push_back(Space());
         return inlines;
@@ -108,39 +108,39 @@ private:
     static bool IsFigureImage(Json& image) { return Identifier(Part(image, 0)).rfind("fig:", 0) == 0; }
 
     // Moves a figure's label from the image to `holder` and numbers its caption.
-    void takeFigure(Json& image, Json& holderAttr) {
+    void TakeFigure(Json& image, Json& holderAttr) {
         std::string& id = Identifier(Part(image, 0));
         holderAttr = Attr(id);
-        int n = define(id, names_.figPrefix, figures_);
+        int n = Define(id, names_.figPrefix, figures_);
         id.clear();
         Json& caption = Array(Part(image, 1), "figure caption");
-        Json start = captionStart(names_.figureTitle, n);
+        Json start = CaptionStart(names_.figureTitle, n);
         caption.insert(caption.begin(), start.begin(), start.end());
     }
 
     // A paragraph holding only a labelled image is a figure; it goes into a Div that carries the label.
-    void numberFigure(Json& para) {
+    void NumberFigure(Json& para) {
         Json& inlines = Array(Contents(para), "paragraph");
         if (inlines.size() != 1 || Tag(inlines[0]) != "Image" || !IsFigureImage(inlines[0])) return;
         Json image = inlines[0];
         Json attr;
-        takeFigure(image, attr);
+        TakeFigure(image, attr);
         Json inner = para;
         inner["c"] = Json::array({image});
         para = Json{{"t", "Div"}, {"c", Json::array({attr, Json::array({inner})})}};
     }
 
     // A labelled image inside text keeps its place in a Span that carries the label.
-    void numberInlineFigure(Json& image) {
+    void NumberInlineFigure(Json& image) {
         if (!IsFigureImage(image)) return;
         Json inner = image;
         Json attr;
-        takeFigure(inner, attr);
+        TakeFigure(inner, attr);
         image = Json{{"t", "Span"}, {"c", Json::array({attr, Json::array({inner})})}};
     }
 
     // Display mathematics followed (after optional blanks) by "{#eq:id}": the number goes beside it.
-    void numberEquation(Json& inlines, size_t i) {
+    void NumberEquation(Json& inlines, size_t i) {
         Json& math = inlines[i];
         if (Tag(Part(math, 0)) != "DisplayMath") return;
         size_t j = i + 1;
@@ -150,7 +150,7 @@ private:
         auto label = LabelAtStart(text, "eq:");
         if (!label) return;
         const std::string id = label->first, rest = label->second;
-        int n = define(id, names_.eqnPrefix, equations_);
+        int n = Define(id, names_.eqnPrefix, equations_);
         String(Part(math, 1), "formula") += "\\qquad(" + std::to_string(n) + ")";
         Json span = Json{{"t", "Span"}, {"c", Json::array({Attr(id), Json::array({math})})}};
         auto first = inlines.begin() + static_cast<std::ptrdiff_t>(i);
@@ -160,7 +160,7 @@ private:
     }
 
     // A table whose caption ends in "{#tbl:id}": numbered caption, label moved to a Div around it.
-    void numberTable(Json& table) {
+    void NumberTable(Json& table) {
         Json& captionBlocks = Array(At(Part(table, 1), 1, "table caption"), "table caption");
         if (captionBlocks.empty()) return;
         Json& lastBlock = captionBlocks.back();
@@ -174,9 +174,9 @@ private:
         inlines.erase(inlines.end() - 1);
         while (!inlines.empty() && (Tag(inlines.back()) == "Space" || Tag(inlines.back()) == "SoftBreak"))
             inlines.erase(inlines.end() - 1);
-        int n = define(id, names_.tblPrefix, tables_);
+        int n = Define(id, names_.tblPrefix, tables_);
         Json& firstInlines = Array(Contents(captionBlocks.front()), "caption");
-        Json start = captionStart(names_.tableTitle, n);
+        Json start = CaptionStart(names_.tableTitle, n);
         firstInlines.insert(firstInlines.begin(), start.begin(), start.end());
         Json inner = table;
         table = Json{{"t", "Div"}, {"c", Json::array({Attr(id), Json::array({inner})})}};
@@ -188,7 +188,7 @@ private:
 
     // The inlines that stand for a citation element: references become "图 1" links, other citations
     // stay for the citation processor.
-    Json resolveCite(Json& cite) {
+    Json ResolveCite(Json& cite) {
         Json& citations = Array(Part(cite, 0), "citations");
         bool any = false, all = true;
         for (auto& c : citations) {
@@ -210,7 +210,7 @@ private:
                 out.push_back(Str(","));
                 out.push_back(Space());
             }
-            appendReference(out, c, id);
+            AppendReference(out, c, id);
         }
         if (!all) {
             Json kept = cite;
@@ -222,7 +222,7 @@ private:
         return out;
     }
 
-    void appendReference(Json& out, Json& citation, const std::string& id) {
+    void AppendReference(Json& out, Json& citation, const std::string& id) {
         for (auto& p : Array(citation["citationPrefix"], "citation prefix")) out.push_back(p);
         if (!citation["citationPrefix"].empty()) out.push_back(Space());
         auto target = targets_.find(id);
@@ -264,7 +264,7 @@ FilterResult Run(const std::string& inputJson, std::ostream& warnings, Tree tree
     auto read = penvara::ReadJson<Json>(inputJson);
     if (read.error.text == penvara::kJsonTooDeep) return {"", "malformed document: document nested too deeply"};
     Json& doc = tree == Tree::Free ? read.value : *new Json(std::move(read.value));  // see Tree
-    if (!read.ok() || !doc.is_object()) return {"", "input is not a pandoc JSON document"};
+    if (!read.Ok() || !doc.is_object()) return {"", "input is not a pandoc JSON document"};
     if (auto e = CheckVersion(doc); !e.empty()) return {"", e};
     if (!doc.contains("blocks") || !doc["blocks"].is_array() || !doc.contains("meta"))
         return {"", "input is not a pandoc JSON document"};

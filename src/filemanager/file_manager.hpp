@@ -86,11 +86,11 @@ public:
     void SetRescanReadHook(std::function<void(const std::string& path)> hook) { rescanReadHook_ = std::move(hook); }
 
 private:
-    void switchWorkspace(const std::string& path, bool restored);
-    void useWorkspace(const std::string& path);
-    Result<std::string> showDialog(shell::FileDialogKind kind, const std::string& title,
+    void SwitchWorkspace(const std::string& path, bool restored);
+    void UseWorkspace(const std::string& path);
+    Result<std::string> ShowDialog(shell::FileDialogKind kind, const std::string& title,
                                    shell::FileDialogPreset preset = {});
-    Result<std::string> showFileDialog(shell::FileDialogKind kind, const std::string& title,
+    Result<std::string> ShowFileDialog(shell::FileDialogKind kind, const std::string& title,
                                        shell::FileDialogPreset preset);
 
     Context ctx_ = nullptr;

@@ -28,7 +28,7 @@ Result<std::string> FileManager::ReadFile(const std::string& path) { return plat
 
 Result<std::string> FileManager::ReadFileBase64(const std::string& path) {
     auto bytes = platform::ReadWholeFile(path);
-    if (!bytes.ok()) return bytes;
+    if (!bytes.Ok()) return bytes;
     return EncodeBase64(bytes.value);
 }
 
@@ -50,7 +50,7 @@ Error FileManager::WriteFileBase64(const std::string& path, const std::string& d
         return "empty base64 data";
     }
     auto bytes = DecodeBase64(data);
-    if (!bytes.ok()) {
+    if (!bytes.Ok()) {
         log_.Error("WriteFileBase64: decode error: " + bytes.error.text);
         return "base64 decode error: " + bytes.error.text;
     }
@@ -60,12 +60,12 @@ Error FileManager::WriteFileBase64(const std::string& path, const std::string& d
 
 Error FileManager::CreateFile(const std::string& path) {
     if (Error e = MakeParentDirs(path)) return e;
-    if (platform::LinkStatPath(path).ok()) return "file already exists: " + path;
+    if (platform::LinkStatPath(path).Ok()) return "file already exists: " + path;
     return platform::CreateNewFile(path);
 }
 
 Error FileManager::CreateFolder(const std::string& path) {
-    if (platform::LinkStatPath(path).ok()) return "folder already exists: " + path;
+    if (platform::LinkStatPath(path).Ok()) return "folder already exists: " + path;
     return platform::MakeDirs(path, 0755);
 }
 
@@ -90,15 +90,15 @@ Error FileManager::DeletePermanently(const std::string& path) {
     DocumentGate::Change change(documents_);
     // A symbolic link is removed itself, never the folder it names.
     auto st = platform::LinkStatPath(path);
-    if (!st.ok()) return st.error;
+    if (!st.Ok()) return st.error;
     return st.value.isDir ? platform::RemoveTree(path) : platform::RemoveFile(path);
 }
 
-bool FileManager::FileExists(const std::string& path) { return platform::StatPath(path).ok(); }
+bool FileManager::FileExists(const std::string& path) { return platform::StatPath(path).Ok(); }
 
 Result<std::optional<FileEntry>> FileManager::GetFileInfo(const std::string& path) {
     auto st = platform::StatPath(path);
-    if (!st.ok()) return Result<std::optional<FileEntry>>::failure(st.error);
+    if (!st.Ok()) return Result<std::optional<FileEntry>>::Failure(st.error);
     return std::optional<FileEntry>(MakeFileEntry(BaseName(path), path, st.value));
 }
 
@@ -107,11 +107,11 @@ Error FileManager::OpenInExplorer(const std::string& path) { return platform::Re
 Error FileManager::SaveConfig(std::int64_t fontSize, bool showPreview, bool showToc, std::int64_t sidebarWidth,
                               bool docMode) {
     return config::UpdatePenvaraConfig([&](config::PenvaraConfig& cfg) {
-        cfg.FontSize = fontSize;
-        cfg.ShowPreview = showPreview;
-        cfg.ShowToc = showToc;
-        cfg.SidebarWidth = sidebarWidth;
-        cfg.DocMode = docMode;
+        cfg.fontSize = fontSize;
+        cfg.showPreview = showPreview;
+        cfg.showToc = showToc;
+        cfg.sidebarWidth = sidebarWidth;
+        cfg.docMode = docMode;
     });
 }
 
@@ -120,13 +120,13 @@ Result<config::PenvaraConfig> FileManager::LoadConfig() { return config::LoadPen
 Result<std::string> FileManager::GetDownloadsDir() { return platform::DownloadsDir(); }
 
 Result<std::string> FileManager::SelectFile(const shell::FileDialogPreset& preset) {
-    return showFileDialog(shell::FileDialogKind::Save, "选择保存路径", preset);
+    return ShowFileDialog(shell::FileDialogKind::Save, "选择保存路径", preset);
 }
 
 Result<std::string> FileManager::SelectFileToOpen(const shell::FileDialogPreset& preset) {
-    return showFileDialog(shell::FileDialogKind::Open, "选择文件", preset);
+    return ShowFileDialog(shell::FileDialogKind::Open, "选择文件", preset);
 }
 
-Result<std::string> FileManager::SelectFolder() { return showDialog(shell::FileDialogKind::Folder, ""); }
+Result<std::string> FileManager::SelectFolder() { return ShowDialog(shell::FileDialogKind::Folder, ""); }
 
 }  // namespace penvara

@@ -8,7 +8,7 @@
 namespace penvara {
 
 // Compiled once; group 1 is the title, group 2 the stored name.
-const RE2& imageLinkPattern();
+const RE2& ImageLinkPattern();
 
 // Calls visit for every link in the text, left to right, matches not overlapping.
 void ForEachImageLink(std::string_view text,

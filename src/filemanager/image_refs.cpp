@@ -31,10 +31,10 @@ using ReadHook = std::function<void(const std::string& path)>;
 
 Tally TallyLinks(const std::string& workspace, const ReadHook& afterRead = nullptr) {
     Tally tally;
-    walkMdFiles(workspace, [&](const std::string& path) {
+    WalkMdFiles(workspace, [&](const std::string& path) {
         auto text = platform::ReadWholeFile(path);
         if (afterRead) afterRead(path);
-        if (!text.ok()) return;
+        if (!text.Ok()) return;
         ForEachImageLink(text.value, [&](std::string_view title, std::string_view name) {
             LinkTally& t = tally[std::string(name)];
             ++t.count;
@@ -49,11 +49,11 @@ Tally TallyLinks(const std::string& workspace, const ReadHook& afterRead = nullp
 std::vector<std::pair<std::string, std::int64_t>> ImageSizes(const std::string& folder) {
     std::vector<std::pair<std::string, std::int64_t>> sizes;
     auto entries = platform::ReadDirEntries(folder);
-    if (!entries.ok()) return sizes;
+    if (!entries.Ok()) return sizes;
     for (const auto& e : entries.value) {
         if (e.kind == platform::EntryKind::Folder || IsHiddenName(e.name) || ExtensionOf(e.name) == ".json") continue;
         auto st = platform::StatPath(platform::JoinPath(folder, e.name));
-        if (st.ok() && !st.value.isDir) sizes.emplace_back(e.name, st.value.size);
+        if (st.Ok() && !st.value.isDir) sizes.emplace_back(e.name, st.value.size);
     }
     std::sort(sizes.begin(), sizes.end());
     return sizes;
@@ -72,7 +72,7 @@ std::string Now() { return platform::Rfc3339Local(std::time(nullptr)); }
 
 Result<std::string> FileManager::ScanAllImageRefs() {
     const std::string workspace = GetWorkspace();
-    if (workspace.empty()) return Result<std::string>::failure("workspace not set");
+    if (workspace.empty()) return Result<std::string>::Failure("workspace not set");
     // The documents are read with no lock held, so a long recount holds up no save. A file changed
     // during that read may have been counted as it was before, and the merge of its save would then be
     // overwritten: in that case the count is taken again with changes held off.
@@ -83,8 +83,8 @@ Result<std::string> FileManager::ScanAllImageRefs() {
     const std::string folder = platform::JoinPath(workspace, kImagesFolderName);
 
     std::lock_guard lock(ImagesIndexLock());
-    auto old = loadImagesIndex(folder);
-    if (!old.ok()) return Result<std::string>::failure(old.error);  // its dates would be lost
+    auto old = LoadImagesIndex(folder);
+    if (!old.Ok()) return Result<std::string>::Failure(old.error);  // its dates would be lost
     const auto oldAt = ByFileName(old.value.images);
     ImagesIndex index{{}, /*nullWhenEmpty=*/true};
     const std::string now = Now();
@@ -96,7 +96,7 @@ Result<std::string> FileManager::ScanAllImageRefs() {
     }
     std::stable_sort(index.images.begin(), index.images.end(),
                      [](const ImageRecord& a, const ImageRecord& b) { return a.refCount > b.refCount; });
-    if (Error e = saveImagesIndex(folder, index)) return Result<std::string>::failure(e);
+    if (Error e = SaveImagesIndex(folder, index)) return Result<std::string>::Failure(e);
     return FormatImagesIndex(index);
 }
 
@@ -106,8 +106,8 @@ Error FileManager::ScanFileImageRefs(const std::string& /*path*/, const std::str
     const std::string folder = platform::JoinPath(workspace, kImagesFolderName);
 
     std::lock_guard lock(ImagesIndexLock());
-    auto loaded = loadImagesIndex(folder);
-    ImagesIndex index = loaded.ok() ? std::move(loaded.value) : ImagesIndex{};
+    auto loaded = LoadImagesIndex(folder);
+    ImagesIndex index = loaded.Ok() ? std::move(loaded.value) : ImagesIndex{};
     auto at = ByFileName(index.images);
     const std::string now = Now();
     ForEachImageLink(content, [&](std::string_view title, std::string_view nameView) {
@@ -118,12 +118,12 @@ Error FileManager::ScanFileImageRefs(const std::string& /*path*/, const std::str
         }
         std::int64_t size = 0;
         if (IsPlainFileName(name)) {
-            if (auto st = platform::StatPath(platform::JoinPath(folder, name)); st.ok()) size = st.value.size;
+            if (auto st = platform::StatPath(platform::JoinPath(folder, name)); st.Ok()) size = st.value.size;
         }
         index.images.push_back({name, std::string(title), 1, size, now});
         at[name] = index.images.size() - 1;
     });
-    return saveImagesIndex(folder, index);
+    return SaveImagesIndex(folder, index);
 }
 
 Error FileManager::DeleteImage(const std::string& name) {
@@ -135,23 +135,23 @@ Error FileManager::DeleteImage(const std::string& name) {
     if (Error e = platform::RemoveFile(path); e && !platform::PathMissing(path)) return e;
 
     std::lock_guard lock(ImagesIndexLock());
-    auto loaded = loadImagesIndex(folder);
-    if (!loaded.ok()) return {};
+    auto loaded = LoadImagesIndex(folder);
+    if (!loaded.Ok()) return {};
     ImagesIndex kept{{}, /*nullWhenEmpty=*/true};
     for (auto& r : loaded.value.images)
         if (r.fileName != name) kept.images.push_back(std::move(r));
-    return saveImagesIndex(folder, kept);
+    return SaveImagesIndex(folder, kept);
 }
 
 Result<std::int64_t> FileManager::DeleteUnreferencedImages() {
     const std::string workspace = GetWorkspace();
-    if (workspace.empty()) return Result<std::int64_t>::failure("workspace not set");
+    if (workspace.empty()) return Result<std::int64_t>::Failure("workspace not set");
     const std::string folder = platform::JoinPath(workspace, kImagesFolderName);
 
     const auto holding = documents_.HoldChanges();
     std::lock_guard lock(ImagesIndexLock());
-    auto loaded = loadImagesIndex(folder);
-    if (!loaded.ok()) return Result<std::int64_t>::failure(loaded.error);
+    auto loaded = LoadImagesIndex(folder);
+    if (!loaded.Ok()) return Result<std::int64_t>::Failure(loaded.error);
     auto deletable = [](const ImageRecord& r) { return r.refCount == 0 && IsPlainFileName(r.fileName); };
     // A stored zero can be stale (a save that links a known image leaves its count alone), so before
     // anything is deleted the documents are read once more, with changes held off; a linked image
@@ -164,14 +164,14 @@ Result<std::int64_t> FileManager::DeleteUnreferencedImages() {
         if (auto t = linked.find(r.fileName); r.refCount == 0 && t != linked.end()) r.refCount = t->second.count;
         if (deletable(r)) {
             const std::string path = platform::JoinPath(folder, r.fileName);
-            if (platform::RemoveFile(path).ok() || platform::PathMissing(path)) {
+            if (platform::RemoveFile(path).Ok() || platform::PathMissing(path)) {
                 ++deleted;
                 continue;
             }
         }
         kept.images.push_back(std::move(r));
     }
-    if (Error e = saveImagesIndex(folder, kept)) return Result<std::int64_t>::failure(e);
+    if (Error e = SaveImagesIndex(folder, kept)) return Result<std::int64_t>::Failure(e);
     return deleted;
 }
 

@@ -139,18 +139,18 @@ std::string ImageServer::Folder() const {
 
 Error ImageServer::Start(const std::string& folder, Logger& log) {
     Serve(folder);
-    std::call_once(once_, [&] { outcome_ = startOnce(log); });
+    std::call_once(once_, [&] { outcome_ = StartOnce(log); });
     return outcome_;
 }
 
-Error ImageServer::startOnce(Logger& log) {
+Error ImageServer::StartOnce(Logger& log) {
     const int wanted = port_;
     // Requests are answered with the folder of the moment, and only for this server's own host names.
     auto hosts = std::make_shared<std::vector<std::string>>();
     auto running = std::make_unique<Running>(
         [this, hosts](const platform::RequestHead& req) { return Answer(req, Folder(), *hosts); });
     const Result<int> bound = running->server.Bind(kAddress, wanted);
-    if (!bound.ok()) {
+    if (!bound.Ok()) {
         const std::string port = std::to_string(wanted);
         Error busy = "port " + port + " is busy: bind " + kAddress + ":" + port + ": " + bound.error.text;
         log.Error(busy.text);

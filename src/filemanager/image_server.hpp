@@ -34,7 +34,7 @@ public:
 
 private:
     struct Running;
-    Error startOnce(Logger& log);
+    Error StartOnce(Logger& log);
 
     std::atomic<int> port_;
     mutable std::mutex folderMu_;  // requests read the folder while a change of workspace switches it

@@ -57,27 +57,27 @@ Error CheckImageExtension(std::string_view extension) {
 Result<std::string> FileManager::SaveImageFromBase64(const std::string& data, const std::string& extension) {
     using Out = Result<std::string>;
     const std::string workspace = GetWorkspace();
-    if (workspace.empty()) return Out::failure("workspace not set");
-    if (Base64IsBlank(data)) return Out::failure("empty base64 data");
-    if (Error e = CheckImageExtension(extension)) return Out::failure(e);
+    if (workspace.empty()) return Out::Failure("workspace not set");
+    if (Base64IsBlank(data)) return Out::Failure("empty base64 data");
+    if (Error e = CheckImageExtension(extension)) return Out::Failure(e);
     const std::string folder = platform::JoinPath(workspace, kImagesFolderName);
     // The folder is needed before decoding starts; its failure still ranks behind a decoding one.
     const Error folderError = platform::MakeDirs(folder, 0755);
     platform::PendingFile file(folder, "image");
     DecodedImage image = DecodeHashAndWrite(data, extension, file);
-    if (image.decodeError) return Out::failure("base64 decode error: " + image.decodeError.text);
-    if (folderError) return Out::failure(folderError);
+    if (image.decodeError) return Out::Failure("base64 decode error: " + image.decodeError.text);
+    if (folderError) return Out::Failure(folderError);
     const std::string path = platform::JoinPath(folder, image.name);
     // Only a regular file of that name counts as stored; a failed look (a name too long, a NUL) is
     // reported, never taken for "already there".
     auto present = platform::LinkStatIfPresent(path);
-    if (!present.ok()) return Out::failure(present.error);
+    if (!present.Ok()) return Out::Failure(present.error);
     if (present.value) {
-        if (!present.value->isRegular) return Out::failure("open " + path + ": not a regular file");
+        if (!present.value->isRegular) return Out::Failure("open " + path + ": not a regular file");
         log_.Info("Image already exists: " + image.name);
         return image.name;
     }
-    if (Error e = file.Commit(path)) return Out::failure(e);
+    if (Error e = file.Commit(path)) return Out::Failure(e);
     log_.Info("Image saved: " + image.name + " (" + std::to_string(image.bytes) + " bytes)");
     return image.name;
 }
@@ -93,7 +93,7 @@ Result<std::string> FileManager::ReadImagesIndex() {
     if (folder.empty()) return kEmpty;
     const std::string path = platform::JoinPath(folder, kImagesIndexName);
     auto text = platform::ReadFileIfPresent(path);
-    if (!text.ok()) return Result<std::string>::failure(text.error);
+    if (!text.Ok()) return Result<std::string>::Failure(text.error);
     return text.value ? std::move(*text.value) : kEmpty;
 }
 

@@ -78,18 +78,18 @@ std::string FormatImagesIndex(const ImagesIndex& index) {
 ImagesIndex ParseImagesIndex(const std::string& text) {
     auto doc = ReadJson<Json>(text);
     ImagesIndex index{{}, /*nullWhenEmpty=*/true};  // no list at all, until the text gives one
-    if (!doc.ok() || !ReadIndex(doc.value, index)) return ImagesIndex{};
+    if (!doc.Ok() || !ReadIndex(doc.value, index)) return ImagesIndex{};
     return index;
 }
 
-Result<ImagesIndex> loadImagesIndex(const std::string& imagesDir) {
+Result<ImagesIndex> LoadImagesIndex(const std::string& imagesDir) {
     const std::string path = IndexPath(imagesDir);
     auto text = platform::ReadFileIfPresent(path);
-    if (!text.ok()) return Result<ImagesIndex>::failure(text.error);
+    if (!text.Ok()) return Result<ImagesIndex>::Failure(text.error);
     return text.value ? ParseImagesIndex(*text.value) : ImagesIndex{};
 }
 
-Error saveImagesIndex(const std::string& imagesDir, const ImagesIndex& index) {
+Error SaveImagesIndex(const std::string& imagesDir, const ImagesIndex& index) {
     return platform::ReplaceFileContents(IndexPath(imagesDir), FormatImagesIndex(index));
 }
 

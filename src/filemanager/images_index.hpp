@@ -36,10 +36,10 @@ ImagesIndex ParseImagesIndex(const std::string& text);
 
 // Reads the index of the image folder; a missing or damaged file gives an empty list, any other read
 // failure is returned.
-Result<ImagesIndex> loadImagesIndex(const std::string& imagesDir);
+Result<ImagesIndex> LoadImagesIndex(const std::string& imagesDir);
 // Replaces the index file in one step (temporary file, then rename), so no reader and no crash ever
 // sees it half-written. The folder is not created.
-Error saveImagesIndex(const std::string& imagesDir, const ImagesIndex& index);
+Error SaveImagesIndex(const std::string& imagesDir, const ImagesIndex& index);
 
 // Held across every read-change-write of an index in this process, so no writer loses another's change.
 std::mutex& ImagesIndexLock();

@@ -10,7 +10,7 @@ namespace {
 bool IsFolder(const std::string& folder, const platform::DirEntry& e) {
     if (e.kind != platform::EntryKind::Link) return e.kind == platform::EntryKind::Folder;
     auto st = platform::StatPath(platform::JoinPath(folder, e.name));
-    return st.ok() && st.value.isDir;
+    return st.Ok() && st.value.isDir;
 }
 
 bool ShownInAllFiles(const std::string& folder, const platform::DirEntry& e) {
@@ -21,7 +21,7 @@ bool ShownInAllFiles(const std::string& folder, const platform::DirEntry& e) {
 
 bool ShownInDocMode(const std::string& folder, const platform::DirEntry& e) {
     if (IsHiddenName(e.name)) return false;
-    if (IsFolder(folder, e)) return !IsSkippedFolderName(e.name) && dirContainsMd(platform::JoinPath(folder, e.name));
+    if (IsFolder(folder, e)) return !IsSkippedFolderName(e.name) && DirContainsMd(platform::JoinPath(folder, e.name));
     std::string ext = ExtensionOf(e.name);
     return IsMarkdownExtension(ext) || IsImageExtension(ext);
 }
@@ -29,13 +29,13 @@ bool ShownInDocMode(const std::string& folder, const platform::DirEntry& e) {
 template <class Shown>
 Result<Listing> List(const std::string& folder, Shown shown) {
     auto entries = platform::ReadDirEntries(folder);
-    if (!entries.ok()) return Result<Listing>::failure(entries.error);
+    if (!entries.Ok()) return Result<Listing>::Failure(entries.error);
     std::vector<FileEntry> out;
     for (const auto& e : entries.value) {
         if (!shown(folder, e)) continue;
         std::string path = platform::JoinPath(folder, e.name);
         auto st = platform::StatPath(path);
-        if (st.ok()) out.push_back(MakeFileEntry(e.name, std::move(path), st.value));  // unreadable: dropped
+        if (st.Ok()) out.push_back(MakeFileEntry(e.name, std::move(path), st.value));  // unreadable: dropped
     }
     if (out.empty()) return Listing();
     SortEntries(out);

@@ -13,15 +13,15 @@ bool IsMarkdownName(const std::string& name) { return IsMarkdownExtension(Extens
 
 }  // namespace
 
-bool dirContainsMd(const std::string& folder) {
+bool DirContainsMd(const std::string& folder) {
     auto entries = platform::ReadDirEntries(folder);
-    if (!entries.ok()) return false;
+    if (!entries.Ok()) return false;
     // The answer does not depend on the order, so files are checked before any folder is opened.
     for (const auto& e : entries.value)
         if (e.kind != platform::EntryKind::Folder && !IsHiddenName(e.name) && IsMarkdownName(e.name)) return true;
     for (const auto& e : entries.value) {
         if (e.kind != platform::EntryKind::Folder || IsHiddenName(e.name) || IsSkippedFolderName(e.name)) continue;
-        if (dirContainsMd(platform::JoinPath(folder, e.name))) return true;
+        if (DirContainsMd(platform::JoinPath(folder, e.name))) return true;
     }
     return false;
 }
@@ -31,7 +31,7 @@ namespace {
 // Returns false once visit asked to stop.
 bool WalkMd(const std::string& folder, bool enterImgs, const std::function<bool(const std::string& path)>& visit) {
     auto entries = platform::ReadDirEntries(folder);
-    if (!entries.ok()) return true;
+    if (!entries.Ok()) return true;
     std::sort(entries.value.begin(), entries.value.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
     for (const auto& e : entries.value) {
         if (IsHiddenName(e.name)) continue;
@@ -49,11 +49,11 @@ bool WalkMd(const std::string& folder, bool enterImgs, const std::function<bool(
 
 }  // namespace
 
-void walkMdFiles(const std::string& folder, const std::function<void(const std::string& path)>& visit) {
+void WalkMdFiles(const std::string& folder, const std::function<void(const std::string& path)>& visit) {
     WalkMd(folder, /*enterImgs=*/false, [&](const std::string& path) { return visit(path), true; });
 }
 
-void walkListedMdFiles(const std::string& folder, const std::function<bool(const std::string& path)>& visit) {
+void WalkListedMdFiles(const std::string& folder, const std::function<bool(const std::string& path)>& visit) {
     WalkMd(folder, /*enterImgs=*/true, visit);
 }
 

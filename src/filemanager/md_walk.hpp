@@ -8,14 +8,14 @@ namespace penvara {
 
 // True when a Markdown file lies somewhere below the folder; stops at the first one. An unreadable
 // folder holds none.
-bool dirContainsMd(const std::string& folder);
+bool DirContainsMd(const std::string& folder);
 
 // Calls visit with the path of every Markdown file below the folder, entries in name order, each
 // subfolder walked completely before the next entry. Folders named "imgs" are not entered either.
-void walkMdFiles(const std::string& folder, const std::function<void(const std::string& path)>& visit);
+void WalkMdFiles(const std::string& folder, const std::function<void(const std::string& path)>& visit);
 
 // The same walk over the files a document-mode listing leads to ("imgs" folders entered too); it stops
 // as soon as visit returns false.
-void walkListedMdFiles(const std::string& folder, const std::function<bool(const std::string& path)>& visit);
+void WalkListedMdFiles(const std::string& folder, const std::function<bool(const std::string& path)>& visit);
 
 }  // namespace penvara

@@ -10,63 +10,63 @@ namespace penvara::bridge {
 
 template <>
 struct Convert<FileEntry> {
-    static Json write(const FileEntry& e) {
+    static Json Write(const FileEntry& e) {
         return {{"name", e.name}, {"path", e.path},       {"isDir", e.isDir},
                 {"size", e.size}, {"modTime", e.modTime}, {"extension", e.extension}};
     }
-    static std::string ts() { return "FileEntry"; }
+    static std::string Ts() { return "FileEntry"; }
 };
 
 template <>
 struct Convert<config::PenvaraConfig> {
-    static Json write(const config::PenvaraConfig& c) {
-        return {{"lastWorkspace", c.LastWorkspace}, {"fontSize", c.FontSize},
-                {"showPreview", c.ShowPreview},     {"showToc", c.ShowToc},
-                {"sidebarWidth", c.SidebarWidth},   {"docMode", c.DocMode}};
+    static Json Write(const config::PenvaraConfig& c) {
+        return {{"lastWorkspace", c.lastWorkspace}, {"fontSize", c.fontSize},
+                {"showPreview", c.showPreview},     {"showToc", c.showToc},
+                {"sidebarWidth", c.sidebarWidth},   {"docMode", c.docMode}};
     }
-    static std::string ts() { return "PenvaraConfig"; }
+    static std::string Ts() { return "PenvaraConfig"; }
 };
 
 // Every field may be left out and keeps its default; a field that is there must have its type.
 template <>
 struct Convert<TextSearchOptions> {
-    static bool read(const Json& j, TextSearchOptions& out) {
+    static bool Read(const Json& j, TextSearchOptions& out) {
         if (!j.is_object()) return false;
         auto field = [&](const char* name, auto& slot) { return !j.contains(name) || ReadStrict(j[name], slot); };
         return field("caseSensitive", out.caseSensitive) && field("wholeWord", out.wholeWord) &&
                field("regex", out.regex) && field("limit", out.limit) && field("searchId", out.searchId);
     }
-    static std::string ts() { return "TextSearchOptions"; }
-    static std::string expected() { return "a record of search options"; }
+    static std::string Ts() { return "TextSearchOptions"; }
+    static std::string Expected() { return "a record of search options"; }
 };
 
 template <>
 struct Convert<shell::FileFilter> {
-    static bool read(Json& j, shell::FileFilter& out) {
-        return j.is_object() && j.contains("name") && Convert<std::string>::read(j["name"], out.name) &&
-               j.contains("patterns") && Convert<std::vector<std::string>>::read(j["patterns"], out.patterns);
+    static bool Read(Json& j, shell::FileFilter& out) {
+        return j.is_object() && j.contains("name") && Convert<std::string>::Read(j["name"], out.name) &&
+               j.contains("patterns") && Convert<std::vector<std::string>>::Read(j["patterns"], out.patterns);
     }
-    static std::string ts() { return "FileFilter"; }
-    static std::string expected() { return "a file type with its name and patterns"; }
+    static std::string Ts() { return "FileFilter"; }
+    static std::string Expected() { return "a file type with its name and patterns"; }
 };
 
 // Every field may be left out and stays empty; a field that is there must have its type.
 template <>
 struct Convert<shell::FileDialogPreset> {
-    static bool read(Json& j, shell::FileDialogPreset& out) {
+    static bool Read(Json& j, shell::FileDialogPreset& out) {
         if (!j.is_object()) return false;
         auto field = [&](const char* name, auto& slot) {
-            return !j.contains(name) || Convert<std::decay_t<decltype(slot)>>::read(j[name], slot);
+            return !j.contains(name) || Convert<std::decay_t<decltype(slot)>>::Read(j[name], slot);
         };
         return field("folder", out.folder) && field("name", out.name) && field("filters", out.filters);
     }
-    static std::string ts() { return "FileDialogPreset"; }
-    static std::string expected() { return "a record of the dialog's starting folder, name and file types"; }
+    static std::string Ts() { return "FileDialogPreset"; }
+    static std::string Expected() { return "a record of the dialog's starting folder, name and file types"; }
 };
 
 template <>
 struct Convert<TextSearchSummary> {
-    static Json write(const TextSearchSummary& s) {
+    static Json Write(const TextSearchSummary& s) {
         return {
             {"hits", s.hits},
             {"files", s.files},
@@ -76,7 +76,7 @@ struct Convert<TextSearchSummary> {
             {"limitReached", s.limitReached},
             {"cancelled", s.cancelled}};
     }
-    static std::string ts() { return "TextSearchSummary"; }
+    static std::string Ts() { return "TextSearchSummary"; }
 };
 
 }  // namespace penvara::bridge

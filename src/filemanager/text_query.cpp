@@ -110,7 +110,7 @@ Result<TextQuery> TextQuery::Compile(const std::string& query, const TextQueryOp
     RE2::Options opts = MatchOptions(options);
     // Checked as typed so the reason quotes the user's own text.
     RE2 asTyped(query, opts);
-    if (!asTyped.ok()) return Result<TextQuery>::failure("invalid regular expression: " + asTyped.error());
+    if (!asTyped.ok()) return Result<TextQuery>::Failure("invalid regular expression: " + asTyped.error());
     TextQuery q;
     // Multi-line mode: ^ and $ stand for the start and end of each line.
     q.re_ =

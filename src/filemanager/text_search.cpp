@@ -44,7 +44,7 @@ TextSearchSummary SearchMarkdownFiles(const std::string& root, const TextQuery& 
     TextSearchSummary summary;
     std::string buffer;
     auto limit = static_cast<size_t>(std::max<std::int64_t>(run.limit, 0));
-    walkListedMdFiles(root, [&](const std::string& path) {
+    WalkListedMdFiles(root, [&](const std::string& path) {
         if (run.cancelled && run.cancelled()) return summary.cancelled = true, false;
         switch (ReadNote(path, buffer)) {
             case ReadOutcome::Unreadable:

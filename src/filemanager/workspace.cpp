@@ -10,7 +10,7 @@
 namespace penvara {
 Error CheckWorkspaceFolder(const std::string& path) {
     auto st = platform::StatPath(path);
-    if (!st.ok()) return "path does not exist: " + st.error.text;
+    if (!st.Ok()) return "path does not exist: " + st.error.text;
     if (!st.value.isDir) return "path is not a directory";
     return {};
 }
@@ -21,23 +21,23 @@ Error RememberWorkspaceFolder(const std::string& path) {
     std::string absolute = std::filesystem::absolute(path, ec).lexically_normal().string();
     if (ec) return ec.message();
     if (absolute.size() > 1 && absolute.back() == '/') absolute.pop_back();
-    return config::UpdatePenvaraConfig([&](config::PenvaraConfig& cfg) { cfg.LastWorkspace = absolute; });
+    return config::UpdatePenvaraConfig([&](config::PenvaraConfig& cfg) { cfg.lastWorkspace = absolute; });
 }
 
 void FileManager::Startup(Context ctx) {
     ctx_ = ctx;
     auto cfg = config::LoadPenvaraConfig();
-    if (!cfg.ok() || cfg.value.LastWorkspace.empty()) return;
-    auto st = platform::StatPath(cfg.value.LastWorkspace);
-    if (!st.ok() || !st.value.isDir) return;
-    switchWorkspace(cfg.value.LastWorkspace, /*restored=*/true);
+    if (!cfg.Ok() || cfg.value.lastWorkspace.empty()) return;
+    auto st = platform::StatPath(cfg.value.lastWorkspace);
+    if (!st.Ok() || !st.value.isDir) return;
+    SwitchWorkspace(cfg.value.lastWorkspace, /*restored=*/true);
 }
 
 Result<std::string> FileManager::OpenFolder() {
-    auto chosen = showDialog(shell::FileDialogKind::Folder, "选择工作区文件夹");
-    if (!chosen.ok()) return Result<std::string>::failure(chosen.error);
+    auto chosen = ShowDialog(shell::FileDialogKind::Folder, "选择工作区文件夹");
+    if (!chosen.Ok()) return Result<std::string>::Failure(chosen.error);
     if (chosen.value.empty()) return std::string();
-    useWorkspace(chosen.value);
+    UseWorkspace(chosen.value);
     log_.Info("Workspace set to: " + chosen.value);
     return chosen.value;
 }
@@ -49,7 +49,7 @@ std::string FileManager::GetWorkspace() {
 
 Error FileManager::SetWorkspace(const std::string& path) {
     if (Error e = CheckWorkspaceFolder(path)) return e;
-    useWorkspace(path);
+    UseWorkspace(path);
     return {};
 }
 
@@ -57,7 +57,7 @@ Error FileManager::SetWorkspace(const std::string& path) {
 // however it was set, and follows every change. Overlapping changes end with the server serving the
 // workspace that was set last. Only a start from the settings creates the image folder; a folder the
 // user merely opens is left as it is, and its images are served once the folder exists.
-void FileManager::switchWorkspace(const std::string& path, bool restored) {
+void FileManager::SwitchWorkspace(const std::string& path, bool restored) {
     std::lock_guard switching(switchMu_);
     {
         std::lock_guard lock(workspaceMu_);
@@ -68,23 +68,23 @@ void FileManager::switchWorkspace(const std::string& path, bool restored) {
     if (e) log_.Error("Failed to start image server: " + e.text);
 }
 
-void FileManager::useWorkspace(const std::string& path) {
-    switchWorkspace(path, /*restored=*/false);
+void FileManager::UseWorkspace(const std::string& path) {
+    SwitchWorkspace(path, /*restored=*/false);
     // The choice holds for this run even when it cannot be remembered for the next one.
-    (void)config::UpdatePenvaraConfig([&](config::PenvaraConfig& cfg) { cfg.LastWorkspace = path; });
+    (void)config::UpdatePenvaraConfig([&](config::PenvaraConfig& cfg) { cfg.lastWorkspace = path; });
 }
 
-Result<std::string> FileManager::showDialog(shell::FileDialogKind kind, const std::string& title,
+Result<std::string> FileManager::ShowDialog(shell::FileDialogKind kind, const std::string& title,
                                             shell::FileDialogPreset preset) {
-    if (!ctx_) return Result<std::string>::failure("no window to show the dialog in");
+    if (!ctx_) return Result<std::string>::Failure("no window to show the dialog in");
     return ctx_->FileDialog({kind, title, std::move(preset)});
 }
 
-Result<std::string> FileManager::showFileDialog(shell::FileDialogKind kind, const std::string& title,
+Result<std::string> FileManager::ShowFileDialog(shell::FileDialogKind kind, const std::string& title,
                                                 shell::FileDialogPreset preset) {
     if (preset.folder.empty()) preset.folder = GetWorkspace();
     if (preset.folder.empty()) preset.folder = platform::HomeDir().value;
-    return showDialog(kind, title, std::move(preset));
+    return ShowDialog(kind, title, std::move(preset));
 }
 
 }  // namespace penvara

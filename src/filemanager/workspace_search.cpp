@@ -60,9 +60,9 @@ Result<TextSearchSummary> FileManager::SearchText(const std::string& query, cons
     const std::uint64_t run = ++textSearchRun_;
     if (query.empty()) return TextSearchSummary{};
     auto compiled = TextQuery::Compile(query, options);
-    if (!compiled.ok()) return Result<TextSearchSummary>::failure(compiled.error);
+    if (!compiled.Ok()) return Result<TextSearchSummary>::Failure(compiled.error);
     std::string root = GetWorkspace();
-    if (root.empty()) return Result<TextSearchSummary>::failure("no workspace folder is open");
+    if (root.empty()) return Result<TextSearchSummary>::Failure("no workspace folder is open");
 
     HitBatches batches(ctx_, options.searchId);
     TextSearchRun how;

@@ -37,11 +37,11 @@ Logger::~Logger() {
 
 void Logger::Startup(Context ctx) {
     ctx_ = ctx;
-    setupLogFile();
+    SetupLogFile();
     platform::SetProcessLogOutput([this](std::string_view block) { Write(block); });
 }
 
-void Logger::setupLogFile() {
+void Logger::SetupLogFile() {
     const std::string folder = config::GetLogDir().value;  // empty when home is unknown: the working folder
     const std::string path = platform::JoinPath(folder, "penvara_" + platform::NowLocal("%Y-%m-%d") + ".txt");
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
@@ -49,19 +49,19 @@ void Logger::setupLogFile() {
         std::lock_guard lock(mu_);
         logFile_ = fd;
     }
-    std::thread([folder] { cleanOldLogs(folder); }).detach();
+    std::thread([folder] { CleanOldLogs(folder); }).detach();
 }
 
-void Logger::Info(std::string_view message) { logInternal(std::string("[INFO] ").append(message)); }
-void Logger::Warning(std::string_view message) { logInternal(std::string("[WARNING] ").append(message)); }
-void Logger::Error(std::string_view message) { logInternal(std::string("[ERROR] ").append(message)); }
+void Logger::Info(std::string_view message) { LogInternal(std::string("[INFO] ").append(message)); }
+void Logger::Warning(std::string_view message) { LogInternal(std::string("[WARNING] ").append(message)); }
+void Logger::Error(std::string_view message) { LogInternal(std::string("[ERROR] ").append(message)); }
 
 Result<std::size_t> Logger::Write(std::string_view bytes) {
-    logInternal(bytes);
+    LogInternal(bytes);
     return bytes.size();
 }
 
-void Logger::logInternal(std::string_view message) {
+void Logger::LogInternal(std::string_view message) {
     std::lock_guard lock(mu_);
     std::string line = "[" + platform::NowLocal("%Y-%m-%d %H:%M:%S") + "] ";
     line.append(message);
@@ -71,7 +71,7 @@ void Logger::logInternal(std::string_view message) {
     (void)!write(logFile_, line.data(), line.size());
 }
 
-void Logger::cleanOldLogs(const std::string& folder) {
+void Logger::CleanOldLogs(const std::string& folder) {
     if (folder.empty()) return;
     DIR* dir = opendir(folder.c_str());
     if (!dir) return;

@@ -27,11 +27,11 @@ public:
     Result<std::size_t> Write(std::string_view bytes);
 
     // Removes every entry of the folder modified more than seven days ago (folders only when empty).
-    static void cleanOldLogs(const std::string& folder);
+    static void CleanOldLogs(const std::string& folder);
 
 private:
-    void setupLogFile();
-    void logInternal(std::string_view message);
+    void SetupLogFile();
+    void LogInternal(std::string_view message);
 
     Context ctx_ = nullptr;
     int logFile_ = -1;

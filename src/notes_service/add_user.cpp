@@ -45,19 +45,19 @@ Result<std::string> ReadNewPassword(std::istream& in, bool terminal) {
     std::string password;
     if (terminal) {
         password = AskHidden(in, "Password: ");
-        if (AskHidden(in, "Repeat password: ") != password) return Result<std::string>::failure("passwords differ");
+        if (AskHidden(in, "Repeat password: ") != password) return Result<std::string>::Failure("passwords differ");
     } else {
         std::getline(in, password);
         if (!password.empty() && password.back() == '\r') password.pop_back();
     }
-    if (password.empty()) return Result<std::string>::failure("password must not be empty");
+    if (password.empty()) return Result<std::string>::Failure("password must not be empty");
     return password;
 }
 
 Error AddUser(const std::string& database, const std::string& name, const std::string& password) {
     if (Error e = CheckUsername(name)) return e;
     auto store = NotesStore::Open(database);
-    if (!store.ok()) return store.error;
+    if (!store.Ok()) return store.error;
     return store.value->AddUser(name, HashPassword(password));
 }
 

@@ -64,7 +64,7 @@ Result<NotesCommand> ParseNotesCommandLine(const std::vector<std::string>& args)
             return cmd;
         }
         if (arg == "adduser" && i == 0) {
-            if (args.size() < 2 || args[1].starts_with("--")) return R::failure("adduser needs a user name");
+            if (args.size() < 2 || args[1].starts_with("--")) return R::Failure("adduser needs a user name");
             cmd.kind = NotesCommand::Kind::AddUser;
             cmd.username = args[++i];
             continue;
@@ -72,16 +72,16 @@ Result<NotesCommand> ParseNotesCommandLine(const std::vector<std::string>& args)
         const bool takesValue = arg == "--listen" || arg == "--database" || arg == "--tls-cert" || arg == "--tls-key" ||
                                 arg == "--allow-origin" || arg == "--trusted-proxy" || arg == "--quota-bytes" ||
                                 arg == "--quota-notes";
-        if (!takesValue) return R::failure("unknown argument \"" + arg + "\"");
-        if (i + 1 >= args.size()) return R::failure("option " + arg + " needs a value");
+        if (!takesValue) return R::Failure("unknown argument \"" + arg + "\"");
+        if (i + 1 >= args.size()) return R::Failure("option " + arg + " needs a value");
         const std::string& value = args[++i];
         if (arg == "--listen") {
-            if (Error e = ParseListen(value, cmd.options)) return R::failure(e);
+            if (Error e = ParseListen(value, cmd.options)) return R::Failure(e);
             listenGiven = true;
         } else if (arg == "--database") {
             cmd.options.database = value;
         } else if (arg == "--allow-origin") {
-            if (Error e = CheckOriginSetting(value)) return R::failure(e);
+            if (Error e = CheckOriginSetting(value)) return R::Failure(e);
             if (!originGiven) cmd.options.allowedOrigins.clear();
             originGiven = true;
             cmd.options.allowedOrigins.push_back(value);
@@ -89,9 +89,9 @@ Result<NotesCommand> ParseNotesCommandLine(const std::vector<std::string>& args)
             cmd.options.trustedProxies.push_back(value);
             serveOnly = true;
         } else if (arg == "--quota-bytes") {
-            if (Error e = ParseCount(arg, value, cmd.options.quota.bytes)) return R::failure(e);
+            if (Error e = ParseCount(arg, value, cmd.options.quota.bytes)) return R::Failure(e);
         } else if (arg == "--quota-notes") {
-            if (Error e = ParseCount(arg, value, cmd.options.quota.notes)) return R::failure(e);
+            if (Error e = ParseCount(arg, value, cmd.options.quota.notes)) return R::Failure(e);
         } else if (arg == "--tls-cert") {
             cmd.options.tlsCert = value;
         } else {
@@ -99,10 +99,10 @@ Result<NotesCommand> ParseNotesCommandLine(const std::vector<std::string>& args)
         }
     }
     if (cmd.options.tlsCert.empty() != cmd.options.tlsKey.empty())
-        return R::failure("options --tls-cert and --tls-key go together");
+        return R::Failure("options --tls-cert and --tls-key go together");
     if (cmd.kind == NotesCommand::Kind::AddUser &&
         (listenGiven || originGiven || serveOnly || !cmd.options.tlsCert.empty()))
-        return R::failure("adduser takes only --database");
+        return R::Failure("adduser takes only --database");
     return cmd;
 }
 

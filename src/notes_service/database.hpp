@@ -45,7 +45,7 @@ enum class Engine { Sqlite, Postgres };
 class Connection {
 public:
     virtual ~Connection() = default;
-    virtual Engine engine() const = 0;
+    virtual Engine EngineKind() const = 0;
     // One statement with `?` for each parameter; all its rows.
     Rows Run(std::string_view sql, std::initializer_list<Param> params = {}) {
         return RunPrepared(sql, std::span<const Param>(params.begin(), params.size()));

@@ -24,11 +24,11 @@ Result<std::string> DefaultDatabase() {
         dataHome = xdg;
     } else {
         auto home = platform::HomeDir();
-        if (!home.ok()) return Result<std::string>::failure(home.error);
+        if (!home.Ok()) return Result<std::string>::Failure(home.error);
         dataHome = platform::JoinPath(home.value, ".local/share");
     }
     const std::string folder = platform::JoinPath(dataHome, "penvara");
-    if (Error e = platform::MakePrivateFolder(folder)) return Result<std::string>::failure(e);
+    if (Error e = platform::MakePrivateFolder(folder)) return Result<std::string>::Failure(e);
     return platform::JoinPath(folder, "notes.sqlite3");
 }
 
@@ -48,13 +48,13 @@ std::thread StopOnSignal(NotesServer& server) {
 
 int Serve(const ServerOptions& options) {
     auto server = NotesServer::Start(options);
-    if (!server.ok()) {
+    if (!server.Ok()) {
         std::cerr << "penvara-notes: " << server.error.text << "\n";
         return 1;
     }
     std::thread stopper = StopOnSignal(*server.value);
     const char* scheme = options.tlsCert.empty() ? "http" : "https";
-    std::cout << "penvara-notes is serving at " << scheme << "://" << options.host << ":" << server.value->port()
+    std::cout << "penvara-notes is serving at " << scheme << "://" << options.host << ":" << server.value->Port()
               << "/cfapi" << std::endl;
     server.value->Run();
     // A server that ended otherwise leaves the thread waiting: our own TERM wakes it before the server goes.
@@ -68,7 +68,7 @@ int Serve(const ServerOptions& options) {
 int main(int argc, char** argv) {
     signal(SIGPIPE, SIG_IGN);
     auto cl = ParseNotesCommandLine(std::vector<std::string>(argv + 1, argv + argc));
-    if (!cl.ok()) {
+    if (!cl.Ok()) {
         std::cerr << "penvara-notes: " << cl.error.text << "\n" << kNotesUsage;
         return 2;
     }
@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
     }
     if (cmd.options.database.empty()) {
         auto db = DefaultDatabase();
-        if (!db.ok()) {
+        if (!db.Ok()) {
             std::cerr << "penvara-notes: " << db.error.text << "\n";
             return 1;
         }
@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
     if (cmd.kind == NotesCommand::Kind::Serve) return Serve(cmd.options);
 
     auto password = ReadNewPassword(std::cin, isatty(STDIN_FILENO));
-    Error e = password.ok() ? AddUser(cmd.options.database, cmd.username, password.value) : password.error;
+    Error e = password.Ok() ? AddUser(cmd.options.database, cmd.username, password.value) : password.error;
     if (e) {
         std::cerr << "penvara-notes: " << e.text << "\n";
         return 1;

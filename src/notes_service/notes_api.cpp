@@ -68,7 +68,7 @@ void RefuseUnread(httplib::Response& res, int status, const std::string& text) {
 }
 
 bool Refused(httplib::Response& res, const Refusal& r) {
-    if (r.ok()) return false;
+    if (r.Ok()) return false;
     ReplyError(res, r.status, r.text);
     return true;
 }
@@ -123,10 +123,10 @@ void ReplyWait(httplib::Response& res, int status, const std::string& what, int 
 bool JsonType(std::string_view type) {
     type = type.substr(0, type.find(';'));
     while (!type.empty() && type.back() == ' ') type.remove_suffix(1);
-    constexpr std::string_view json = "application/json";
-    if (type.size() != json.size()) return false;
-    for (size_t i = 0; i < json.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(type[i])) != json[i]) return false;
+    constexpr std::string_view kJsonMediaType = "application/json";
+    if (type.size() != kJsonMediaType.size()) return false;
+    for (size_t i = 0; i < kJsonMediaType.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(type[i])) != kJsonMediaType[i]) return false;
     return true;
 }
 
@@ -208,10 +208,10 @@ void NotesApi::Mount(httplib::Server& server) {
         }
         if (unread) {
             auto text = platform::ReadBodyWithin(req, *content, route.limit);
-            if (!text.ok()) return RefuseUnread(res, 413, text.error.text);
+            if (!text.Ok()) return RefuseUnread(res, 413, text.error.text);
             if (route.body == Body::Object) {
                 auto parsed = ReadJson(text.value);
-                if (!parsed.ok()) return ReplyError(res, 400, kMalformedJson);
+                if (!parsed.Ok()) return ReplyError(res, 400, kMalformedJson);
                 if (!parsed.value.is_object()) return ReplyError(res, 400, "request body must be a JSON object");
                 call.body = std::move(parsed.value);
             }
@@ -258,7 +258,7 @@ void NotesApi::Mount(httplib::Server& server) {
             res.set_header("Access-Control-Max-Age", "600");
             return httplib::Server::HandlerResponse::Handled;
         }
-        if (Refusal r = Admissible(req); !r.ok()) {
+        if (Refusal r = Admissible(req); !r.Ok()) {
             RefuseUnread(res, r.status, r.text);
             return httplib::Server::HandlerResponse::Handled;
         }

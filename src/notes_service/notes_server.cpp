@@ -14,14 +14,14 @@ Result<std::unique_ptr<NotesServer>> NotesServer::Start(const ServerOptions& opt
     using R = Result<std::unique_ptr<NotesServer>>;
     std::unique_ptr<NotesServer> s(new NotesServer());
     auto store = NotesStore::Open(options.database, options.quota);
-    if (!store.ok()) return R::failure(store.error);
+    if (!store.Ok()) return R::Failure(store.error);
     s->store_ = std::move(store.value);
 
     const bool tls = !options.tlsCert.empty();
     if (tls) {
         auto https = std::make_unique<httplib::SSLServer>(options.tlsCert.c_str(), options.tlsKey.c_str());
         if (!https->is_valid())
-            return R::failure("cannot use the TLS certificate " + options.tlsCert + " with the key " + options.tlsKey);
+            return R::Failure("cannot use the TLS certificate " + options.tlsCert + " with the key " + options.tlsKey);
         s->http_ = std::move(https);
     } else {
         s->http_ = std::make_unique<platform::GuardedServer>(options.limits);
@@ -34,9 +34,9 @@ Result<std::unique_ptr<NotesServer>> NotesServer::Start(const ServerOptions& opt
     const std::string address = options.host + ":" + std::to_string(options.port);
     if (options.port == 0) {
         s->port_ = s->http_->bind_to_any_port(options.host);
-        if (s->port_ <= 0) return R::failure("cannot listen on " + address);
+        if (s->port_ <= 0) return R::Failure("cannot listen on " + address);
     } else {
-        if (!s->http_->bind_to_port(options.host, options.port)) return R::failure("cannot listen on " + address);
+        if (!s->http_->bind_to_port(options.host, options.port)) return R::Failure("cannot listen on " + address);
         s->port_ = options.port;
     }
     return s;

@@ -34,11 +34,11 @@ class NotesServer {
 public:
     // Opens the database and binds the address; serving starts with Run.
     static Result<std::unique_ptr<NotesServer>> Start(const ServerOptions& options);
-    int port() const { return port_; }
+    int Port() const { return port_; }
     // Serves until Stop is called.
     void Run();
     // True once Run has started serving; Stop before that has nothing to stop.
-    bool running() const { return http_->is_running(); }
+    bool Running() const { return http_->is_running(); }
     void Stop();
 
 private:

@@ -24,7 +24,7 @@ Result<Pool> OpenPool(Opener open, const std::string& address, int size) {
     std::vector<std::unique_ptr<Connection>> all;
     for (int i = 0; i < size; ++i) {
         auto c = open(address);
-        if (!c.ok()) return Result<Pool>::failure(c.error);
+        if (!c.Ok()) return Result<Pool>::Failure(c.error);
         all.push_back(std::move(c.value));
     }
     return std::make_shared<ConnectionPool>(std::move(all));
@@ -61,7 +61,7 @@ Refusal CheckParent(Connection& c, std::int64_t userId, std::optional<std::int64
 }
 
 std::int64_t BytesUsed(Connection& c, std::int64_t userId, std::int64_t except) {
-    const char* sql = c.engine() == Engine::Sqlite
+    const char* sql = c.EngineKind() == Engine::Sqlite
                           ? "SELECT coalesce(sum(length(CAST(title AS BLOB)) + length(CAST(content AS BLOB))), 0) "
                             "FROM notes WHERE user_id = ? AND id != ?"
                           : "SELECT coalesce(sum(octet_length(title) + octet_length(content)), 0) "
@@ -75,15 +75,15 @@ Result<std::unique_ptr<NotesStore>> NotesStore::Open(const std::string& address,
     using R = Result<std::unique_ptr<NotesStore>>;
     const bool postgres = IsPostgresAddress(address);
     if (!postgres)
-        if (Error e = PrepareSqliteFile(address)) return R::failure(e);
+        if (Error e = PrepareSqliteFile(address)) return R::Failure(e);
     const Opener open = postgres ? OpenPostgres : OpenSqlite;
     auto writers = OpenPool(open, address, postgres ? kPostgresConnections : 1);
-    if (!writers.ok()) return R::failure(writers.error);
-    if (Error e = Migrate(*writers.value->Take())) return R::failure(e);
+    if (!writers.Ok()) return R::Failure(writers.error);
+    if (Error e = Migrate(*writers.value->Take())) return R::Failure(e);
     Pool readers = writers.value;
     if (!postgres) {
         auto own = OpenPool(open, address, kSqliteReaders);
-        if (!own.ok()) return R::failure(own.error);
+        if (!own.Ok()) return R::Failure(own.error);
         readers = own.value;
     }
     return std::unique_ptr<NotesStore>(new NotesStore(writers.value, readers, quota));
@@ -207,7 +207,7 @@ StoreAnswer<std::int64_t> NotesStore::Create(std::int64_t userId, std::string_vi
     auto c = writers_->Take();
     Transaction tx(*c);
     LockUser(*c, userId);
-    if (Refusal r = CheckParent(*c, userId, parentId); !r.ok()) return {0, r};
+    if (Refusal r = CheckParent(*c, userId, parentId); !r.Ok()) return {0, r};
     if (c->Run("SELECT count(*) FROM notes WHERE user_id = ?", {userId}).at(0).Int(0) >= quota_.notes)
         return {0, {507, "quota reached: at most " + std::to_string(quota_.notes) + " notes and folders per user"}};
     Rows added = c->Run(
@@ -270,7 +270,7 @@ Refusal NotesStore::Move(std::int64_t userId, std::int64_t id, std::optional<std
     Transaction tx(*c);
     LockUser(*c, userId);
     if (!TypeOf(*c, userId, id)) return NotFound();
-    if (Refusal r = CheckParent(*c, userId, parentId); !r.ok()) return r;
+    if (Refusal r = CheckParent(*c, userId, parentId); !r.Ok()) return r;
     // Walking up from the new parent must not meet the entry itself. Only folders hold entries, so a
     // note never meets itself; the bound stops the walk on a loop that should not be there.
     std::optional<std::int64_t> at = parentId;

@@ -36,7 +36,7 @@ struct Quota {
 struct Refusal {
     int status = 0;
     std::string text;
-    bool ok() const { return status == 0; }
+    bool Ok() const { return status == 0; }
 };
 
 // What the store answers a request: the value, or the refusal to answer the request with.

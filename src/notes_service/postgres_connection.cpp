@@ -36,7 +36,7 @@ public:
     explicit PostgresConnection(PGconn* c) : c_(c) {}
     ~PostgresConnection() override { PQfinish(c_); }
 
-    Engine engine() const override { return Engine::Postgres; }
+    Engine EngineKind() const override { return Engine::Postgres; }
     const char* ForUpdate() const override { return " FOR UPDATE"; }
     void Begin() override { Exec("BEGIN"); }
 
@@ -118,7 +118,7 @@ Result<std::unique_ptr<Connection>> OpenPostgres(const std::string& address) {
     auto c = std::make_unique<PostgresConnection>(raw);
     // The address may hold a password: the error names the server's complaint, not the address.
     if (!raw || PQstatus(raw) != CONNECTION_OK)
-        return R::failure("connect to PostgreSQL: " + (raw ? ErrorText(raw) : std::string("out of memory")));
+        return R::Failure("connect to PostgreSQL: " + (raw ? ErrorText(raw) : std::string("out of memory")));
     // "relation already exists, skipping" and its kind would otherwise go to standard error.
     PQsetNoticeProcessor(raw, IgnoreNotice, nullptr);
     return std::unique_ptr<Connection>(std::move(c));

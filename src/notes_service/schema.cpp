@@ -114,7 +114,7 @@ const std::vector<Step>& Steps(Engine engine) {
 constexpr std::int64_t kMigrationLock = 0x70656e7661;
 
 int ReadVersion(Connection& c) {
-    if (c.engine() == Engine::Sqlite) return static_cast<int>(c.Run("PRAGMA user_version").at(0).Int(0));
+    if (c.EngineKind() == Engine::Sqlite) return static_cast<int>(c.Run("PRAGMA user_version").at(0).Int(0));
     c.Run("SELECT pg_advisory_xact_lock(?)", {kMigrationLock});
     c.Exec("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
     Rows rows = c.Run("SELECT version FROM schema_version");
@@ -122,7 +122,7 @@ int ReadVersion(Connection& c) {
 }
 
 void WriteVersion(Connection& c, int version) {
-    if (c.engine() == Engine::Sqlite) {
+    if (c.EngineKind() == Engine::Sqlite) {
         // A pragma takes no parameters; the number is our own.
         c.Exec("PRAGMA user_version = " + std::to_string(version));
         return;
@@ -136,7 +136,7 @@ void WriteVersion(Connection& c, int version) {
 int CurrentSchemaVersion() { return static_cast<int>(Steps(Engine::Sqlite).size()); }
 
 Error Migrate(Connection& c) {
-    const auto& steps = Steps(c.engine());
+    const auto& steps = Steps(c.EngineKind());
     try {
         Transaction tx(c);
         const int version = ReadVersion(c);

@@ -18,7 +18,7 @@ public:
         sqlite3_close_v2(db_);
     }
 
-    Engine engine() const override { return Engine::Sqlite; }
+    Engine EngineKind() const override { return Engine::Sqlite; }
     const char* ForUpdate() const override { return ""; }
     void Begin() override { Exec("BEGIN IMMEDIATE"); }
 
@@ -89,7 +89,7 @@ Result<std::unique_ptr<Connection>> OpenSqlite(const std::string& path) {
     const int rc =
         sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     auto c = std::make_unique<SqliteConnection>(raw);
-    if (rc != SQLITE_OK) return R::failure("open database " + path + ": " + sqlite3_errstr(rc));
+    if (rc != SQLITE_OK) return R::Failure("open database " + path + ": " + sqlite3_errstr(rc));
     try {
         sqlite3_busy_timeout(raw, kBusyTimeoutMs);
         c->Exec("PRAGMA journal_mode=WAL");
@@ -98,7 +98,7 @@ Result<std::unique_ptr<Connection>> OpenSqlite(const std::string& path) {
         c->Exec("PRAGMA synchronous=FULL");
         c->Exec("PRAGMA foreign_keys=ON");
     } catch (const DatabaseError& e) {
-        return R::failure("open database " + path + ": " + e.what());
+        return R::Failure("open database " + path + ": " + e.what());
     }
     return std::unique_ptr<Connection>(std::move(c));
 }

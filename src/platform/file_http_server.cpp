@@ -101,7 +101,7 @@ Result<int> FileHttpServer::Bind(const std::string& address, int port) {
     addr.sin_port = htons(static_cast<uint16_t>(port));
     if (inet_pton(AF_INET, address.c_str(), &addr.sin_addr) != 1) {
         errno = EINVAL;
-        return Result<int>::failure(SystemErrorText(errno));
+        return Result<int>::Failure(SystemErrorText(errno));
     }
     listener_ = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     int yes = 1;
@@ -110,15 +110,15 @@ Result<int> FileHttpServer::Bind(const std::string& address, int port) {
         bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
         listen(listener_, kListenBacklog) != 0 ||
         getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &length) != 0)
-        return Result<int>::failure(SystemErrorText(errno));
+        return Result<int>::Failure(SystemErrorText(errno));
     epoll_ = epoll_create1(EPOLL_CLOEXEC);
     wake_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (epoll_ < 0 || wake_ < 0) return Result<int>::failure(SystemErrorText(errno));
+    if (epoll_ < 0 || wake_ < 0) return Result<int>::Failure(SystemErrorText(errno));
     for (int fd : {listener_, wake_}) {
         epoll_event event{};
         event.events = EPOLLIN;
         event.data.fd = fd;
-        if (epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &event) != 0) return Result<int>::failure(SystemErrorText(errno));
+        if (epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &event) != 0) return Result<int>::Failure(SystemErrorText(errno));
     }
     return static_cast<int>(ntohs(addr.sin_port));
 }

@@ -76,9 +76,9 @@ Error MakeDirs(const std::string& path, unsigned mode) {
 
 Result<std::optional<std::string>> ReadFileIfPresent(const std::string& path) {
     using Out = Result<std::optional<std::string>>;
-    if (HoldsNul(path)) return Out::failure(kNulInPathError);
+    if (HoldsNul(path)) return Out::Failure(kNulInPathError);
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT ? Out(std::nullopt) : Out::failure(OpError("open", path, errno));
+    if (fd < 0) return errno == ENOENT ? Out(std::nullopt) : Out::Failure(OpError("open", path, errno));
     std::string out;
     struct stat st {};
     if (fstat(fd, &st) == 0 && st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
@@ -90,7 +90,7 @@ Result<std::optional<std::string>> ReadFileIfPresent(const std::string& path) {
             if (errno == EINTR) continue;
             int err = errno;
             close(fd);
-            return Out::failure(OpError("read", path, err));
+            return Out::Failure(OpError("read", path, err));
         }
         out.append(buf, static_cast<size_t>(n));
     }
@@ -100,8 +100,8 @@ Result<std::optional<std::string>> ReadFileIfPresent(const std::string& path) {
 
 Result<std::string> ReadWholeFile(const std::string& path) {
     auto read = ReadFileIfPresent(path);
-    if (!read.ok()) return Result<std::string>::failure(read.error);
-    if (!read.value) return Result<std::string>::failure(OpError("open", path, ENOENT));
+    if (!read.Ok()) return Result<std::string>::Failure(read.error);
+    if (!read.value) return Result<std::string>::Failure(OpError("open", path, ENOENT));
     return std::move(*read.value);
 }
 
@@ -113,7 +113,7 @@ PendingFile::PendingFile(const std::string& folder, const std::string& stem) {
         return;
     }
     fd_ = mkostemp(temp_.data(), O_CLOEXEC);
-    if (fd_ < 0) fail("open");
+    if (fd_ < 0) Fail("open");
 }
 
 PendingFile::~PendingFile() {
@@ -121,7 +121,7 @@ PendingFile::~PendingFile() {
     if (fd_ >= 0 || created_) unlink(temp_.c_str());
 }
 
-void PendingFile::fail(const char* op) {
+void PendingFile::Fail(const char* op) {
     if (failedOp_) return;
     failedOp_ = op;
     err_ = errno;
@@ -131,7 +131,7 @@ void PendingFile::Write(std::string_view bytes) {
     while (!failedOp_ && !bytes.empty()) {
         ssize_t n = write(fd_, bytes.data(), bytes.size());
         if (n < 0) {
-            if (errno != EINTR) fail("write");
+            if (errno != EINTR) Fail("write");
             continue;
         }
         bytes.remove_prefix(static_cast<size_t>(n));
@@ -143,13 +143,13 @@ Error PendingFile::Failure(const std::string& shownPath) const {
 }
 
 Error PendingFile::Commit(const std::string& path, unsigned mode, const std::string& shownPath) {
-    if (!failedOp_ && fchmod(fd_, mode) != 0) fail("chmod");
-    if (!failedOp_ && fsync(fd_) != 0) fail("sync");
+    if (!failedOp_ && fchmod(fd_, mode) != 0) Fail("chmod");
+    if (!failedOp_ && fsync(fd_) != 0) Fail("sync");
     const int fd = fd_;
     fd_ = -1;
     created_ = fd >= 0;
-    if (fd >= 0 && close(fd) != 0) fail("close");
-    if (!failedOp_ && rename(temp_.c_str(), path.c_str()) != 0) fail("rename");
+    if (fd >= 0 && close(fd) != 0) Fail("close");
+    if (!failedOp_ && rename(temp_.c_str(), path.c_str()) != 0) Fail("rename");
     if (!failedOp_) created_ = false;  // it carries its real name now
     return Failure(shownPath.empty() ? path : shownPath);
 }
@@ -196,36 +196,36 @@ FileStat ToFileStat(const struct stat& st) {
 }
 
 Result<FileStat> StatPath(const std::string& path) {
-    if (HoldsNul(path)) return Result<FileStat>::failure(kNulInPathError);
+    if (HoldsNul(path)) return Result<FileStat>::Failure(kNulInPathError);
     struct stat st {};
-    if (stat(path.c_str(), &st) != 0) return Result<FileStat>::failure(OpError("stat", path, errno));
+    if (stat(path.c_str(), &st) != 0) return Result<FileStat>::Failure(OpError("stat", path, errno));
     return ToFileStat(st);
 }
 
 Result<FileStat> LinkStatPath(const std::string& path) {
-    if (HoldsNul(path)) return Result<FileStat>::failure(kNulInPathError);
+    if (HoldsNul(path)) return Result<FileStat>::Failure(kNulInPathError);
     struct stat st {};
-    if (lstat(path.c_str(), &st) != 0) return Result<FileStat>::failure(OpError("lstat", path, errno));
+    if (lstat(path.c_str(), &st) != 0) return Result<FileStat>::Failure(OpError("lstat", path, errno));
     return ToFileStat(st);
 }
 
 Result<std::optional<FileStat>> LinkStatIfPresent(const std::string& path) {
     using Out = Result<std::optional<FileStat>>;
-    if (HoldsNul(path)) return Out::failure(kNulInPathError);
+    if (HoldsNul(path)) return Out::Failure(kNulInPathError);
     struct stat st {};
     if (lstat(path.c_str(), &st) == 0) return Out(ToFileStat(st));
-    return errno == ENOENT ? Out(std::nullopt) : Out::failure(OpError("lstat", path, errno));
+    return errno == ENOENT ? Out(std::nullopt) : Out::Failure(OpError("lstat", path, errno));
 }
 
 bool PathMissing(const std::string& path) {
     auto st = LinkStatIfPresent(path);
-    return st.ok() && !st.value;
+    return st.Ok() && !st.value;
 }
 
 Result<std::vector<DirEntry>> ReadDirEntries(const std::string& path) {
-    if (HoldsNul(path)) return Result<std::vector<DirEntry>>::failure(kNulInPathError);
+    if (HoldsNul(path)) return Result<std::vector<DirEntry>>::Failure(kNulInPathError);
     DIR* dir = opendir(path.c_str());
-    if (!dir) return Result<std::vector<DirEntry>>::failure(OpError("open", path, errno));
+    if (!dir) return Result<std::vector<DirEntry>>::Failure(OpError("open", path, errno));
     std::vector<DirEntry> entries;
     errno = 0;
     while (const dirent* e = readdir(dir)) {
@@ -235,7 +235,7 @@ Result<std::vector<DirEntry>> ReadDirEntries(const std::string& path) {
     }
     int err = errno;
     closedir(dir);
-    if (err != 0) return Result<std::vector<DirEntry>>::failure(OpError("readdirent", path, err));
+    if (err != 0) return Result<std::vector<DirEntry>>::Failure(OpError("readdirent", path, err));
     return entries;
 }
 

@@ -49,7 +49,7 @@ public:
     Error Commit(const std::string& path, unsigned mode = 0644, const std::string& shownPath = "");
 
 private:
-    void fail(const char* op);
+    void Fail(const char* op);
 
     std::string temp_;
     int fd_ = -1;

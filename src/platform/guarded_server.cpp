@@ -40,7 +40,7 @@ public:
     }
 
     // True once a request passed its deadline or its head bound: the connection is not to be used again.
-    bool spent() const { return spent_; }
+    bool Spent() const { return spent_; }
 
     void StartRequest(Clock::time_point deadline) {
         deadline_ = deadline;
@@ -147,7 +147,7 @@ bool GuardedServer::process_and_close_socket(socket_t sock) {
             if (!stream.AwaitRequest(Millis(keep_alive_timeout_sec_, 0))) break;
             stream.StartRequest(Clock::now() + limits_.requestDeadline);
             served = process_request(stream, left == 1, closed, [](httplib::Request&) {});
-            if (!served || stream.spent()) break;
+            if (!served || stream.Spent()) break;
         }
         Leave(address);
     }

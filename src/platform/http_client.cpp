@@ -59,7 +59,7 @@ curl_socket_t OpenLoopbackSocket(void*, curlsocktype, curl_sockaddr* address) {
 class Transfer {
 public:
     Transfer(const std::string& url, Sink& sink, const HttpOptions& options) : curl_(Curl()), sink_(sink) {
-        if (!curl_.ok() || !(easy_ = curl_.value->easyInit())) return;
+        if (!curl_.Ok() || !(easy_ = curl_.value->easyInit())) return;
         Set(CURLOPT_URL, url.c_str());
         Set(CURLOPT_SSL_VERIFYPEER, 1L);
         Set(CURLOPT_SSL_VERIFYHOST, 2L);
@@ -90,8 +90,8 @@ public:
     Transfer& operator=(const Transfer&) = delete;
 
     // Null when there is no handle.
-    CURL* handle() const { return easy_; }
-    const CurlLibrary& curl() const { return *curl_.value; }
+    CURL* Handle() const { return easy_; }
+    const CurlLibrary& Library() const { return *curl_.value; }
 
     template <class V>
     void Set(CURLoption option, V value) {
@@ -99,7 +99,7 @@ public:
     }
 
     Error Perform() {
-        if (!curl_.ok()) return curl_.error;
+        if (!curl_.Ok()) return curl_.error;
         if (!easy_) return "cannot start a transfer";
         CURLcode code = curl_.value->easyPerform(easy_);
         if (code == CURLE_OK) return {};
@@ -116,7 +116,7 @@ private:
 
 Error Get(const std::string& url, Sink& sink, const HttpOptions& options) {
     Transfer transfer(url, sink, options);
-    if (transfer.handle()) transfer.Set(CURLOPT_FAILONERROR, 1L);
+    if (transfer.Handle()) transfer.Set(CURLOPT_FAILONERROR, 1L);
     return transfer.Perform();
 }
 
@@ -151,7 +151,7 @@ std::string TooLargeText(std::int64_t maxBytes) {
 Result<std::string> HttpGet(const std::string& url, const HttpOptions& options) {
     std::string body;
     Sink sink{&body, nullptr, options.maxBytes};
-    if (Error e = Get(url, sink, options)) return Result<std::string>::failure(e);
+    if (Error e = Get(url, sink, options)) return Result<std::string>::Failure(e);
     return body;
 }
 
@@ -166,10 +166,10 @@ Result<HttpReply> HttpPostForm(const std::string& url, const std::vector<FormPar
     HttpReply reply;
     Sink sink{&reply.body, nullptr, options.maxBytes};
     Transfer transfer(url, sink, options);
-    if (!transfer.handle()) return Result<HttpReply>::failure(transfer.Perform());
-    const CurlLibrary& curl = transfer.curl();
+    if (!transfer.Handle()) return Result<HttpReply>::Failure(transfer.Perform());
+    const CurlLibrary& curl = transfer.Library();
     std::vector<PartSource> sources(parts.size());  // sized once: libcurl holds pointers into it
-    std::unique_ptr<curl_mime, decltype(curl.mimeFree)> form(curl.mimeInit(transfer.handle()), curl.mimeFree);
+    std::unique_ptr<curl_mime, decltype(curl.mimeFree)> form(curl.mimeInit(transfer.Handle()), curl.mimeFree);
     for (size_t i = 0; i < parts.size(); ++i) {
         sources[i].bytes = parts[i].value;
         curl_mimepart* part = curl.mimeAddpart(form.get());
@@ -185,8 +185,8 @@ Result<HttpReply> HttpPostForm(const std::string& url, const std::vector<FormPar
     std::unique_ptr<curl_slist, decltype(curl.slistFreeAll)> headers(curl.slistAppend(nullptr, "Expect:"),
                                                                      curl.slistFreeAll);
     transfer.Set(CURLOPT_HTTPHEADER, headers.get());
-    if (Error e = transfer.Perform()) return Result<HttpReply>::failure(e);
-    curl.easyGetinfo(transfer.handle(), CURLINFO_RESPONSE_CODE, &reply.status);
+    if (Error e = transfer.Perform()) return Result<HttpReply>::Failure(e);
+    curl.easyGetinfo(transfer.Handle(), CURLINFO_RESPONSE_CODE, &reply.status);
     return reply;
 }
 

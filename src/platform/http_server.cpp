@@ -48,7 +48,7 @@ void ConfigureLoopbackServer(httplib::Server& server) {
 Result<std::string> ReadBodyWithin(const httplib::Request& req, const httplib::ContentReader& content,
                                    std::size_t limit) {
     const auto announced = req.get_header_value<uint64_t>("Content-Length");
-    if (announced > limit) return Result<std::string>::failure("request too large");
+    if (announced > limit) return Result<std::string>::Failure("request too large");
     std::string body;
     body.reserve(announced);
     bool within = true;
@@ -57,8 +57,8 @@ Result<std::string> ReadBodyWithin(const httplib::Request& req, const httplib::C
         if (within) body.append(data, length);
         return within;
     });
-    if (!within) return Result<std::string>::failure("request too large");
-    if (!read) return Result<std::string>::failure("request body could not be read");
+    if (!within) return Result<std::string>::Failure("request too large");
+    if (!read) return Result<std::string>::Failure("request body could not be read");
     return body;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // Threads with an owner that stops them and waits for each to end, so no task outlives the object whose
-// members it uses. A task that blocks on a descriptor or on a child polls `stopFd()` beside it (ReadLines
+// members it uses. A task that blocks on a descriptor or on a child polls `StopFd()` beside it (ReadLines
 // and WaitExitUnlessStopped take it): stopping then never waits for another program.
 #include <atomic>
 #include <functional>
@@ -19,10 +19,10 @@ public:
 
     // Runs the task on a thread of its own; threads whose task has ended are joined on the way.
     void Start(std::function<void()> task);
-    // Makes `stopFd()` readable for good and joins every thread, including ones started meanwhile.
+    // Makes `StopFd()` readable for good and joins every thread, including ones started meanwhile.
     void StopAndJoin();
     // Readable once stopping has begun; -1 when no pipe could be made (tasks then run to their end).
-    int stopFd() const { return stopRead_; }
+    int StopFd() const { return stopRead_; }
 
 private:
     struct Entry {

@@ -45,12 +45,12 @@ Result<std::string> HomeDir() {
     passwd* found = nullptr;
     if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir && *found->pw_dir)
         return std::string(found->pw_dir);
-    return Result<std::string>::failure("$HOME is not defined");
+    return Result<std::string>::Failure("$HOME is not defined");
 }
 
 Result<std::string> DownloadsDir() {
     auto home = HomeDir();
-    if (!home.ok()) return home;
+    if (!home.Ok()) return home;
     std::string configured = ConfiguredDownloadDir(home.value);
     return configured.empty() ? JoinPath(home.value, "Downloads") : configured;
 }

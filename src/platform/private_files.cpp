@@ -36,7 +36,7 @@ Error NarrowFile(const std::string& path, int flags) {
 // files are left as they are.
 void NarrowFilesInside(const std::string& folder) {
     auto entries = ReadDirEntries(folder);
-    if (!entries.ok()) return;
+    if (!entries.Ok()) return;
     for (const auto& entry : entries.value)
         if (entry.kind == EntryKind::File) (void)NarrowFile(JoinPath(folder, entry.name), 0);
 }

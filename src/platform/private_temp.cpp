@@ -31,9 +31,9 @@ PrivateTempDir::~PrivateTempDir() {
 std::string PrivateTempDir::operator/(const std::string& name) const { return JoinPath(path_, name); }
 
 Result<int> CreateExclusiveFile(const std::string& path, unsigned mode) {
-    if (auto e = CheckPathText(path)) return Result<int>::failure(e);
+    if (auto e = CheckPathText(path)) return Result<int>::Failure(e);
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-    if (fd < 0) return Result<int>::failure("open " + path + ": " + SystemErrorText(errno));
+    if (fd < 0) return Result<int>::Failure("open " + path + ": " + SystemErrorText(errno));
     // The process's umask must not widen or narrow what was asked for.
     fchmod(fd, mode);
     return fd;
@@ -41,7 +41,7 @@ Result<int> CreateExclusiveFile(const std::string& path, unsigned mode) {
 
 Error WriteExclusiveFile(const std::string& path, const std::string& bytes, unsigned mode) {
     auto fd = CreateExclusiveFile(path, mode);
-    if (!fd.ok()) return fd.error;
+    if (!fd.Ok()) return fd.error;
     size_t done = 0;
     int err = 0;
     while (done < bytes.size()) {
@@ -58,13 +58,13 @@ Error WriteExclusiveFile(const std::string& path, const std::string& bytes, unsi
 }
 
 Result<int> OpenRegularFile(const std::string& path) {
-    if (auto e = CheckPathText(path)) return Result<int>::failure(e);
+    if (auto e = CheckPathText(path)) return Result<int>::Failure(e);
     int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return Result<int>::failure("open " + path + ": " + SystemErrorText(errno));
+    if (fd < 0) return Result<int>::Failure("open " + path + ": " + SystemErrorText(errno));
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
-        return Result<int>::failure("open " + path + ": not a regular file");
+        return Result<int>::Failure("open " + path + ": not a regular file");
     }
     // Regular files never block; the flag only kept a FIFO from holding the open.
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);

@@ -10,15 +10,15 @@ namespace penvara::platform {
 
 class PrivateTempDir {
 public:
-    // Makes "<temporary folder>/<prefix>XXXXXX"; a failure is kept in error().
+    // Makes "<temporary folder>/<prefix>XXXXXX"; a failure is kept in CreateError().
     explicit PrivateTempDir(const std::string& prefix);
     // Removes the folder with everything in it, unless released.
     ~PrivateTempDir();
     PrivateTempDir(const PrivateTempDir&) = delete;
     PrivateTempDir& operator=(const PrivateTempDir&) = delete;
 
-    const std::string& path() const { return path_; }
-    const Error& error() const { return error_; }
+    const std::string& Path() const { return path_; }
+    const Error& CreateError() const { return error_; }
     // A path for `name` inside the folder.
     std::string operator/(const std::string& name) const;
     // Leaves the folder in place for someone else to remove (a program that outlives this one).

@@ -61,7 +61,7 @@ Result<std::string> LookPath(const std::string& program) {
         std::string candidate = JoinPath(dir.empty() ? "." : dir, program);
         if (IsExecutableFile(candidate)) return candidate;
     }
-    return Result<std::string>::failure("exec: \"" + program + "\": executable file not found in $PATH");
+    return Result<std::string>::Failure("exec: \"" + program + "\": executable file not found in $PATH");
 }
 
 namespace {
@@ -97,18 +97,18 @@ std::vector<char*> ArgvFor(const std::string& program, const std::vector<std::st
 
 Result<Child> Spawn(const std::string& program, const std::vector<std::string>& args, const SpawnOptions& options) {
     auto resolved = LookPath(program);
-    if (!resolved.ok()) return Result<Child>::failure(resolved.error);
+    if (!resolved.Ok()) return Result<Child>::Failure(resolved.error);
 
     int outPipe[2] = {-1, -1};
     int errPipe[2] = {-1, -1};
     const bool discardStderr = options.discardStderr || options.discardOutput;
     if (!options.discardOutput && pipe2(outPipe, O_CLOEXEC) != 0)
-        return Result<Child>::failure("pipe: " + SystemErrorText(errno));
+        return Result<Child>::Failure("pipe: " + SystemErrorText(errno));
     if (!options.mergeOutput && !discardStderr && pipe2(errPipe, O_CLOEXEC) != 0) {
         int err = errno;
         close(outPipe[0]);
         close(outPipe[1]);
-        return Result<Child>::failure("pipe: " + SystemErrorText(err));
+        return Result<Child>::Failure("pipe: " + SystemErrorText(err));
     }
 
     posix_spawn_file_actions_t actions;
@@ -139,14 +139,14 @@ Result<Child> Spawn(const std::string& program, const std::vector<std::string>& 
     if (rc != 0) {
         if (outPipe[0] >= 0) close(outPipe[0]);
         if (errPipe[0] >= 0) close(errPipe[0]);
-        return Result<Child>::failure("fork/exec " + resolved.value + ": " + SystemErrorText(rc));
+        return Result<Child>::Failure("fork/exec " + resolved.value + ": " + SystemErrorText(rc));
     }
     return Child{pid, outPipe[0], errPipe[0]};
 }
 
 Error StartDetached(const std::string& program, const std::vector<std::string>& args) {
     auto resolved = LookPath(program);
-    if (!resolved.ok()) return resolved.error;
+    if (!resolved.Ok()) return resolved.error;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -228,7 +228,7 @@ CapturedRun RunCapturedWith(const std::string& program, const std::vector<std::s
     SpawnOptions merged = options;
     merged.mergeOutput = !options.discardStderr;
     auto child = Spawn(program, args, merged);
-    if (!child.ok()) return {"", child.error, false};
+    if (!child.Ok()) return {"", child.error, false};
 
     CapturedRun run;
     auto deadline = std::chrono::steady_clock::now() + limit;
@@ -266,7 +266,7 @@ std::vector<std::string> ProcessCommandLine(pid_t pid) {
     std::vector<std::string> args;
     if (pid <= 0) return args;
     auto text = ReadWholeFile("/proc/" + std::to_string(pid) + "/cmdline");
-    if (!text.ok()) return args;
+    if (!text.Ok()) return args;
     std::string_view rest(text.value);
     while (!rest.empty()) {
         size_t end = rest.find('\0');

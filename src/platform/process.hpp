@@ -20,7 +20,7 @@ struct CapturedRun {
     std::string output;
     Error error;
     bool timedOut = false;
-    bool ok() const { return error.ok(); }
+    bool Ok() const { return error.Ok(); }
 };
 
 // Runs the program to its end with standard input from /dev/null.

@@ -47,7 +47,7 @@ Error StartAndAwaitVerdict(const std::string& program, const std::string& arg) {
     SpawnOptions options;
     options.discardOutput = true;
     auto child = Spawn(program, {arg}, options);
-    if (!child.ok()) return child.error;
+    if (!child.Ok()) return child.error;
     auto outcome = std::make_shared<std::promise<Error>>();
     auto verdict = outcome->get_future();
     std::thread([pid = child.value.pid, outcome] { outcome->set_value(WaitExit(pid)); }).detach();

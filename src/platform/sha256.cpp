@@ -35,7 +35,7 @@ std::string Sha256Hex(std::string_view bytes) {
 
 Result<std::string> FileSha256(const std::string& path) {
     auto fd = OpenRegularFile(path);
-    if (!fd.ok()) return Result<std::string>::failure(fd.error);
+    if (!fd.Ok()) return Result<std::string>::Failure(fd.error);
     Sha256 sha;
     char buf[65536];
     ssize_t n;
@@ -45,7 +45,7 @@ Result<std::string> FileSha256(const std::string& path) {
     }
     int err = n < 0 ? errno : 0;
     close(fd.value);
-    if (err) return Result<std::string>::failure("read " + path + ": " + SystemErrorText(err));
+    if (err) return Result<std::string>::Failure("read " + path + ": " + SystemErrorText(err));
     return sha.HexDigest();
 }
 

@@ -33,7 +33,7 @@ Error OwnFolder(const std::string& path) {
 std::string DataHome() {
     if (const char* v = std::getenv("XDG_DATA_HOME"); v && *v == '/') return v;
     auto home = HomeDir();
-    return home.ok() ? JoinPath(home.value, ".local/share") : "";
+    return home.Ok() ? JoinPath(home.value, ".local/share") : "";
 }
 
 // The top of the mount holding `path`: the highest folder above it on the same device.
@@ -72,9 +72,9 @@ Result<std::string> ClaimName(const std::string& trashDir, const std::string& ba
             }
             return name;
         }
-        if (errno != EEXIST) return Result<std::string>::failure(SystemError("open", info, errno));
+        if (errno != EEXIST) return Result<std::string>::Failure(SystemError("open", info, errno));
     }
-    return Result<std::string>::failure("no free name in the trash for " + base);
+    return Result<std::string>::Failure("no free name in the trash for " + base);
 }
 
 }  // namespace
@@ -102,10 +102,10 @@ Result<std::string> TopdirTrash(const std::string& topdir, unsigned uid) {
     struct stat st {};
     if (lstat(shared.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)) {
         const std::string mine = JoinPath(shared, std::to_string(uid));
-        if (OwnFolder(mine).ok()) return mine;
+        if (OwnFolder(mine).Ok()) return mine;
     }
     const std::string own = JoinPath(topdir, ".Trash-" + std::to_string(uid));
-    if (Error e = OwnFolder(own)) return Result<std::string>::failure(e);
+    if (Error e = OwnFolder(own)) return Result<std::string>::Failure(e);
     return own;
 }
 
@@ -115,7 +115,7 @@ Error MoveIntoTrashDir(const std::string& trashDir, const std::string& path, con
     }
     int fd = -1;
     auto name = ClaimName(trashDir, std::filesystem::path(path).filename().string(), fd);
-    if (!name.ok()) return name.error;
+    if (!name.Ok()) return name.error;
     const std::string info = trashDir + "/info/" + name.value + ".trashinfo";
     const std::string text = TrashInfoText(recordedPath, std::time(nullptr));
     const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
@@ -141,13 +141,13 @@ Error MoveToTrash(const std::string& given) {
 
     const std::string dataHome = DataHome();
     struct stat home {};
-    if (!dataHome.empty() && MakeDirs(dataHome, kPrivateDir).ok() && stat(dataHome.c_str(), &home) == 0 &&
+    if (!dataHome.empty() && MakeDirs(dataHome, kPrivateDir).Ok() && stat(dataHome.c_str(), &home) == 0 &&
         home.st_dev == item.st_dev) {
         return MoveIntoTrashDir(JoinPath(dataHome, "Trash"), path, path);
     }
     const std::string top = MountTop(path, item.st_dev);
     auto trash = TopdirTrash(top, getuid());
-    if (!trash.ok()) return kNoTrashError + given;
+    if (!trash.Ok()) return kNoTrashError + given;
     return MoveIntoTrashDir(trash.value, path, RelativeTo(path, top));
 }
 

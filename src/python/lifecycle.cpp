@@ -43,8 +43,8 @@ bool IsRecognitionServer(std::int64_t pid) {
 // Whether the recorded server is ours to use: a process of this user that itself listens on the port.
 // Anything else there (another user's server, a stale record) gets nothing, not even a probe.
 bool IsOwnServer(const P2TState& state) {
-    return state.Port > 0 && state.Port < 65536 &&
-           platform::ProcessListensOn(static_cast<pid_t>(state.PID), static_cast<int>(state.Port));
+    return state.port > 0 && state.port < 65536 &&
+           platform::ProcessListensOn(static_cast<pid_t>(state.pid), static_cast<int>(state.port));
 }
 
 }  // namespace
@@ -65,13 +65,13 @@ PythonManager::~PythonManager() { tasks_.StopAndJoin(); }
 
 P2TStatus PythonManager::GetP2TStatus() {
     std::lock_guard lock(p2tMu_);
-    if (p2tStatus_.Status == P2TRunState::Stopped) {
-        auto state = loadP2TState();
-        if (state && state->Status == P2TRunState::Running) {
+    if (p2tStatus_.status == P2TRunState::Stopped) {
+        auto state = LoadP2TState();
+        if (state && state->status == P2TRunState::Running) {
             if (IsOwnServer(*state)) {
-                p2tStatus_ = {P2TRunState::Running, state->Port};
+                p2tStatus_ = {P2TRunState::Running, state->port};
             } else {
-                clearP2TState();
+                ClearP2TState();
             }
         }
     }
@@ -80,69 +80,69 @@ P2TStatus PythonManager::GetP2TStatus() {
 
 Result<P2TStatus> PythonManager::StartP2T(const std::string& version, std::int64_t port) {
     std::unique_lock lock(p2tMu_);
-    if (IsActive(p2tStatus_.Status)) return Result<P2TStatus>::failure(kAlreadyRunning);
-    if (p2tCmd_ && isProcessAlive(p2tCmd_->pid)) return Result<P2TStatus>::failure(kAlreadyRunning);
-    if (auto state = loadP2TState()) {
-        if (IsOwnServer(*state) && isP2TReady(state->Port)) {
-            p2tStatus_ = {P2TRunState::Running, state->Port};
+    if (IsActive(p2tStatus_.status)) return Result<P2TStatus>::Failure(kAlreadyRunning);
+    if (p2tCmd_ && IsProcessAlive(p2tCmd_->pid)) return Result<P2TStatus>::Failure(kAlreadyRunning);
+    if (auto state = LoadP2TState()) {
+        if (IsOwnServer(*state) && IsP2TReady(state->port)) {
+            p2tStatus_ = {P2TRunState::Running, state->port};
             return p2tStatus_;
         }
-        if (IsActive(state->Status)) {
-            if (isProcessAlive(state->PID) && IsRecognitionServer(state->PID)) {
-                p2tStatus_ = {P2TRunState::Preparing, state->Port};
-                return Result<P2TStatus>::failure(kAlreadyRunning);
+        if (IsActive(state->status)) {
+            if (IsProcessAlive(state->pid) && IsRecognitionServer(state->pid)) {
+                p2tStatus_ = {P2TRunState::Preparing, state->port};
+                return Result<P2TStatus>::Failure(kAlreadyRunning);
             }
-            clearP2TState();
+            ClearP2TState();
         }
     }
-    p2tStatus_.Status = P2TRunState::Preparing;
+    p2tStatus_.status = P2TRunState::Preparing;
     lock.unlock();
-    return launch(version, port);
+    return Launch(version, port);
 }
 
-Result<P2TStatus> PythonManager::launch(const std::string& version, std::int64_t requested) {
+Result<P2TStatus> PythonManager::Launch(const std::string& version, std::int64_t requested) {
     if (!CheckVersion(version)) {
-        updateP2TStatus(P2TRunState::Installing, 0);
-        if (Error installed = InstallPython(version)) return failStart(installed);
+        UpdateP2TStatus(P2TRunState::Installing, 0);
+        if (Error installed = InstallPython(version)) return FailStart(installed);
     }
-    auto port = findAvailablePort(requested);
-    if (!port.ok()) return failStart(port.error);
+    auto port = FindAvailablePort(requested);
+    if (!port.Ok()) return FailStart(port.error);
     {
         std::lock_guard lock(p2tMu_);
-        p2tStatus_.Port = port.value;
-        saveP2TState(p2tStatus_.Status, port.value, 0);
+        p2tStatus_.port = port.value;
+        SaveP2TState(p2tStatus_.status, port.value, 0);
     }
     if (!IsPackageInstalled(version, "pix2text")) {
         logger_.Info("Installing pix2text...");
-        if (Error pip = installForStart(version, "pix2text")) return failStart(pip);
+        if (Error pip = InstallForStart(version, "pix2text")) return FailStart(pip);
     }
-    auto dir = getDefaultInstallDir(version);
-    if (!dir.ok()) return failStart(dir.error);
+    auto dir = GetDefaultInstallDir(version);
+    if (!dir.Ok()) return FailStart(dir.error);
     std::string program = platform::JoinPath(dir.value, "bin/p2t");
     // Loopback only: the server has no login, so it must not be offered to the network.
     std::vector<std::string> args{"serve", "-l", "en,ch_sim", "-H", "127.0.0.1", "-p", std::to_string(port.value)};
 
     std::set<std::string> installed;
     for (int attempt = 0; attempt < 10; ++attempt) {
-        auto server = spawnServer(program, args);
-        if (!server.ok()) {
+        auto server = SpawnServer(program, args);
+        if (!server.Ok()) {
             logger_.Error("Failed to start P2T: " + server.error.text);
-            if (Error pip = installForStart(version, "pix2text")) return failStart(pip);
+            if (Error pip = InstallForStart(version, "pix2text")) return FailStart(pip);
             continue;
         }
-        auto outcome = awaitReady(version, port.value, server.value, installed);
+        auto outcome = AwaitReady(version, port.value, server.value, installed);
         if (outcome) return *outcome;
     }
-    return failStart("max retries exceeded");
+    return FailStart("max retries exceeded");
 }
 
-Result<std::shared_ptr<PythonManager::ServerProcess>> PythonManager::spawnServer(const std::string& program,
+Result<std::shared_ptr<PythonManager::ServerProcess>> PythonManager::SpawnServer(const std::string& program,
                                                                                  const std::vector<std::string>& args) {
     platform::SpawnOptions options;
     options.ownProcessGroup = true;  // so stopping ends everything the server started
     options.unsetEnv = kRedirectingPythonVariables;
     auto child = platform::Spawn(program, args, options);
-    if (!child.ok()) return Result<std::shared_ptr<ServerProcess>>::failure(child.error);
+    if (!child.Ok()) return Result<std::shared_ptr<ServerProcess>>::Failure(child.error);
 
     auto server = std::make_shared<ServerProcess>();
     server->pid = child.value.pid;
@@ -153,26 +153,26 @@ Result<std::shared_ptr<PythonManager::ServerProcess>> PythonManager::spawnServer
             [this, server, warning](std::string_view line) {
                 std::string text = "[P2T] " + std::string(line);
                 warning ? logger_.Warning(text) : logger_.Info(text);
-                std::string module = parseMissingModule(line);
+                std::string module = ParseMissingModule(line);
                 if (module.empty()) return;
                 std::lock_guard lock(server->mu);
                 if (!server->missing) server->missing = module;  // a full queue drops the name
                 server->changed.notify_all();
             },
-            [writer](std::string_view bytes) mutable { writer.Write(bytes); }, tasks_.stopFd());
+            [writer](std::string_view bytes) mutable { writer.Write(bytes); }, tasks_.StopFd());
     };
     tasks_.Start([this, server, reader, out = child.value.out, err = child.value.err] {
         std::thread outReader(reader, out, false);
         std::thread errReader(reader, err, true);
-        auto exit = platform::WaitExitUnlessStopped(server->pid, tasks_.stopFd());
+        auto exit = platform::WaitExitUnlessStopped(server->pid, tasks_.StopFd());
         outReader.join();
         errReader.join();
-        if (exit) reportExit(server, *exit);
+        if (exit) ReportExit(server, *exit);
     });
     return server;
 }
 
-std::optional<Result<P2TStatus>> PythonManager::awaitReady(const std::string& version, std::int64_t port,
+std::optional<Result<P2TStatus>> PythonManager::AwaitReady(const std::string& version, std::int64_t port,
                                                            const std::shared_ptr<ServerProcess>& server,
                                                            std::set<std::string>& installed) {
     auto windowEnd = Clock::now() + timings_.window;
@@ -185,7 +185,7 @@ std::optional<Result<P2TStatus>> PythonManager::awaitReady(const std::string& ve
             std::string name = *server->missing;
             lock.unlock();
             platform::EndProcessTree(server->pid, kStopGrace);
-            if (installed.count(name)) return failStart("unresolved: " + name);
+            if (installed.count(name)) return FailStart("unresolved: " + name);
             installed.insert(name);
             PipInstall(version, {name});
             return std::nullopt;
@@ -193,9 +193,9 @@ std::optional<Result<P2TStatus>> PythonManager::awaitReady(const std::string& ve
         if (server->exited) {
             Error exit = server->exitError;
             std::string output = server->output;
-            std::string name = parseMissingModule(server->output);
+            std::string name = ParseMissingModule(server->output);
             lock.unlock();
-            if (name.empty() || installed.count(name)) return failStart(ServerExitText(output, exit));
+            if (name.empty() || installed.count(name)) return FailStart(ServerExitText(output, exit));
             installed.insert(name);
             PipInstall(version, {name});
             return std::nullopt;
@@ -203,36 +203,36 @@ std::optional<Result<P2TStatus>> PythonManager::awaitReady(const std::string& ve
         auto now = Clock::now();
         if (now >= windowEnd) {
             lock.unlock();
-            return becomeRunning(port, server, false);
+            return BecomeRunning(port, server, false);
         }
         if (now >= nextTick) {
             lock.unlock();
             // Our process must hold the port: another party may have taken it before our server bound it.
-            if (platform::ProcessListensOn(server->pid, static_cast<int>(port)) && isP2TReady(port))
-                return becomeRunning(port, server, true);
+            if (platform::ProcessListensOn(server->pid, static_cast<int>(port)) && IsP2TReady(port))
+                return BecomeRunning(port, server, true);
             lock.lock();
             nextTick = Clock::now() + timings_.tick;
         }
     }
 }
 
-Result<P2TStatus> PythonManager::becomeRunning(std::int64_t port, std::shared_ptr<ServerProcess> server,
+Result<P2TStatus> PythonManager::BecomeRunning(std::int64_t port, std::shared_ptr<ServerProcess> server,
                                                bool logStarted) {
     std::lock_guard lock(p2tMu_);
     p2tCmd_ = server;
     p2tStatus_ = {P2TRunState::Running, port};
-    saveP2TState(P2TRunState::Running, port, server->pid);
+    SaveP2TState(P2TRunState::Running, port, server->pid);
     if (logStarted) logger_.Info("P2T started on port " + std::to_string(port));
     // An exit reported before the server became ours found no running server to reset.
     Result<P2TStatus> running = p2tStatus_;
     std::lock_guard serverLock(server->mu);
-    if (server->exited) updateLocked(P2TRunState::Stopped, 0);
+    if (server->exited) UpdateLocked(P2TRunState::Stopped, 0);
     return running;
 }
 
 // The exit result goes to the start that waits for it; the status resets when the server is the one this
 // object knows as running: a stop forgets it, and a newer start has its own.
-void PythonManager::reportExit(const std::shared_ptr<ServerProcess>& server, Error exit) {
+void PythonManager::ReportExit(const std::shared_ptr<ServerProcess>& server, Error exit) {
     {
         std::lock_guard lock(server->mu);
         server->exited = true;
@@ -240,24 +240,24 @@ void PythonManager::reportExit(const std::shared_ptr<ServerProcess>& server, Err
         server->changed.notify_all();
     }
     std::lock_guard lock(p2tMu_);
-    if (p2tCmd_ == server) updateLocked(P2TRunState::Stopped, 0);
+    if (p2tCmd_ == server) UpdateLocked(P2TRunState::Stopped, 0);
 }
 
-Result<P2TStatus> PythonManager::failStart(Error error) {
-    updateP2TStatus(P2TRunState::Stopped, 0);
-    return Result<P2TStatus>::failure(std::move(error));
+Result<P2TStatus> PythonManager::FailStart(Error error) {
+    UpdateP2TStatus(P2TRunState::Stopped, 0);
+    return Result<P2TStatus>::Failure(std::move(error));
 }
 
-void PythonManager::updateP2TStatus(P2TRunState status, std::int64_t port) {
+void PythonManager::UpdateP2TStatus(P2TRunState status, std::int64_t port) {
     std::lock_guard lock(p2tMu_);
-    updateLocked(status, port);
+    UpdateLocked(status, port);
 }
 
-void PythonManager::updateLocked(P2TRunState status, std::int64_t port) {
+void PythonManager::UpdateLocked(P2TRunState status, std::int64_t port) {
     p2tStatus_ = {status, port};
     if (status == P2TRunState::Stopped) {
         p2tCmd_.reset();
-        clearP2TState();
+        ClearP2TState();
     }
 }
 
@@ -266,33 +266,33 @@ Error PythonManager::StopP2T() {
     std::int64_t pid = 0;
     if (p2tCmd_) {
         pid = p2tCmd_->pid;
-    } else if (auto state = loadP2TState(); state && state->PID > 0) {
-        pid = state->PID;
+    } else if (auto state = LoadP2TState(); state && state->pid > 0) {
+        pid = state->pid;
     }
     if (pid > 0 && IsRecognitionServer(pid)) platform::EndProcessTree(static_cast<pid_t>(pid), kStopGrace);
-    updateLocked(P2TRunState::Stopped, 0);
+    UpdateLocked(P2TRunState::Stopped, 0);
     return {};
 }
 
-std::int64_t PythonManager::serverPid() {
+std::int64_t PythonManager::ServerPid() {
     {
         std::lock_guard lock(p2tMu_);
         if (p2tCmd_) return p2tCmd_->pid;
     }
-    auto state = loadP2TState();
-    return state ? state->PID : 0;
+    auto state = LoadP2TState();
+    return state ? state->pid : 0;
 }
 
 Result<std::string> PythonManager::ProxyP2TRequest(const std::string& image) {
     P2TStatus status = GetP2TStatus();
     // Checked again for every image: the server may have ended since, and its port be another's now.
-    if (status.Status != P2TRunState::Running || !IsOwnServer({status.Status, status.Port, serverPid()}))
-        return Result<std::string>::failure("P2T service not running");
+    if (status.status != P2TRunState::Running || !IsOwnServer({status.status, status.port, ServerPid()}))
+        return Result<std::string>::Failure("P2T service not running");
     std::string_view payload(image);
     if (size_t comma = payload.find(','); comma != std::string_view::npos) payload.remove_prefix(comma + 1);
     auto reply =
-        sendMultipartRequest("http://127.0.0.1:" + std::to_string(status.Port) + "/pix2text", payload, kRequestLimit);
-    if (!reply.ok()) return Result<std::string>::failure(reply.error);
+        SendMultipartRequest("http://127.0.0.1:" + std::to_string(status.port) + "/pix2text", payload, kRequestLimit);
+    if (!reply.Ok()) return Result<std::string>::Failure(reply.error);
     return reply.value.body;
 }
 

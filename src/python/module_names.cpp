@@ -4,17 +4,17 @@
 
 namespace penvara {
 
-std::string stripAnsi(std::string_view text) {
+std::string StripAnsi(std::string_view text) {
     static const RE2 sequence("\x1b\\[[0-9;]*[a-zA-Z]");
     std::string out(text);
     RE2::GlobalReplace(&out, sequence, "");
     return out;
 }
 
-std::string parseMissingModule(std::string_view text) {
+std::string ParseMissingModule(std::string_view text) {
     static const RE2 notFound("ModuleNotFoundError: No module named ['\"]([^'\"]+)['\"]");
     static const RE2 importError("ImportError: No module named ['\"]([^'\"]+)['\"]");
-    std::string clean = stripAnsi(text);
+    std::string clean = StripAnsi(text);
     std::string name;
     if (RE2::PartialMatch(clean, notFound, &name)) return name;
     if (RE2::PartialMatch(clean, importError, &name)) return name;

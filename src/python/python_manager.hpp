@@ -55,22 +55,22 @@ private:
     struct ServerProcess;  // a server this program started, with what its reading and waiting tasks report
 
     // pip's run, and the start's own reading of a failure: the texts the user is shown.
-    platform::CapturedRun runPip(const std::string& version, const std::vector<std::string>& packages);
-    Error installForStart(const std::string& version, const std::string& package);
-    Result<P2TStatus> launch(const std::string& version, std::int64_t port);
-    Result<std::shared_ptr<ServerProcess>> spawnServer(const std::string& program,
+    platform::CapturedRun RunPip(const std::string& version, const std::vector<std::string>& packages);
+    Error InstallForStart(const std::string& version, const std::string& package);
+    Result<P2TStatus> Launch(const std::string& version, std::int64_t port);
+    Result<std::shared_ptr<ServerProcess>> SpawnServer(const std::string& program,
                                                        const std::vector<std::string>& args);
     // One attempt's wait: the outcome of the start, or nothing when the next attempt should begin.
-    std::optional<Result<P2TStatus>> awaitReady(const std::string& version, std::int64_t port,
+    std::optional<Result<P2TStatus>> AwaitReady(const std::string& version, std::int64_t port,
                                                 const std::shared_ptr<ServerProcess>& server,
                                                 std::set<std::string>& installed);
-    Result<P2TStatus> becomeRunning(std::int64_t port, std::shared_ptr<ServerProcess> server, bool logStarted);
-    Result<P2TStatus> failStart(Error error);
-    void updateP2TStatus(P2TRunState status, std::int64_t port);
-    void updateLocked(P2TRunState status, std::int64_t port);
-    void reportExit(const std::shared_ptr<ServerProcess>& server, Error exit);
+    Result<P2TStatus> BecomeRunning(std::int64_t port, std::shared_ptr<ServerProcess> server, bool logStarted);
+    Result<P2TStatus> FailStart(Error error);
+    void UpdateP2TStatus(P2TRunState status, std::int64_t port);
+    void UpdateLocked(P2TRunState status, std::int64_t port);
+    void ReportExit(const std::shared_ptr<ServerProcess>& server, Error exit);
     // The process that should hold the server's port: the one this object started, else the recorded one.
-    std::int64_t serverPid();
+    std::int64_t ServerPid();
 
     Context ctx_ = nullptr;
     Logger& logger_;

@@ -7,8 +7,8 @@ namespace penvara::bridge {
 
 template <>
 struct Convert<P2TStatus> {
-    static Json write(const P2TStatus& s) { return {{"status", P2TRunStateName(s.Status)}, {"port", s.Port}}; }
-    static std::string ts() { return "P2TStatus"; }
+    static Json Write(const P2TStatus& s) { return {{"status", P2TRunStateName(s.status)}, {"port", s.port}}; }
+    static std::string Ts() { return "P2TStatus"; }
 };
 
 }  // namespace penvara::bridge

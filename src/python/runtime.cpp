@@ -35,7 +35,7 @@ platform::SpawnOptions ChildOptions(bool merge = true) {
 // runs (a version manager's shim may stand in $PATH for a version it cannot run).
 std::string VenvInterpreter(const std::vector<std::string>& parts) {
     std::string exact = "python" + parts[0] + "." + parts[1];
-    return platform::RunCapturedWith(exact, {"--version"}, ChildOptions()).error.ok() ? exact : "python3";
+    return platform::RunCapturedWith(exact, {"--version"}, ChildOptions()).error.Ok() ? exact : "python3";
 }
 
 // A fresh script file "script_<seconds>_XXXXXX.py": two runs in the same second never share it.
@@ -44,9 +44,9 @@ Result<std::string> WriteScript(const std::string& source) {
     auto seconds =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
     std::string name = "script_" + std::to_string(seconds.count()) + "_XXXXXX.py";
-    std::string path = dir.ok() ? platform::JoinPath(dir.value, name) : name;
+    std::string path = dir.Ok() ? platform::JoinPath(dir.value, name) : name;
     int fd = mkstemps(path.data(), 3);
-    if (fd < 0) return Result<std::string>::failure("create script: " + platform::SystemErrorText(errno));
+    if (fd < 0) return Result<std::string>::Failure("create script: " + platform::SystemErrorText(errno));
     size_t written = 0;
     while (written < source.size()) {
         ssize_t n = write(fd, source.data() + written, source.size() - written);
@@ -60,30 +60,30 @@ Result<std::string> WriteScript(const std::string& source) {
 }  // namespace
 
 Result<std::string> PythonManager::GetPythonPath(const std::string& version) {
-    auto dir = getDefaultInstallDir(version);
-    if (!dir.ok()) return dir;
+    auto dir = GetDefaultInstallDir(version);
+    if (!dir.Ok()) return dir;
     return platform::JoinPath(dir.value, "bin/python");
 }
 
 Result<std::string> PythonManager::GetPipPath(const std::string& version) {
-    auto dir = getDefaultInstallDir(version);
-    if (!dir.ok()) return dir;
+    auto dir = GetDefaultInstallDir(version);
+    if (!dir.Ok()) return dir;
     return platform::JoinPath(dir.value, "bin/pip");
 }
 
 bool PythonManager::CheckVersion(const std::string& version) {
     auto python = GetPythonPath(version);
     auto pip = GetPipPath(version);
-    return python.ok() && pip.ok() && !platform::PathMissing(python.value) && !platform::PathMissing(pip.value);
+    return python.Ok() && pip.Ok() && !platform::PathMissing(python.value) && !platform::PathMissing(pip.value);
 }
 
 Error PythonManager::InstallPython(const std::string& version) {
     if (CheckVersion(version)) return {};
-    auto dir = getDefaultInstallDir(version);
-    if (!dir.ok()) return dir.error;
+    auto dir = GetDefaultInstallDir(version);
+    if (!dir.Ok()) return dir.error;
     logger_.Info("Installing Python " + version + "...");
-    std::string interpreter = VenvInterpreter(splitVersion(version));
-    if (!platform::LookPath(interpreter).ok()) {
+    std::string interpreter = VenvInterpreter(SplitVersion(version));
+    if (!platform::LookPath(interpreter).Ok()) {
         return "python3 not found: install the Debian package python3 and python3-venv";
     }
     if (Error made = platform::MakeDirs(platform::DirName(dir.value))) return made;
@@ -105,22 +105,22 @@ Error PythonManager::InstallPython(const std::string& version) {
 }
 
 Error PythonManager::PipInstall(const std::string& version, const std::vector<std::string>& packages) {
-    return runPip(version, packages).error;
+    return RunPip(version, packages).error;
 }
 
-Error PythonManager::installForStart(const std::string& version, const std::string& package) {
-    auto run = runPip(version, {package});
-    if (run.error.ok()) return {};
-    return PipFailureText(run.output, run.error, package, packageIndexUrl());
+Error PythonManager::InstallForStart(const std::string& version, const std::string& package) {
+    auto run = RunPip(version, {package});
+    if (run.error.Ok()) return {};
+    return PipFailureText(run.output, run.error, package, PackageIndexUrl());
 }
 
-platform::CapturedRun PythonManager::runPip(const std::string& version, const std::vector<std::string>& packages) {
+platform::CapturedRun PythonManager::RunPip(const std::string& version, const std::vector<std::string>& packages) {
     auto pip = GetPipPath(version);
-    if (!pip.ok()) return {"", pip.error};
+    if (!pip.Ok()) return {"", pip.error};
     std::vector<std::string> args{"install"};
     args.insert(args.end(), packages.begin(), packages.end());
     args.push_back("-i");
-    args.push_back(packageIndexUrl());
+    args.push_back(PackageIndexUrl());
     auto run = platform::RunCapturedWith(pip.value, args, ChildOptions());
     if (run.error) logger_.Error("pip install failed: " + run.error.text + "\n" + run.output);
     return run;
@@ -128,15 +128,15 @@ platform::CapturedRun PythonManager::runPip(const std::string& version, const st
 
 bool PythonManager::IsPackageInstalled(const std::string& version, const std::string& name) {
     auto pip = GetPipPath(version);
-    if (!pip.ok()) return false;
-    return platform::RunCapturedWith(pip.value, {"show", name}, ChildOptions()).error.ok();
+    if (!pip.Ok()) return false;
+    return platform::RunCapturedWith(pip.value, {"show", name}, ChildOptions()).error.Ok();
 }
 
 Result<std::string> PythonManager::RunScript(const std::string& version, const std::string& source) {
     auto python = GetPythonPath(version);
-    if (!python.ok()) return Result<std::string>::failure(python.error);
+    if (!python.Ok()) return Result<std::string>::Failure(python.error);
     auto script = WriteScript(source);
-    if (!script.ok()) return Result<std::string>::failure(script.error);
+    if (!script.Ok()) return Result<std::string>::Failure(script.error);
     struct Remove {
         std::string path;
         ~Remove() { platform::RemoveFile(path); }
@@ -144,25 +144,25 @@ Result<std::string> PythonManager::RunScript(const std::string& version, const s
 
     for (int run = 0; run < 10; ++run) {
         auto result = platform::RunCapturedWith(python.value, {script.value}, ChildOptions());
-        if (result.error.ok()) return result.output;
-        std::string module = parseMissingModule(result.output);
-        if (module.empty()) return Result<std::string>::failure(result.error);
-        if (Error pip = PipInstall(version, {module})) return Result<std::string>::failure(pip);
+        if (result.error.Ok()) return result.output;
+        std::string module = ParseMissingModule(result.output);
+        if (module.empty()) return Result<std::string>::Failure(result.error);
+        if (Error pip = PipInstall(version, {module})) return Result<std::string>::Failure(pip);
     }
-    return Result<std::string>::failure("max retries");
+    return Result<std::string>::Failure("max retries");
 }
 
 Error PythonManager::RunCommand(const std::string& version, const std::vector<std::string>& args) {
     auto python = GetPythonPath(version);
-    if (!python.ok()) return python.error;
+    if (!python.Ok()) return python.error;
     auto child = platform::Spawn(python.value, args, ChildOptions(false));
-    if (!child.ok()) return child.error;
+    if (!child.Ok()) return child.error;
     auto log = [this](bool warning) {
         return [this, warning](std::string_view line) {
             warning ? logger_.Warning("[CMD] " + std::string(line)) : logger_.Info("[CMD] " + std::string(line));
         };
     };
-    int stop = tasks_.stopFd();
+    int stop = tasks_.StopFd();
     tasks_.Start([fd = child.value.out, onLine = log(false), stop] { platform::ReadLines(fd, onLine, nullptr, stop); });
     tasks_.Start([fd = child.value.err, onLine = log(true), stop] { platform::ReadLines(fd, onLine, nullptr, stop); });
     tasks_.Start([pid = child.value.pid, stop] { platform::WaitExitUnlessStopped(pid, stop); });

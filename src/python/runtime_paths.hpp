@@ -11,10 +11,10 @@ namespace penvara {
 inline const std::vector<std::string> kRedirectingPythonVariables{"PYTHONPATH", "PYTHONHOME"};
 
 // The version text split at every "."; the install folder needs at least two parts.
-std::vector<std::string> splitVersion(const std::string& version);
+std::vector<std::string> SplitVersion(const std::string& version);
 // The user cache folder + "Programs/Python/Python<A><B>"; "invalid version: %s" for fewer than two parts.
-Result<std::string> getDefaultInstallDir(const std::string& version);
+Result<std::string> GetDefaultInstallDir(const std::string& version);
 // The package index pip is told to use: the build setting, or $PENVARA_PACKAGE_INDEX when set.
-std::string packageIndexUrl();
+std::string PackageIndexUrl();
 
 }  // namespace penvara

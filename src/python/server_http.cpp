@@ -12,11 +12,11 @@ constexpr std::int64_t kMaxReplyBytes = std::int64_t{16} << 20;
 
 }  // namespace
 
-Result<platform::HttpReply> sendMultipartRequest(const std::string& url, std::string_view base64,
+Result<platform::HttpReply> SendMultipartRequest(const std::string& url, std::string_view base64,
                                                  std::chrono::milliseconds limit) {
     std::string image;
     Error decoded = DecodeBase64Into(base64, [&](std::string_view bytes) { image.append(bytes); });
-    if (decoded) return Result<platform::HttpReply>::failure(decoded);
+    if (decoded) return Result<platform::HttpReply>::Failure(decoded);
     const std::vector<platform::FormPart> form = {{"image", image, "upload.png"},
                                                   {"file_type", "text_formula"},
                                                   {"resized_shape", "768"},

@@ -68,28 +68,28 @@ bool CanListenOnAll(std::int64_t port) {
 
 }  // namespace
 
-bool isPortListening(std::int64_t port) { return port > 0 && port < 65536 && ConnectLocalhost(port, 500ms); }
+bool IsPortListening(std::int64_t port) { return port > 0 && port < 65536 && ConnectLocalhost(port, 500ms); }
 
-bool isP2TReady(std::int64_t port) {
-    if (!isPortListening(port)) return false;
+bool IsP2TReady(std::int64_t port) {
+    if (!IsPortListening(port)) return false;
     // A reply outside 200-299 fails the request.
     auto reply = platform::HttpGet("http://127.0.0.1:" + std::to_string(port),
                                    {.maxBytes = kMaxWelcomeBytes, .total = 800ms, .loopbackOnly = true});
-    if (!reply.ok()) return false;
+    if (!reply.Ok()) return false;
     auto doc = nlohmann::json::parse(reply.value, nullptr, false);
     if (!doc.is_object()) return false;
     auto message = doc.find("message");
     return message != doc.end() && message->is_string() && *message == "Welcome to Pix2Text Server!";
 }
 
-Result<std::int64_t> findAvailablePort(std::int64_t start) {
+Result<std::int64_t> FindAvailablePort(std::int64_t start) {
     for (std::int64_t port = start > 0 ? start : 1; port < 65535; ++port) {
         if (platform::PortHasListener(static_cast<int>(port))) continue;  // found without knocking
         if (CanListenOnAll(port)) return port;
     }
-    return Result<std::int64_t>::failure("no port available");
+    return Result<std::int64_t>::Failure("no port available");
 }
 
-bool isProcessAlive(std::int64_t pid) { return pid > 0 && platform::ProcessExists(static_cast<pid_t>(pid)); }
+bool IsProcessAlive(std::int64_t pid) { return pid > 0 && platform::ProcessExists(static_cast<pid_t>(pid)); }
 
 }  // namespace penvara

@@ -12,7 +12,7 @@ namespace {
 
 std::optional<std::string> StatePath() {
     auto dir = config::GetConfigDir();
-    if (!dir.ok()) return std::nullopt;
+    if (!dir.Ok()) return std::nullopt;
     return platform::JoinPath(dir.value, "p2t_state.json");
 }
 
@@ -37,32 +37,32 @@ P2TRunState P2TRunStateNamed(std::string_view name) {
     return P2TRunState::Stopped;
 }
 
-void saveP2TState(P2TRunState status, std::int64_t port, std::int64_t pid) {
+void SaveP2TState(P2TRunState status, std::int64_t port, std::int64_t pid) {
     auto path = StatePath();
     if (!path) return;
     nlohmann::ordered_json doc{{"status", P2TRunStateName(status)}, {"port", port}, {"pid", pid}};
     platform::WritePrivateFile(*path, doc.dump());
 }
 
-std::optional<P2TState> loadP2TState() {
+std::optional<P2TState> LoadP2TState() {
     auto path = StatePath();
     if (!path) return std::nullopt;
     auto text = platform::ReadWholeFile(*path);
-    if (!text.ok()) return std::nullopt;
+    if (!text.Ok()) return std::nullopt;
     auto doc = nlohmann::json::parse(text.value, nullptr, false);
     if (!doc.is_object()) return std::nullopt;
     P2TState state;
     try {
-        state.Status = P2TRunStateNamed(doc.value("status", ""));
-        state.Port = doc.value("port", std::int64_t{0});
-        state.PID = doc.value("pid", std::int64_t{0});
+        state.status = P2TRunStateNamed(doc.value("status", ""));
+        state.port = doc.value("port", std::int64_t{0});
+        state.pid = doc.value("pid", std::int64_t{0});
     } catch (const nlohmann::json::exception&) {
         return std::nullopt;
     }
     return state;
 }
 
-void clearP2TState() {
+void ClearP2TState() {
     if (auto path = StatePath()) platform::RemoveFile(*path);
 }
 

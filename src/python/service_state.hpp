@@ -15,20 +15,20 @@ std::string_view P2TRunStateName(P2TRunState state);
 P2TRunState P2TRunStateNamed(std::string_view name);
 
 struct P2TStatus {
-    P2TRunState Status = P2TRunState::Stopped;
-    std::int64_t Port = 0;
+    P2TRunState status = P2TRunState::Stopped;
+    std::int64_t port = 0;
 };
 
 struct P2TState {
-    P2TRunState Status = P2TRunState::Stopped;
-    std::int64_t Port = 0;
-    std::int64_t PID = 0;
+    P2TRunState status = P2TRunState::Stopped;
+    std::int64_t port = 0;
+    std::int64_t pid = 0;
 };
 
 // "p2t_state.json" in the settings folder. Writing and removing never fail loudly; a file that cannot
 // be read or parsed counts as absent.
-void saveP2TState(P2TRunState status, std::int64_t port, std::int64_t pid);
-std::optional<P2TState> loadP2TState();
-void clearP2TState();
+void SaveP2TState(P2TRunState status, std::int64_t port, std::int64_t pid);
+std::optional<P2TState> LoadP2TState();
+void ClearP2TState();
 
 }  // namespace penvara

@@ -41,7 +41,7 @@ std::string PipFailureText(std::string_view output, const Error& error, std::str
 }
 
 std::string ServerExitText(std::string_view output, const Error& exit) {
-    return "识别服务退出: " + LastLineOr(output, exit.ok() ? Error("p2t exited unexpectedly") : exit);
+    return "识别服务退出: " + LastLineOr(output, exit.Ok() ? Error("p2t exited unexpectedly") : exit);
 }
 
 }  // namespace penvara

@@ -7,12 +7,12 @@
 namespace penvara {
 
 struct ThreadSafeWriter {
-    std::string* Buf;
-    std::mutex* Mu;
+    std::string* buf;
+    std::mutex* mu;
 
     size_t Write(std::string_view bytes) {
-        std::lock_guard lock(*Mu);
-        Buf->append(bytes);
+        std::lock_guard lock(*mu);
+        buf->append(bytes);
         return bytes.size();
     }
 };

@@ -34,9 +34,9 @@ public:
     LocalFile& operator=(LocalFile&&) = delete;
     ~LocalFile();
 
-    int fd() const { return fd_; }
-    std::uint64_t size() const { return size_; }
-    std::string_view contentType() const { return contentType_; }
+    int Fd() const { return fd_; }
+    std::uint64_t Size() const { return size_; }
+    std::string_view ContentType() const { return contentType_; }
     // Hands the descriptor over to a caller that closes it itself.
     int Release();
 

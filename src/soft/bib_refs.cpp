@@ -31,10 +31,10 @@ std::string Trim(std::string_view s) {
 }
 
 std::string* Member(BibRef& ref, const std::string& name) {
-    if (name == "title") return &ref.Title;
-    if (name == "author") return &ref.Author;
-    if (name == "year") return &ref.Year;
-    if (name == "journal") return &ref.Journal;
+    if (name == "title") return &ref.title;
+    if (name == "author") return &ref.author;
+    if (name == "year") return &ref.year;
+    if (name == "journal") return &ref.journal;
     return nullptr;
 }
 
@@ -65,9 +65,9 @@ void ReadFields(re2::StringPiece body, BibRef& ref) {
             *member = std::move(text);
             return;
         }
-        auto same = std::find_if(ref.Fields.begin(), ref.Fields.end(), [&](const auto& f) { return f.first == key; });
-        if (same != ref.Fields.end()) same->second = std::move(text);
-        else ref.Fields.emplace_back(std::move(key), std::move(text));
+        auto same = std::find_if(ref.fields.begin(), ref.fields.end(), [&](const auto& f) { return f.first == key; });
+        if (same != ref.fields.end()) same->second = std::move(text);
+        else ref.fields.emplace_back(std::move(key), std::move(text));
     });
 }
 
@@ -109,8 +109,8 @@ std::vector<BibRef> ParseBibReferences(const std::string& text) {
     std::vector<BibRef> refs;
     ForEachMatch<3>(EntryPattern(), text, [&](const re2::StringPiece* g) {
         BibRef ref;
-        ref.ID = Trim(std::string_view(g[2].data(), g[2].size()));
-        ref.Type = Text(g[1]);
+        ref.id = Trim(std::string_view(g[2].data(), g[2].size()));
+        ref.type = Text(g[1]);
         ReadFields(g[3], ref);
         refs.push_back(std::move(ref));
     });
@@ -121,9 +121,9 @@ std::string BibRefsJson(const std::vector<BibRef>& refs) {
     std::string out = "[";
     for (const auto& r : refs) {
         if (out.size() > 1) out += ',';
-        const std::pair<const char*, const std::string*> pairs[] = {{"id", &r.ID},       {"type", &r.Type},
-                                                                    {"title", &r.Title}, {"author", &r.Author},
-                                                                    {"year", &r.Year},   {"journal", &r.Journal}};
+        const std::pair<const char*, const std::string*> pairs[] = {{"id", &r.id},       {"type", &r.type},
+                                                                    {"title", &r.title}, {"author", &r.author},
+                                                                    {"year", &r.year},   {"journal", &r.journal}};
         out += '{';
         for (const auto& [k, v] : pairs) {
             if (out.back() != '{') out += ',';
@@ -133,7 +133,7 @@ std::string BibRefsJson(const std::vector<BibRef>& refs) {
             AppendString(out, *v);
         }
         out += ",\"fields\":{";
-        for (const auto& [name, value] : r.Fields) {
+        for (const auto& [name, value] : r.fields) {
             if (out.back() != '{') out += ',';
             AppendString(out, name);
             out += ':';
@@ -147,7 +147,7 @@ std::string BibRefsJson(const std::vector<BibRef>& refs) {
 std::vector<std::string> OwnBibliographyOf(const std::string& documentPath) {
     if (documentPath.empty()) return {};
     auto text = platform::ReadWholeFile(documentPath);
-    if (!text.ok()) return {};
+    if (!text.Ok()) return {};
     return DocumentBibliographyPaths(text.value, documentPath);
 }
 
@@ -155,7 +155,7 @@ Result<std::string> ReadBibFilesJson(const std::vector<std::string>& paths) {
     std::vector<BibRef> refs;
     for (const auto& path : paths) {
         auto text = platform::ReadWholeFile(path);
-        if (!text.ok()) return Result<std::string>::failure("read " + path + " failed: " + text.error.text);
+        if (!text.Ok()) return Result<std::string>::Failure("read " + path + " failed: " + text.error.text);
         for (auto& ref : ParseBibReferences(text.value)) refs.push_back(std::move(ref));
     }
     return BibRefsJson(refs);

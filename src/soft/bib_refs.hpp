@@ -10,15 +10,15 @@
 namespace penvara::soft {
 
 struct BibRef {
-    std::string ID;
-    std::string Type;
-    std::string Title;
-    std::string Author;
-    std::string Year;
-    std::string Journal;
+    std::string id;
+    std::string type;
+    std::string title;
+    std::string author;
+    std::string year;
+    std::string journal;
     // Every other braced field (lower-case name, value as written), in file order: what the page's
     // citation formatting needs besides the six above.
-    std::vector<std::pair<std::string, std::string>> Fields;
+    std::vector<std::pair<std::string, std::string>> fields;
 };
 
 std::vector<BibRef> ParseBibReferences(const std::string& text);

@@ -14,7 +14,7 @@ namespace penvara::soft {
 
 Error DownloadFile(const std::string& url, const std::string& path) {
     auto fd = platform::CreateExclusiveFile(path);
-    if (!fd.ok()) return fd.error;
+    if (!fd.Ok()) return fd.error;
     std::unique_ptr<FILE, decltype(&fclose)> out(fdopen(fd.value, "wb"), fclose);
     if (!out) {
         int err = errno;

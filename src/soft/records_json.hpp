@@ -7,8 +7,8 @@ namespace penvara::bridge {
 
 template <>
 struct Convert<ConversionReport> {
-    static Json write(const ConversionReport& r) { return {{"output", r.output}, {"warnings", r.warnings}}; }
-    static std::string ts() { return "ConversionReport"; }
+    static Json Write(const ConversionReport& r) { return {{"output", r.output}, {"warnings", r.warnings}}; }
+    static std::string Ts() { return "ConversionReport"; }
 };
 
 }  // namespace penvara::bridge

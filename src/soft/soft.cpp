@@ -35,13 +35,13 @@ bool PandocMissing(const std::string& pandocPath) { return platform::PathMissing
 class TempDocument {
 public:
     explicit TempDocument(const std::string& text) : dir_("penvara-convert-") {
-        error_ = dir_.error();
-        if (error_.ok()) error_ = platform::WriteExclusiveFile(path(), text);
+        error_ = dir_.CreateError();
+        if (error_.Ok()) error_ = platform::WriteExclusiveFile(Path(), text);
     }
-    std::string path() const { return dir_ / "document.md"; }
+    std::string Path() const { return dir_ / "document.md"; }
     // Where the converter writes a result this program reads back.
-    std::string outputPath() const { return dir_ / "converted.html"; }
-    const Error& error() const { return error_; }
+    std::string OutputPath() const { return dir_ / "converted.html"; }
+    const Error& CreateError() const { return error_; }
 
 private:
     platform::PrivateTempDir dir_;
@@ -73,49 +73,49 @@ soft::DocumentPlace PlaceOf(const std::string& markdown, const std::string& docu
 
 }  // namespace
 
-ConverterSource BuiltInConverterSource() { return {converterArchiveUrl, converterArchiveSha256}; }
+ConverterSource BuiltInConverterSource() { return {kConverterArchiveUrl, kConverterArchiveSha256}; }
 
-void Soft::emit(const std::string& status) {
+void Soft::Emit(const std::string& status) {
     if (ctx_) ctx_->Emit("pandoc-status", {status});
 }
 
 Error Soft::InstallPandoc() {
     std::lock_guard lock(installLock_);
-    return installLocked();
+    return InstallLocked();
 }
 
-Error Soft::installLocked() {
+Error Soft::InstallLocked() {
     auto configDir = config::GetConfigDir();
-    if (!configDir.ok()) return configDir.error;
+    if (!configDir.Ok()) return configDir.error;
     const std::string folder = ConverterFolder(configDir.value);
     platform::PrivateTempDir download("penvara-converter-");
-    if (download.error()) return "download failed: " + download.error().text;
+    if (download.CreateError()) return "download failed: " + download.CreateError().text;
     const std::string archivePath = download / "pandoc.zip";
 
-    emit("downloading");
+    Emit("downloading");
     logger_.Info("Downloading Pandoc...");
     if (auto e = soft::DownloadFile(source_.url, archivePath)) return "download failed: " + e.text;
 
     // Nothing is unpacked, and nothing of the old folder touched, before the archive proves to be the one
     // this build expects.
     auto digest = platform::FileSha256(archivePath);
-    if (!digest.ok() || digest.value != source_.sha256) {
+    if (!digest.Ok() || digest.value != source_.sha256) {
         return "archive digest mismatch: expected " + source_.sha256 + ", got " +
-               (digest.ok() ? digest.value : digest.error.text);
+               (digest.Ok() ? digest.value : digest.error.text);
     }
 
-    emit("extracting");
+    Emit("extracting");
     logger_.Info("Extracting Pandoc...");
     const std::string staging = StagingFolder(configDir.value);
     platform::RemoveTree(staging);
     if (auto e = platform::MakeDirs(staging)) return "extraction failed: " + e.text;
     Error unpacked = soft::ExtractZip(archivePath, staging);
-    if (unpacked.ok()) {
+    if (unpacked.Ok()) {
         platform::RemoveTree(folder);
         if (std::rename(staging.c_str(), folder.c_str()) != 0)
             unpacked = "rename " + staging + ": " + platform::SystemErrorText(errno);
     }
-    if (!unpacked.ok()) {
+    if (!unpacked.Ok()) {
         platform::RemoveTree(staging);
         return "extraction failed: " + unpacked.text;
     }
@@ -123,27 +123,27 @@ Error Soft::installLocked() {
     return {};
 }
 
-Result<std::string> Soft::ensurePandoc() {
+Result<std::string> Soft::EnsurePandoc() {
     auto configDir = config::GetConfigDir();
-    if (!configDir.ok()) return Result<std::string>::failure(configDir.error);
+    if (!configDir.Ok()) return Result<std::string>::Failure(configDir.error);
     const std::string folder = ConverterFolder(configDir.value);
     const std::string pandoc = platform::JoinPath(folder, kPandocName);
     if (PandocMissing(pandoc)) {
-        emit("installing");
+        Emit("installing");
         {
             std::lock_guard lock(installLock_);
             // Another conversion may have installed it while this one waited; reinstalling now would
             // remove the folder that conversion is using.
             if (PandocMissing(pandoc))
-                if (auto e = installLocked())
-                    return Result<std::string>::failure("failed to install Pandoc: " + e.text);
+                if (auto e = InstallLocked())
+                    return Result<std::string>::Failure("failed to install Pandoc: " + e.text);
         }
-        if (PandocMissing(pandoc)) return Result<std::string>::failure("pandoc still not found after installation");
+        if (PandocMissing(pandoc)) return Result<std::string>::Failure("pandoc still not found after installation");
     }
     return folder;
 }
 
-ConversionReport Soft::report(std::string output, const std::string& messages) {
+ConversionReport Soft::Report(std::string output, const std::string& messages) {
     if (!messages.empty()) logger_.Warning("Converter messages:\n" + messages);
     return {std::move(output), soft::ConverterWarnings(messages)};
 }
@@ -152,48 +152,48 @@ Result<ConversionReport> Soft::ConvertMdToDocx(const std::string& markdown, cons
                                                const std::string& documentPath) {
     using R = Result<ConversionReport>;
     logger_.Info("Starting Markdown to Docx conversion. Output: " + outputPath);
-    auto folder = ensurePandoc();
-    if (!folder.ok()) return R::failure(folder.error);
-    emit("converting");
+    auto folder = EnsurePandoc();
+    if (!folder.Ok()) return R::Failure(folder.error);
+    Emit("converting");
     TempDocument doc(markdown);
-    if (!doc.error().ok()) return R::failure("failed to create temp file: " + doc.error().text);
+    if (!doc.CreateError().Ok()) return R::Failure("failed to create temp file: " + doc.CreateError().text);
 
-    auto args = soft::DocxArgs(PlaceOf(markdown, documentPath), doc.path(), outputPath);
+    auto args = soft::DocxArgs(PlaceOf(markdown, documentPath), doc.Path(), outputPath);
     auto run = RunConverter(folder.value, args, conversionLimit_);
-    if (run.timedOut) return R::failure(kConversionTimedOut);
-    if (run.error) return R::failure("pandoc conversion failed: " + run.error.text + ", output: " + run.output);
+    if (run.timedOut) return R::Failure(kConversionTimedOut);
+    if (run.error) return R::Failure("pandoc conversion failed: " + run.error.text + ", output: " + run.output);
     logger_.Info("Markdown converted to Docx successfully");
-    return report(outputPath, run.output);
+    return Report(outputPath, run.output);
 }
 
 Result<ConversionReport> Soft::ConvertMdToHtmlString(const std::string& markdown, const std::string& documentPath) {
     using R = Result<ConversionReport>;
     logger_.Info("Starting Markdown to HTML (string) conversion");
-    auto folder = ensurePandoc();
-    if (!folder.ok()) return R::failure(folder.error);
-    emit("converting");
+    auto folder = EnsurePandoc();
+    if (!folder.Ok()) return R::Failure(folder.error);
+    Emit("converting");
     TempDocument doc(markdown);
-    if (!doc.error().ok()) return R::failure("failed to create temp file: " + doc.error().text);
+    if (!doc.CreateError().Ok()) return R::Failure("failed to create temp file: " + doc.CreateError().text);
 
-    auto args = soft::HtmlArgs(PlaceOf(markdown, documentPath), doc.path(), doc.outputPath());
+    auto args = soft::HtmlArgs(PlaceOf(markdown, documentPath), doc.Path(), doc.OutputPath());
     auto run = RunConverter(folder.value, args, conversionLimit_);
-    if (run.timedOut) return R::failure(kConversionTimedOut);
+    if (run.timedOut) return R::Failure(kConversionTimedOut);
     if (run.error) {
         if (!run.output.empty()) logger_.Warning("Converter messages:\n" + run.output);
-        return R::failure("pandoc conversion failed: " + run.error.text);
+        return R::Failure("pandoc conversion failed: " + run.error.text);
     }
-    auto page = platform::ReadWholeFile(doc.outputPath());
-    if (!page.ok()) return R::failure("pandoc conversion failed: " + page.error.text);
+    auto page = platform::ReadWholeFile(doc.OutputPath());
+    if (!page.Ok()) return R::Failure("pandoc conversion failed: " + page.error.text);
     logger_.Info("Markdown converted to HTML string successfully");
-    return report(std::move(page.value), run.output);
+    return Report(std::move(page.value), run.output);
 }
 
 Result<std::string> Soft::ReadBibReferences(const std::string& documentPath) {
     if (auto own = soft::OwnBibliographyOf(documentPath); !own.empty()) return soft::ReadBibFilesJson(own);
     auto configDir = config::GetConfigDir();
-    if (!configDir.ok()) return Result<std::string>::failure("get config dir failed: " + configDir.error.text);
+    if (!configDir.Ok()) return Result<std::string>::Failure("get config dir failed: " + configDir.error.text);
     auto text = platform::ReadWholeFile(platform::JoinPath(ConverterFolder(configDir.value), "ref.bib"));
-    if (!text.ok()) return Result<std::string>::failure("read ref.bib failed: " + text.error.text);
+    if (!text.Ok()) return Result<std::string>::Failure("read ref.bib failed: " + text.error.text);
     return soft::BibRefsJson(soft::ParseBibReferences(text.value));
 }
 

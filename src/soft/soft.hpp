@@ -49,12 +49,12 @@ public:
     Result<std::string> ReadBibReferences(const std::string& documentPath = "");
 
 private:
-    void emit(const std::string& status);
-    Error installLocked();  // with installLock_ held
+    void Emit(const std::string& status);
+    Error InstallLocked();  // with installLock_ held
     // The converter's path, installed first when it is missing.
-    Result<std::string> ensurePandoc();
+    Result<std::string> EnsurePandoc();
     // The warnings of a finished run, its full output logged.
-    ConversionReport report(std::string output, const std::string& messages);
+    ConversionReport Report(std::string output, const std::string& messages);
 
     Context ctx_ = nullptr;
     Logger& logger_;

@@ -21,7 +21,7 @@ bool System::FileExists(const std::string& path) { return files_.FileExists(path
 
 Result<std::string> System::ExecCommand(const std::string& program, const std::vector<std::string>& args) {
     auto run = platform::RunCaptured(program, args);
-    if (!run.ok()) return Result<std::string>::failure(run.error);
+    if (!run.Ok()) return Result<std::string>::Failure(run.error);
     return std::move(run.output);
 }
 

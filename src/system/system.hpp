@@ -45,9 +45,9 @@ public:
     Error PerformUpdate();
 
 private:
-    Result<std::string> fetchSmall(const std::string& url, std::int64_t maxBytes);
-    Result<std::string> signedInstallerDigest();
-    Error downloadInstaller(const std::string& url, const std::string& path, const std::string& sha256);
+    Result<std::string> FetchSmall(const std::string& url, std::int64_t maxBytes);
+    Result<std::string> SignedInstallerDigest();
+    Error DownloadInstaller(const std::string& url, const std::string& path, const std::string& sha256);
 
     Context ctx_ = nullptr;
     Logger& log_;  // used by the update operations

@@ -76,16 +76,16 @@ bool IsLowerHex(const std::string& text, size_t length) {
 Result<std::string> ReadManifest(const std::string& text) {
     using R = Result<std::string>;
     auto doc = ReadJson(text);
-    if (!doc.ok() || !doc.value.is_object()) return R::failure("the update manifest is not valid");
+    if (!doc.Ok() || !doc.value.is_object()) return R::Failure("the update manifest is not valid");
     const auto& j = doc.value;
     auto version = j.find("version"), digest = j.find("sha256");
     if (version == j.end() || !version->is_string() || digest == j.end() || !digest->is_string() ||
         !IsLowerHex(digest->get<std::string>(), 64))
-        return R::failure("the update manifest is not valid");
+        return R::Failure("the update manifest is not valid");
     auto newer = IsNewerVersion(version->get<std::string>(), currentVersion);
-    if (!newer) return R::failure("the update manifest's version is not a version");
+    if (!newer) return R::Failure("the update manifest's version is not a version");
     if (!*newer)
-        return R::failure("the update manifest offers version " + version->get<std::string>() +
+        return R::Failure("the update manifest offers version " + version->get<std::string>() +
                           ", which is not newer than " + currentVersion);
     return digest->get<std::string>();
 }
@@ -95,45 +95,45 @@ Result<std::string> ReadManifest(const std::string& text) {
 std::int64_t BuiltInInstallerCap() { return std::int64_t{kMaxInstallerMiB} << 20; }
 
 // Fetches a small file of the feed; a reply outside 200-299 is a failure, not a body to use.
-Result<std::string> System::fetchSmall(const std::string& url, std::int64_t maxBytes) {
-    if (Error e = CheckFeedAddress(url)) return Result<std::string>::failure(e);
+Result<std::string> System::FetchSmall(const std::string& url, std::int64_t maxBytes) {
+    if (Error e = CheckFeedAddress(url)) return Result<std::string>::Failure(e);
     return platform::HttpGet(url, {.maxBytes = maxBytes, .stall = limits_.stall, .total = kSmallFileTime});
 }
 
 Result<std::string> System::CheckUpdate() {
     log_.Info("Checking update from " + updateFeedUrl);
-    auto body = fetchSmall(updateFeedUrl + "/version.txt", kMaxVersionReply);
+    auto body = FetchSmall(updateFeedUrl + "/version.txt", kMaxVersionReply);
     std::string remote = TrimSpace(body.value);
-    Error failure = body.ok() ? CheckVersionText(remote) : body.error;
+    Error failure = body.Ok() ? CheckVersionText(remote) : body.error;
     auto newer = IsNewerVersion(remote, currentVersion);
     if (!failure && !newer) failure = "the update feed's version text is not a version: " + remote;
     if (failure) {
         log_.Error("Failed to check update: " + failure.text);
-        return Result<std::string>::failure(failure);
+        return Result<std::string>::Failure(failure);
     }
     log_.Info("Remote version: " + remote + ", Current version: " + currentVersion);
     return *newer ? remote : std::string();
 }
 
 // The installer's digest from the feed's manifest, once its signature verifies.
-Result<std::string> System::signedInstallerDigest() {
+Result<std::string> System::SignedInstallerDigest() {
     using R = Result<std::string>;
     const std::string url = updateFeedUrl + "/manifest.json";
-    auto manifest = fetchSmall(url, kMaxManifestBytes);
-    if (!manifest.ok()) return R::failure("the update manifest could not be fetched: " + manifest.error.text);
-    auto signature = fetchSmall(url + ".sig", kMaxSignatureBytes);
-    if (!signature.ok())
-        return R::failure("the update manifest's signature could not be fetched: " + signature.error.text);
+    auto manifest = FetchSmall(url, kMaxManifestBytes);
+    if (!manifest.Ok()) return R::Failure("the update manifest could not be fetched: " + manifest.error.text);
+    auto signature = FetchSmall(url + ".sig", kMaxSignatureBytes);
+    if (!signature.Ok())
+        return R::Failure("the update manifest's signature could not be fetched: " + signature.error.text);
     if (Error e = platform::VerifyEd25519(manifest.value, signature.value, updatePublicKey))
-        return R::failure("update manifest signature check failed: " + e.text);
+        return R::Failure("update manifest signature check failed: " + e.text);
     return ReadManifest(manifest.value);
 }
 
 // Streams the installer into a new private file, then checks its digest a block at a time.
-Error System::downloadInstaller(const std::string& url, const std::string& path, const std::string& sha256) {
+Error System::DownloadInstaller(const std::string& url, const std::string& path, const std::string& sha256) {
     if (Error e = CheckFeedAddress(url)) return e;
     auto fd = platform::CreateExclusiveFile(path, 0600);
-    if (!fd.ok()) return fd.error;
+    if (!fd.Ok()) return fd.error;
     std::FILE* file = fdopen(fd.value, "wb");
     if (!file) {
         close(fd.value);
@@ -143,7 +143,7 @@ Error System::downloadInstaller(const std::string& url, const std::string& path,
     if (std::fclose(file) != 0 && !failure) failure = "write " + path + ": " + platform::SystemErrorText(errno);
     if (failure) return failure;
     auto digest = platform::FileSha256(path);
-    if (!digest.ok()) return digest.error;
+    if (!digest.Ok()) return digest.error;
     if (digest.value != sha256) return "the installer's digest does not match the signed manifest";
     if (chmod(path.c_str(), 0700) != 0) return "chmod " + path + ": " + platform::SystemErrorText(errno);
     return {};
@@ -155,21 +155,21 @@ Error System::PerformUpdate() {
         log_.Error(what + e.text);
         return e;
     };
-    auto digest = signedInstallerDigest();
-    if (!digest.ok()) return fail("Update manifest refused: ", digest.error);
+    auto digest = SignedInstallerDigest();
+    if (!digest.Ok()) return fail("Update manifest refused: ", digest.error);
 
     // Everything of this update lives in a private folder; unless the delay script takes it over, it is
     // removed on the way out.
     platform::PrivateTempDir folder("penvara-update-");
-    if (folder.error()) return fail("Create temp folder failed: ", folder.error());
+    if (folder.CreateError()) return fail("Create temp folder failed: ", folder.CreateError());
     const std::string installer = folder / kInstallerName;
     const std::string url = updateFeedUrl + "/" + kInstallerName;
     log_.Info("Downloading installer from " + url + " to " + installer);
-    if (Error e = downloadInstaller(url, installer, digest.value)) return fail("Download failed: ", e);
+    if (Error e = DownloadInstaller(url, installer, digest.value)) return fail("Download failed: ", e);
 
     const std::string script = folder / kDelayScriptName;
     log_.Info("Executing delay script " + script);
-    Error started = platform::WriteExclusiveFile(script, DelayScriptText(installer, folder.path()), 0700);
+    Error started = platform::WriteExclusiveFile(script, DelayScriptText(installer, folder.Path()), 0700);
     if (!started) started = platform::StartDetached("/bin/sh", {script});
     if (started) return fail("Start script failed: ", started);
     folder.Release();

@@ -13,12 +13,12 @@ namespace {
 
 TEST(CommandLine, AcceptsTheDocumentedForms) {
     auto none = ParseCommandLine({});
-    ASSERT_TRUE(none.ok());
+    ASSERT_TRUE(none.Ok());
     EXPECT_FALSE(none.value.serve);
     EXPECT_EQ(none.value.port, 10750);
 
     auto serve = ParseCommandLine({"--serve", "--port", "8123"});
-    ASSERT_TRUE(serve.ok());
+    ASSERT_TRUE(serve.Ok());
     EXPECT_TRUE(serve.value.serve);
     EXPECT_EQ(serve.value.port, 8123);
 
@@ -28,7 +28,7 @@ TEST(CommandLine, AcceptsTheDocumentedForms) {
 
     EXPECT_EQ(ParseCommandLine({}).value.path, "");
     auto withFolder = ParseCommandLine({"--serve", "/home/me/notes", "--port", "8123"});
-    ASSERT_TRUE(withFolder.ok());
+    ASSERT_TRUE(withFolder.Ok());
     EXPECT_EQ(withFolder.value.path, "/home/me/notes");
     EXPECT_EQ(withFolder.value.port, 8123);
     EXPECT_EQ(ParseCommandLine({"relative/notes"}).value.path, "relative/notes");
@@ -50,7 +50,7 @@ TEST(CommandLine, RejectsBadArguments) {
              {{""}, "FOLDER or FILE must not be empty"},
          }) {
         auto parsed = ParseCommandLine(c.args);
-        EXPECT_FALSE(parsed.ok()) << c.error;
+        EXPECT_FALSE(parsed.Ok()) << c.error;
         EXPECT_EQ(parsed.error.text, c.error);
     }
 }
@@ -105,7 +105,7 @@ TEST(CommandLine, AFileOpensInItsFolderAndAFolderIsTheWorkspace) {
     };
     for (const auto& c : cases) {
         auto target = ResolveStartPath(c.path);
-        ASSERT_TRUE(target.ok()) << c.path;
+        ASSERT_TRUE(target.Ok()) << c.path;
         EXPECT_EQ(target.value.folder, c.folder) << c.path;
         EXPECT_EQ(target.value.file, c.file) << c.path;
     }

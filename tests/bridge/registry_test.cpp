@@ -26,7 +26,7 @@ struct Probe {
     }
     Result<std::string> FailWithText() {
         ++runs;
-        return Result<std::string>::failure(Error("dialog failed"));
+        return Result<std::string>::Failure(Error("dialog failed"));
     }
     Result<std::vector<std::string>> List(const std::vector<std::string>& in) {
         ++runs;

@@ -27,7 +27,7 @@ TEST(Base64Decoding, AcceptsEitherReadingAndNamesTheOffsetOfTheFault) {
          }) {
         auto got = DecodeBase64(c.text);
         if (c.bytes) {
-            ASSERT_TRUE(got.ok()) << c.text << ": " << got.error.text;
+            ASSERT_TRUE(got.Ok()) << c.text << ": " << got.error.text;
             EXPECT_EQ(got.value, c.bytes) << c.text;
         } else {
             EXPECT_EQ(got.error.text, "illegal base64 data at input byte " + std::to_string(c.badByte)) << c.text;
@@ -47,7 +47,7 @@ TEST(Base64Decoding, LargeDataRoundTripsAcrossTheDecodersBlocks) {
                     ++blocks;
                     total += block.size();
                     joined.append(block);
-                }).ok());
+                }).Ok());
     EXPECT_TRUE(joined == bytes);
     EXPECT_GT(blocks, 1u) << "handed on in pieces, never as one whole copy";
     EXPECT_EQ(total, bytes.size());

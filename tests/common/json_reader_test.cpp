@@ -41,7 +41,7 @@ TEST(ReadJson, NestingDeeperThanTheLimitIsRefusedWhileParsing) {
 
 TEST(ReadJson, AcceptedValuesArriveWhole) {
     auto deep = ReadJson(Nested(kMaxJsonDepth, "[", "\"core\"", "]"));
-    ASSERT_TRUE(deep.ok());
+    ASSERT_TRUE(deep.Ok());
     const nlohmann::json* at = &deep.value;
     for (size_t i = 0; i < kMaxJsonDepth; ++i) at = &at->at(0);
     EXPECT_EQ(*at, "core");
@@ -49,7 +49,7 @@ TEST(ReadJson, AcceptedValuesArriveWhole) {
     const std::string text =
         R"({"z":[1,-2,18446744073709551615,2.5,true,null,"a\"\u00e9\ud83d\ude00"],"a":{"y":{},"x":[]}})";
     auto ordered = ReadJson<nlohmann::ordered_json>(text);
-    ASSERT_TRUE(ordered.ok());
+    ASSERT_TRUE(ordered.Ok());
     EXPECT_EQ(ordered.value.dump(), nlohmann::ordered_json::parse(text).dump());  // key order kept
     EXPECT_EQ(ordered.value["z"][6], "a\"\u00e9\U0001F600");
     EXPECT_TRUE(ordered.value["z"][2].is_number_unsigned());

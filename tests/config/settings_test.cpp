@@ -21,7 +21,7 @@ std::string SettingsFile(const TempHome& home) { return home / ".tolvex/penvara.
 TEST(Settings, MissingFileGivesTheDefaultsAndCreatesOnlyTheSettingsFolder) {
     TempHome home;
     auto loaded = LoadPenvaraConfig();
-    EXPECT_TRUE(loaded.ok());
+    EXPECT_TRUE(loaded.Ok());
     EXPECT_EQ(loaded.value, (PenvaraConfig{"", 14, false, false, 260, false}));
     EXPECT_TRUE(std::filesystem::is_directory(home / ".tolvex"));
     EXPECT_FALSE(std::filesystem::exists(home / ".tolvex/logs"));
@@ -56,14 +56,14 @@ TEST(Settings, ReaderRules) {
         TempHome home;
         WriteText(SettingsFile(home), c.text);
         auto loaded = LoadPenvaraConfig();
-        EXPECT_TRUE(loaded.ok()) << c.text;
+        EXPECT_TRUE(loaded.Ok()) << c.text;
         EXPECT_EQ(loaded.value, c.expected) << c.text;
     }
 }
 
 TEST(Settings, WritesTheExactFileFormat) {
     TempHome home;
-    ASSERT_TRUE(SavePenvaraConfig({"C:\\notes\\<a>&b\u2028é", 16, true, false, 300, true}).ok());
+    ASSERT_TRUE(SavePenvaraConfig({"C:\\notes\\<a>&b\u2028é", 16, true, false, 300, true}).Ok());
     EXPECT_EQ(ReadText(SettingsFile(home)),
               "{\n"
               "  \"lastWorkspace\": \"C:\\\\notes\\\\\\u003ca\\u003e\\u0026b\\u2028é\",\n"
@@ -82,21 +82,21 @@ TEST(Settings, WritesTheExactFileFormat) {
 TEST(Settings, SavingAfterACorruptFileStartsFromTheDefaults) {
     TempHome home;
     WriteText(SettingsFile(home), R"({"lastWorkspace":"/old","fontSize":"big"})");
-    ASSERT_TRUE(UpdatePenvaraConfig([](PenvaraConfig& c) { c.ShowPreview = true; }).ok());
+    ASSERT_TRUE(UpdatePenvaraConfig([](PenvaraConfig& c) { c.showPreview = true; }).Ok());
     EXPECT_EQ(LoadPenvaraConfig().value, (PenvaraConfig{"", 14, true, false, 260, false}));
 }
 
 TEST(Settings, OverlappingUpdatesLoseNoChange) {
     TempHome home;
-    ASSERT_TRUE(SavePenvaraConfig({"", 0, false, false, 0, false}).ok());
+    ASSERT_TRUE(SavePenvaraConfig({"", 0, false, false, 0, false}).Ok());
     std::vector<std::thread> writers;
     for (int i = 0; i < 8; ++i) {
         writers.emplace_back([] {
-            for (int k = 0; k < 25; ++k) ASSERT_TRUE(UpdatePenvaraConfig([](PenvaraConfig& c) { ++c.FontSize; }).ok());
+            for (int k = 0; k < 25; ++k) ASSERT_TRUE(UpdatePenvaraConfig([](PenvaraConfig& c) { ++c.fontSize; }).Ok());
         });
     }
     for (auto& t : writers) t.join();
-    EXPECT_EQ(LoadPenvaraConfig().value.FontSize, 200);
+    EXPECT_EQ(LoadPenvaraConfig().value.fontSize, 200);
 }
 
 unsigned ModeOf(const std::string& path) {
@@ -107,8 +107,8 @@ unsigned ModeOf(const std::string& path) {
 
 TEST(PrivateFiles, NewFoldersAndFilesAreTheOwnersOnly) {
     TempHome home;
-    ASSERT_TRUE(SavePenvaraConfig(DefaultConfig()).ok());
-    ASSERT_TRUE(GetLogDir().ok());
+    ASSERT_TRUE(SavePenvaraConfig(DefaultConfig()).Ok());
+    ASSERT_TRUE(GetLogDir().Ok());
     EXPECT_EQ(ModeOf(home / ".tolvex"), 0700u);
     EXPECT_EQ(ModeOf(home / ".tolvex/logs"), 0700u);
     EXPECT_EQ(ModeOf(SettingsFile(home)), 0600u);
@@ -138,7 +138,7 @@ TEST(PrivateFiles, FoldersOthersCouldEnterAreTightenedWithTheirFiles) {
         ASSERT_EQ(chmod(path.c_str(), mode), 0) << path;
 
     LoadPenvaraConfig();
-    ASSERT_TRUE(GetLogDir().ok());
+    ASSERT_TRUE(GetLogDir().Ok());
     EXPECT_EQ(ModeOf(folder), 0700u);
     EXPECT_EQ(ModeOf(folder + "/logs"), 0700u);
     EXPECT_EQ(ModeOf(SettingsFile(home)), 0600u);

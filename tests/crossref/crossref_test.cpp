@@ -32,7 +32,7 @@ Filtered FilterFixture(const std::string& name) {
     WriteText(dir / "out.json", filtered.output);
     auto md =
         penvara::platform::RunCaptured("pandoc", {"-f", "json", "-t", "markdown", "--wrap=none", dir / "out.json"});
-    EXPECT_TRUE(md.ok()) << md.error.text << md.output;
+    EXPECT_TRUE(md.Ok()) << md.error.text << md.output;
     return {md.output, warnings.str()};
 }
 
@@ -61,14 +61,14 @@ TEST(Crossref, NumbersLabelledItemsAndResolvesReferences) {
 // The paper the page's tests show and export: the numbers here are the ones its preview must show.
 TEST(Crossref, NumbersTheFixturePaper) {
     auto json = penvara::platform::RunCaptured("pandoc", {"-f", "markdown", "-t", "json", kPaper});
-    ASSERT_TRUE(json.ok()) << json.error.text;
+    ASSERT_TRUE(json.Ok()) << json.error.text;
     std::ostringstream warnings;
     auto outcome = crossref::Run(json.output, warnings);
     ASSERT_EQ(outcome.error, "");
     TempDir dir;
     WriteText(dir / "out.json", outcome.output);
     auto md = penvara::platform::RunCaptured("pandoc", {"-f", "json", "-t", "plain", "--wrap=none", dir / "out.json"});
-    ASSERT_TRUE(md.ok()) << md.error.text;
+    ASSERT_TRUE(md.Ok()) << md.error.text;
     for (const char* shown :
          {"图 1: Energy against mass", "图 2: A pasted sketch", "表 1: Measured values", "as 式 (1) states",
           "图 1 plots the measurements of 表 1, and 图 2 sketches", "Newton’s law 式 (2) holds", "with 式 (1) and (2).",
@@ -125,7 +125,7 @@ TEST(Crossref, TheProgramFailsWithItsMessage) {
     WriteText(dir / "in.md", "text\n");
     // pandoc hands the filter its document; a filter that refuses it makes pandoc fail with the message
     auto ok = penvara::platform::RunCaptured("pandoc", {"-F", CROSSREF_PROGRAM, dir / "in.md", "-t", "plain"});
-    EXPECT_TRUE(ok.ok()) << ok.output;
+    EXPECT_TRUE(ok.Ok()) << ok.output;
     EXPECT_EQ(ok.output, "text\n");
     auto refused =
         penvara::platform::RunCaptured("sh", {"-c", std::string(CROSSREF_PROGRAM) + " < " + (dir / "in.md")});

@@ -33,18 +33,18 @@ std::string AwaitText(const std::string& path) {
 
 TEST_F(FileOpsTest, WriteFileCreatesFoldersAndReplacesTheWholeDocument) {
     const std::string path = ws / "a/b/note.md";
-    ASSERT_TRUE(fm.WriteFile(path, "a much longer first version").ok());
-    ASSERT_TRUE(fm.WriteFile(path, "short").ok());
+    ASSERT_TRUE(fm.WriteFile(path, "a much longer first version").Ok());
+    ASSERT_TRUE(fm.WriteFile(path, "short").Ok());
     EXPECT_EQ(ReadText(path), "short");
     EXPECT_EQ(ModeOf(path), 0644u);
     auto back = fm.ReadFile(path);
-    ASSERT_TRUE(back.ok());
+    ASSERT_TRUE(back.Ok());
     EXPECT_EQ(back.value, "short");
 
     // A saved document keeps its permission bits and a link stays a link to it.
     chmod(path.c_str(), 0600);
     fs::create_symlink(path, ws / "link.md");
-    ASSERT_TRUE(fm.WriteFile(ws / "link.md", "through the link").ok());
+    ASSERT_TRUE(fm.WriteFile(ws / "link.md", "through the link").Ok());
     EXPECT_TRUE(fs::is_symlink(ws / "link.md"));
     EXPECT_EQ(ReadText(path), "through the link");
     EXPECT_EQ(ModeOf(path), 0600u);
@@ -77,7 +77,7 @@ TEST_F(FileOpsTest, WriteFileBase64AcceptsPaddingOrNoneAndLineBreaks) {
         const std::string path = ws / ("out" + std::to_string(i++) + "/file.bin");
         Error e = fm.WriteFileBase64(path, c.data);
         if (!c.fails) {
-            ASSERT_TRUE(e.ok()) << c.data << ": " << e.text;
+            ASSERT_TRUE(e.Ok()) << c.data << ": " << e.text;
             EXPECT_EQ(ReadText(path), c.result) << c.data;
         } else {
             EXPECT_EQ(e.text.rfind(c.result, 0), 0u) << c.data << " gave " << e.text;
@@ -98,10 +98,10 @@ TEST_F(FileOpsTest, ReadFileBase64GivesPaddedStandardBase64) {
     for (const auto& [bytes, text] : std::vector<std::pair<std::string, std::string>>{
              {"", ""}, {"h", "aA=="}, {"he", "aGU="}, {"hel", "aGVs"}, {std::string("\xfb\xff\xbf", 3), "+/+/"}}) {
         auto read = fm.ReadFileBase64(Put("f.bin", bytes));
-        ASSERT_TRUE(read.ok());
+        ASSERT_TRUE(read.Ok());
         EXPECT_EQ(read.value, text);
     }
-    EXPECT_FALSE(fm.ReadFileBase64(ws / "missing").ok());
+    EXPECT_FALSE(fm.ReadFileBase64(ws / "missing").Ok());
 }
 
 TEST_F(FileOpsTest, CreateRefusesExistingPathsWithTheirOwnTexts) {
@@ -113,10 +113,10 @@ TEST_F(FileOpsTest, CreateRefusesExistingPathsWithTheirOwnTexts) {
     }
     EXPECT_EQ(ReadText(file), "keep");
 
-    ASSERT_TRUE(fm.CreateFile(ws / "new/deeper/empty.md").ok());
+    ASSERT_TRUE(fm.CreateFile(ws / "new/deeper/empty.md").Ok());
     EXPECT_TRUE(fs::is_regular_file(ws / "new/deeper/empty.md"));
     EXPECT_EQ(fs::file_size(ws / "new/deeper/empty.md"), 0u);
-    ASSERT_TRUE(fm.CreateFolder(ws / "x/y/z").ok());
+    ASSERT_TRUE(fm.CreateFolder(ws / "x/y/z").Ok());
     EXPECT_TRUE(fs::is_directory(ws / "x/y/z"));
 }
 
@@ -124,12 +124,12 @@ TEST_F(FileOpsTest, DeletePermanentlyRemovesFoldersWholeAndLinksAlone) {
     Put("tree/a/b/c.md");
     Put("kept/inside.md");
     fs::create_directory_symlink(ws / "kept", ws / "tree_link");
-    ASSERT_TRUE(fm.DeletePermanently(ws / "tree").ok());
+    ASSERT_TRUE(fm.DeletePermanently(ws / "tree").Ok());
     EXPECT_FALSE(fs::exists(ws / "tree"));
-    ASSERT_TRUE(fm.DeletePermanently(ws / "tree_link").ok());
+    ASSERT_TRUE(fm.DeletePermanently(ws / "tree_link").Ok());
     EXPECT_FALSE(fs::is_symlink(ws / "tree_link"));
     EXPECT_TRUE(fs::exists(ws / "kept/inside.md"));
-    ASSERT_TRUE(fm.DeletePermanently(ws / "kept/inside.md").ok());
+    ASSERT_TRUE(fm.DeletePermanently(ws / "kept/inside.md").Ok());
     EXPECT_FALSE(fs::exists(ws / "kept/inside.md"));
     const std::string missing = ws / "missing";
     EXPECT_EQ(fm.DeletePermanently(missing).text, "lstat " + missing + ": no such file or directory");
@@ -139,7 +139,7 @@ TEST_F(FileOpsTest, DeleteMovesToTheTrash) {
     const std::string dataHome = home / "data";
     setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
     Put("tree/a.md", "A");
-    ASSERT_TRUE(fm.Delete(ws / "tree").ok());
+    ASSERT_TRUE(fm.Delete(ws / "tree").Ok());
     EXPECT_FALSE(fs::exists(ws / "tree"));
     EXPECT_EQ(ReadText(dataHome + "/Trash/files/tree/a.md"), "A");
     EXPECT_TRUE(fs::exists(dataHome + "/Trash/info/tree.trashinfo"));
@@ -154,15 +154,15 @@ TEST_F(FileOpsTest, RenameAndMoveNeverOverwrite) {
         EXPECT_EQ(ReadText(a), "A");
         EXPECT_EQ(ReadText(b), "B");
     }
-    ASSERT_TRUE(fm.Rename(a, ws / "c.md").ok());
-    ASSERT_TRUE(fm.MoveFile(ws / "c.md", ws / "b_dir_missing.md").ok());
+    ASSERT_TRUE(fm.Rename(a, ws / "c.md").Ok());
+    ASSERT_TRUE(fm.MoveFile(ws / "c.md", ws / "b_dir_missing.md").Ok());
     EXPECT_EQ(ReadText(ws / "b_dir_missing.md"), "A");
-    EXPECT_FALSE(fm.Rename(ws / "nothing", ws / "d.md").ok());
+    EXPECT_FALSE(fm.Rename(ws / "nothing", ws / "d.md").Ok());
 }
 
 TEST_F(FileOpsTest, CopyFileMakesTheDestinationsFoldersOnlyForAReadableSource) {
     const std::string src = Put("src.bin", std::string("\0\1binary", 8));
-    ASSERT_TRUE(fm.CopyFile(src, ws / "deep/er/copy.bin").ok());
+    ASSERT_TRUE(fm.CopyFile(src, ws / "deep/er/copy.bin").Ok());
     EXPECT_EQ(ReadText(ws / "deep/er/copy.bin"), ReadText(src));
 
     const std::string missing = ws / "missing.bin";
@@ -178,7 +178,7 @@ TEST_F(FileOpsTest, ExistenceAndInfoFollowTheMetadata) {
 
     const std::string given = ws / "sub/./Photo.JPG";
     auto info = fm.GetFileInfo(given);
-    ASSERT_TRUE(info.ok());
+    ASSERT_TRUE(info.Ok());
     EXPECT_EQ(info.value->name, "Photo.JPG");
     EXPECT_EQ(info.value->path, given) << "the argument is echoed";
     EXPECT_EQ(info.value->extension, ".jpg");
@@ -186,26 +186,26 @@ TEST_F(FileOpsTest, ExistenceAndInfoFollowTheMetadata) {
     EXPECT_EQ(fm.GetFileInfo(ws / "nothing").error.text, "stat " + (ws / "nothing") + ": no such file or directory");
     fs::create_directories(ws / "sub.d");
     auto folder = fm.GetFileInfo(ws / "sub.d/");
-    ASSERT_TRUE(folder.ok());
+    ASSERT_TRUE(folder.Ok());
     EXPECT_EQ(folder.value->name, "sub.d");
     EXPECT_TRUE(folder.value->isDir);
     EXPECT_EQ(folder.value->extension, "");
 }
 
 TEST_F(FileOpsTest, SaveConfigChangesTheViewAndKeepsTheWorkspace) {
-    ASSERT_TRUE(fm.SaveConfig(18, true, false, 300, true).ok());
+    ASSERT_TRUE(fm.SaveConfig(18, true, false, 300, true).Ok());
     auto cfg = fm.LoadConfig();
-    ASSERT_TRUE(cfg.ok());
+    ASSERT_TRUE(cfg.Ok());
     EXPECT_EQ(cfg.value, (config::PenvaraConfig{"", 18, true, false, 300, true}));
 
     UseWorkspace();
-    ASSERT_TRUE(fm.SaveConfig(12, false, true, 200, false).ok());
+    ASSERT_TRUE(fm.SaveConfig(12, false, true, 200, false).Ok());
     EXPECT_EQ(fm.LoadConfig().value, (config::PenvaraConfig{ws.Str(), 12, false, true, 200, false}));
 }
 
 TEST_F(FileOpsTest, DialogsAskTheShellAndCancelGivesEmpty) {
     FakeShell shell;
-    EXPECT_FALSE(fm.SelectFile({}).ok()) << "no window yet";
+    EXPECT_FALSE(fm.SelectFile({}).Ok()) << "no window yet";
     fm.Startup(&shell);
     shell.reply = std::string();
     EXPECT_EQ(fm.SelectFile({}).value, "");
@@ -263,7 +263,7 @@ TEST_F(FileOpsTest, OpenInExplorerAsksTheDesktopFileManagerToShowTheItem) {
     DesktopBus bus;
     if (!bus.Started()) GTEST_SKIP() << "dbus-daemon is not installed";
     const std::string file = Put("dir with blanks/note.md");
-    ASSERT_TRUE(fm.OpenInExplorer(file).ok());
+    ASSERT_TRUE(fm.OpenInExplorer(file).Ok());
     EXPECT_EQ(bus.ShownItems(), std::vector<std::string>{"file://" + ws.Str() + "/dir%20with%20blanks/note.md"});
 }
 
@@ -285,7 +285,7 @@ TEST_F(FileOpsTest, OpenInExplorerFallsBackToOpeningTheFolder) {
     Error noHandler = fm.OpenInExplorer(ws / "docs/note.md");
     setenv("PATH", oldPath.c_str(), 1);
 
-    ASSERT_TRUE(shown.ok()) << shown.text;
+    ASSERT_TRUE(shown.Ok()) << shown.text;
     EXPECT_EQ(AwaitText(ws / "opened"), ws / "docs");
     EXPECT_EQ(cannot.text, "exec: \"xdg-open\": executable file not found in $PATH");
     EXPECT_EQ(noHandler.text, "xdg-open: exit status 3");

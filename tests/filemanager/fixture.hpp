@@ -18,7 +18,7 @@ protected:
 
     // Writes a file below the workspace, creating its folders.
     std::string Put(const std::string& rel, const std::string& text = "");
-    void UseWorkspace() { ASSERT_TRUE(fm.SetWorkspace(ws.Str()).ok()); }
+    void UseWorkspace() { ASSERT_TRUE(fm.SetWorkspace(ws.Str()).Ok()); }
     std::string Imgs(const std::string& name = "") const;
     // Everything the Logger wrote so far.
     std::string LogText() const;

@@ -48,7 +48,7 @@ TEST_F(ImageRefsTest, RescanCountsEveryLinkAndKeepsTheFirstTitleInWalkOrder) {
         {{"unused.png", "old title", 7, 1, "2020-01-02T03:04:05Z"}, {"gone.png", "", 1, 1, "2020-01-01T00:00:00Z"}});
 
     auto scanned = fm.ScanAllImageRefs();
-    ASSERT_TRUE(scanned.ok()) << scanned.error.text;
+    ASSERT_TRUE(scanned.Ok()) << scanned.error.text;
     EXPECT_EQ(scanned.value, ReadText(Imgs(kImagesIndexName))) << "the text returned is the text written";
     auto records = Index().images;
     ASSERT_EQ(records.size(), 5u)
@@ -73,7 +73,7 @@ TEST_F(ImageRefsTest, RescanOfAnEmptyImageFolderWritesNull) {
     Put("a.md", Link("nofile.png"));
     SaveIndex({{"gone.png", "", 1, 1, ""}});
     auto scanned = fm.ScanAllImageRefs();
-    ASSERT_TRUE(scanned.ok());
+    ASSERT_TRUE(scanned.Ok());
     EXPECT_EQ(scanned.value, "{\n  \"images\": null\n}");
     EXPECT_EQ(ReadText(Imgs(kImagesIndexName)), scanned.value);
 
@@ -87,7 +87,7 @@ TEST_F(ImageRefsTest, MergeAddsNewImagesOnceAndNeverRecounts) {
     SaveIndex({{"known.png", "Old", 5, 9, "2020-01-01T00:00:00Z"}});
     const std::string doc = Link("new.png") + Link("new.png", "Fig") + Link("known.png") + Link("known.png", "First") +
                             Link("known.png", "Last") + Link("ghost.png", "G");
-    ASSERT_TRUE(fm.ScanFileImageRefs(ws / "doc.md", doc).ok());
+    ASSERT_TRUE(fm.ScanFileImageRefs(ws / "doc.md", doc).Ok());
     auto records = Index().images;
     ASSERT_EQ(records.size(), 3u);
     EXPECT_EQ(records[0], (ImageRecord{"known.png", "Last", 5, 9, "2020-01-01T00:00:00Z"}));
@@ -98,22 +98,22 @@ TEST_F(ImageRefsTest, MergeAddsNewImagesOnceAndNeverRecounts) {
     EXPECT_TRUE(std::regex_match(records[1].addedAt, kLocalTime));
     EXPECT_EQ(records[2].size, 0) << "no file of that name";
 
-    ASSERT_TRUE(fm.ScanFileImageRefs(ws / "doc.md", doc + doc).ok());
+    ASSERT_TRUE(fm.ScanFileImageRefs(ws / "doc.md", doc + doc).Ok());
     EXPECT_EQ(Index().images[1].refCount, 1) << "a further link changes no count";
 }
 
 TEST_F(ImageRefsTest, MergeWritesTheListBackInTheFormItWasRead) {
-    ASSERT_TRUE(fm.ScanFileImageRefs("", "no links").ok());
+    ASSERT_TRUE(fm.ScanFileImageRefs("", "no links").Ok());
     EXPECT_EQ(ReadText(Imgs(kImagesIndexName)), "{\n  \"images\": []\n}") << "a missing index";
     WriteText(Imgs(kImagesIndexName), R"({"images":null})");
-    ASSERT_TRUE(fm.ScanFileImageRefs("", "no links").ok());
+    ASSERT_TRUE(fm.ScanFileImageRefs("", "no links").Ok());
     EXPECT_EQ(ReadText(Imgs(kImagesIndexName)), "{\n  \"images\": null\n}");
     WriteText(Imgs(kImagesIndexName), "{ damaged");
-    ASSERT_TRUE(fm.ScanFileImageRefs("", Link("a.png")).ok());
+    ASSERT_TRUE(fm.ScanFileImageRefs("", Link("a.png")).Ok());
     EXPECT_EQ(Index().images.size(), 1u);
 
     FileManager noWorkspace{log, server};
-    EXPECT_TRUE(noWorkspace.ScanFileImageRefs("", Link("a.png")).ok());
+    EXPECT_TRUE(noWorkspace.ScanFileImageRefs("", Link("a.png")).Ok());
 }
 
 TEST_F(ImageRefsTest, DeleteImageRemovesFileAndRecordAndRefusesPaths) {
@@ -122,7 +122,7 @@ TEST_F(ImageRefsTest, DeleteImageRemovesFileAndRecordAndRefusesPaths) {
     Put("outside.png", "keep");
     SaveIndex({{"a.png", "", 1, 1, ""}, {"b.png", "", 0, 1, ""}, {"A.png", "", 0, 1, ""}});
 
-    ASSERT_TRUE(fm.DeleteImage("a.png").ok());
+    ASSERT_TRUE(fm.DeleteImage("a.png").Ok());
     EXPECT_FALSE(fs::exists(Imgs("a.png")));
     auto records = Index().images;
     ASSERT_EQ(records.size(), 2u);
@@ -130,7 +130,7 @@ TEST_F(ImageRefsTest, DeleteImageRemovesFileAndRecordAndRefusesPaths) {
     EXPECT_EQ(records[1].fileName, "A.png") << "names compare with case";
 
     const std::string before = ReadText(Imgs(kImagesIndexName));
-    ASSERT_TRUE(fm.DeleteImage("neither.png").ok());
+    ASSERT_TRUE(fm.DeleteImage("neither.png").Ok());
     EXPECT_EQ(ReadText(Imgs(kImagesIndexName)), before);
 
     for (const char* name : {"..\\outside.png", "../outside.png", "sub/b.png", "..", ".", ""}) {
@@ -139,8 +139,8 @@ TEST_F(ImageRefsTest, DeleteImageRemovesFileAndRecordAndRefusesPaths) {
     EXPECT_TRUE(fs::exists(ws / "outside.png"));
     EXPECT_TRUE(fs::exists(Imgs("b.png")));
 
-    ASSERT_TRUE(fm.DeleteImage("b.png").ok());
-    ASSERT_TRUE(fm.DeleteImage("A.png").ok());
+    ASSERT_TRUE(fm.DeleteImage("b.png").Ok());
+    ASSERT_TRUE(fm.DeleteImage("A.png").Ok());
     EXPECT_EQ(ReadText(Imgs(kImagesIndexName)), "{\n  \"images\": null\n}");
 }
 
@@ -155,7 +155,7 @@ TEST_F(ImageRefsTest, DeleteUnreferencedTrustsTheStoredCounts) {
                {"../outside.png", "", 0, 1, ""},
                {"gone2.png", "", 0, 1, ""}});
     auto deleted = fm.DeleteUnreferencedImages();
-    ASSERT_TRUE(deleted.ok()) << deleted.error.text;
+    ASSERT_TRUE(deleted.Ok()) << deleted.error.text;
     EXPECT_EQ(deleted.value, 3);
     EXPECT_FALSE(fs::exists(Imgs("zero.png")));
     EXPECT_TRUE(fs::exists(Imgs("used.png")));
@@ -188,19 +188,19 @@ TEST_F(ImageRefsTest, OverlappingMergesAndRescansLoseNoRecord) {
             for (int i = 0; i < kImagesEach; ++i) {
                 const std::string name = "w" + std::to_string(w) + "_" + std::to_string(i) + ".png";
                 Put("imgs/" + name, "x");
-                EXPECT_TRUE(fm.ScanFileImageRefs("", Link(name, "saved")).ok());
+                EXPECT_TRUE(fm.ScanFileImageRefs("", Link(name, "saved")).Ok());
             }
             --writing;
         });
     }
     // Gallery refreshes meanwhile, and readers that must never see a half-written index.
     threads.emplace_back([&] {
-        while (writing > 0) EXPECT_TRUE(fm.ScanAllImageRefs().ok());
+        while (writing > 0) EXPECT_TRUE(fm.ScanAllImageRefs().Ok());
     });
     threads.emplace_back([&] {
         while (writing > 0) {
             auto text = fm.ReadImagesIndex();
-            if (!text.ok() || nlohmann::json::parse(text.value, nullptr, false).is_discarded()) ++unreadable;
+            if (!text.Ok() || nlohmann::json::parse(text.value, nullptr, false).is_discarded()) ++unreadable;
         }
     });
     for (auto& t : threads) t.join();
@@ -228,14 +228,14 @@ TEST_F(ImageRefsTest, ASaveDuringARescansReadKeepsItsReferenceAndItsImage) {
         SCOPED_TRACE(name);
         Put("imgs/pasted.png", "png");
         const std::string doc = Put("a/first.md", "no image yet");  // read at the very start of the walk
-        ASSERT_TRUE(fm.ScanAllImageRefs().ok());
+        ASSERT_TRUE(fm.ScanAllImageRefs().Ok());
         int read = 0;
         fm.SetRescanReadHook([&](const std::string&) {
             if (++read != 2000) return;
-            ASSERT_TRUE(write(doc, Link("pasted.png")).ok());
-            ASSERT_TRUE(fm.ScanFileImageRefs(doc, Link("pasted.png")).ok());
+            ASSERT_TRUE(write(doc, Link("pasted.png")).Ok());
+            ASSERT_TRUE(fm.ScanFileImageRefs(doc, Link("pasted.png")).Ok());
         });
-        ASSERT_TRUE(fm.ScanAllImageRefs().ok());
+        ASSERT_TRUE(fm.ScanAllImageRefs().Ok());
         ASSERT_GE(read, 4001) << "the whole workspace was read once without locks";
         fm.SetRescanReadHook(nullptr);
         ASSERT_EQ(Index().images.size(), 1u);
@@ -250,12 +250,12 @@ TEST_F(ImageRefsTest, ASaveDuringARescansReadKeepsItsReferenceAndItsImage) {
 TEST_F(ImageRefsTest, CleanUpKeepsAnImageLinkedSinceTheLastCount) {
     Put("imgs/linked.png", "png");
     Put("imgs/unlinked.png", "png");
-    ASSERT_TRUE(fm.ScanAllImageRefs().ok());
+    ASSERT_TRUE(fm.ScanAllImageRefs().Ok());
     const std::string doc = ws / "b.md";
-    ASSERT_TRUE(fm.WriteFile(doc, Link("linked.png") + Link("linked.png")).ok());
-    ASSERT_TRUE(fm.ScanFileImageRefs(doc, Link("linked.png")).ok());
+    ASSERT_TRUE(fm.WriteFile(doc, Link("linked.png") + Link("linked.png")).Ok());
+    ASSERT_TRUE(fm.ScanFileImageRefs(doc, Link("linked.png")).Ok());
     auto deleted = fm.DeleteUnreferencedImages();
-    ASSERT_TRUE(deleted.ok()) << deleted.error.text;
+    ASSERT_TRUE(deleted.Ok()) << deleted.error.text;
     EXPECT_EQ(deleted.value, 1);
     EXPECT_TRUE(fs::exists(Imgs("linked.png")));
     EXPECT_FALSE(fs::exists(Imgs("unlinked.png")));

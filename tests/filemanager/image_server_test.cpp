@@ -66,7 +66,7 @@ protected:
         Put("imgs/sub/inner.png", "inner");
         Put("secret.txt", "SECRET");
         fs::create_symlink(ws / "secret.txt", Imgs("link.png"));
-        ASSERT_TRUE(fm.StartImageServer().ok());
+        ASSERT_TRUE(fm.StartImageServer().Ok());
         port = server.Port();
     }
 
@@ -197,7 +197,7 @@ TEST_F(ImageServerTest, FollowsTheWorkspaceInUse) {
     WriteText(other / "imgs/only-in-b.png", "B");
     WriteText(other / "imgs/pic.png", "other workspace");
     EXPECT_EQ(Get(port, "/only-in-b.png").status, 404) << "looked up before the change";
-    ASSERT_TRUE(fm.SetWorkspace(other.Str()).ok());
+    ASSERT_TRUE(fm.SetWorkspace(other.Str()).Ok());
     EXPECT_EQ(server.Port(), port);
     RawResponse b = Get(port, "/only-in-b.png");
     EXPECT_EQ(b.status, 200);
@@ -210,7 +210,7 @@ TEST_F(ImageServerTest, FollowsTheWorkspaceInUse) {
     FakeShell shell;
     fm.Startup(&shell);
     shell.reply = ws.Str();
-    ASSERT_TRUE(fm.OpenFolder().ok());
+    ASSERT_TRUE(fm.OpenFolder().Ok());
     EXPECT_EQ(Get(port, "/pic.png").body.size(), 12u) << "back to the first workspace";
     const std::string started = "[INFO] Image server started at http://127.0.0.1:" + std::to_string(port) + "\n";
     const std::string log = LogText();
@@ -465,7 +465,7 @@ TEST_F(BusyPortTest, ABusyPortFailsOnceAndTheFailureIsRemembered) {
     PortHolder holder;
     ImageServer busy(holder.Port());
     FileManager service{log, busy};
-    ASSERT_TRUE(config::UpdatePenvaraConfig([&](config::PenvaraConfig& c) { c.LastWorkspace = ws.Str(); }).ok());
+    ASSERT_TRUE(config::UpdatePenvaraConfig([&](config::PenvaraConfig& c) { c.lastWorkspace = ws.Str(); }).Ok());
     service.Startup(nullptr);
     const std::string expected = "port " + std::to_string(holder.Port()) +
                                  " is busy: bind 127.0.0.1:" + std::to_string(holder.Port()) +
@@ -484,7 +484,7 @@ TEST_F(BusyPortTest, OverlappingStartsShareOneServer) {
     EXPECT_EQ(fm.ImageServerProblem(), "");
     std::vector<std::thread> starters;
     std::atomic<int> failures{0};
-    for (int i = 0; i < 8; ++i) starters.emplace_back([&] { failures += fm.StartImageServer().ok() ? 0 : 1; });
+    for (int i = 0; i < 8; ++i) starters.emplace_back([&] { failures += fm.StartImageServer().Ok() ? 0 : 1; });
     for (auto& t : starters) t.join();
     EXPECT_EQ(failures, 0);
     Put("imgs/a.png", "A");
@@ -494,7 +494,7 @@ TEST_F(BusyPortTest, OverlappingStartsShareOneServer) {
 TEST_F(BusyPortTest, StartingNeedsAWorkspaceAndAnImageFolder) {
     EXPECT_EQ(fm.StartImageServer().text, "workspace not set");
     Put("imgs");  // a file where the folder should be
-    ASSERT_TRUE(config::UpdatePenvaraConfig([&](config::PenvaraConfig& c) { c.LastWorkspace = ws.Str(); }).ok());
+    ASSERT_TRUE(config::UpdatePenvaraConfig([&](config::PenvaraConfig& c) { c.lastWorkspace = ws.Str(); }).Ok());
     fm.Startup(nullptr);
     const std::string failure = "failed to create imgs dir: mkdir " + Imgs() + ": not a directory";
     EXPECT_NE(LogText().find("[ERROR] Failed to start image server: " + failure + "\n"), std::string::npos);

@@ -26,7 +26,7 @@ TEST_F(ImageStoreTest, NamesImagesByTheirDigestAndExtension) {
                           Case{".PNG", "2cf24dba5fb0a30e.png"}, Case{"jpg", "2cf24dba5fb0a30e.jpg"},
                           Case{"svg+xml", "2cf24dba5fb0a30e.svg+xml"}, Case{"", "2cf24dba5fb0a30e."}}) {
         auto saved = fm.SaveImageFromBase64(kHello, c.extension);
-        ASSERT_TRUE(saved.ok()) << saved.error.text;
+        ASSERT_TRUE(saved.Ok()) << saved.error.text;
         EXPECT_EQ(saved.value, c.name);
         EXPECT_EQ(ReadText(Imgs(c.name)), "hello");
     }
@@ -100,7 +100,7 @@ TEST_F(ImageStoreTest, LargeImagesArriveWhole) {
     std::string bytes(3u << 20, '\0');
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 131 + i / 977);
     auto saved = fm.SaveImageFromBase64(EncodeBase64(bytes), "webp");
-    ASSERT_TRUE(saved.ok()) << saved.error.text;
+    ASSERT_TRUE(saved.Ok()) << saved.error.text;
     EXPECT_EQ(saved.value, StoredImageName(bytes, "webp"));
     EXPECT_TRUE(ReadText(Imgs(saved.value)) == bytes);
     // A text that turns out bad at its very end leaves nothing behind.
@@ -120,7 +120,7 @@ TEST_F(ImageStoreTest, ImagesFolderAndIndexTextFollowTheWorkspace) {
     EXPECT_EQ(fm.ReadImagesIndex().value, "{ damaged") << "the text is handed over unparsed";
     fs::remove(Imgs(kImagesIndexName));
     fs::create_directory(Imgs(kImagesIndexName));
-    EXPECT_FALSE(fm.ReadImagesIndex().ok()) << "a read failure other than absence is reported";
+    EXPECT_FALSE(fm.ReadImagesIndex().Ok()) << "a read failure other than absence is reported";
     EXPECT_EQ(fm.GetImageServerPort(), 10751);
 }
 

@@ -27,7 +27,7 @@ TEST_F(ListingTest, AllFilesListingLeavesOutHiddenSkippedAndExecutables) {
         Put(file);
 
     auto listing = fm.ListDir(ws.Str());
-    ASSERT_TRUE(listing.ok()) << listing.error.text;
+    ASSERT_TRUE(listing.Ok()) << listing.error.text;
     EXPECT_EQ(Names(listing.value), (std::vector<std::string>{"docs", "Node_Modules", "thirdparty", "archive.tar.gz",
                                                               "notes.txt", "odd.", "Photo.JPG", "README", "test"}));
     std::map<std::string, std::string> ext;
@@ -50,7 +50,7 @@ TEST_F(ListingTest, DocModeKeepsDocumentsImagesAndFoldersLeadingToDocuments) {
     for (const char* file : {"notes.txt", "a.md", "b.markdown", "c.PNG", "d.svg", ".e.md", "f.exe"}) Put(file);
 
     auto listing = fm.ListDirDocMode(ws.Str());
-    ASSERT_TRUE(listing.ok()) << listing.error.text;
+    ASSERT_TRUE(listing.Ok()) << listing.error.text;
     EXPECT_EQ(Names(listing.value),
               (std::vector<std::string>{"deep", "under_imgs", "a.md", "b.markdown", "c.PNG", "d.svg"}));
 }
@@ -62,7 +62,7 @@ TEST_F(ListingTest, SortsFoldersFirstThenByLowerCasedNameBytes) {
 
     for (auto list : {&FileManager::ListDir, &FileManager::ListDirDocMode}) {
         auto listing = (fm.*list)(ws.Str());
-        ASSERT_TRUE(listing.ok());
+        ASSERT_TRUE(listing.Ok());
         EXPECT_EQ(Names(listing.value),
                   (std::vector<std::string>{"A", "b", "c", "10.md", "9.md", "alpha.md", "Zeta.md", "éa.md", "Ébc.md"}));
     }
@@ -84,7 +84,7 @@ TEST_F(ListingTest, EntriesCarryPathSizeAndLocalTime) {
         setenv("TZ", c.tz, 1);
         tzset();
         auto listing = fm.ListDir(ws / "sub");
-        ASSERT_TRUE(listing.ok());
+        ASSERT_TRUE(listing.Ok());
         ASSERT_EQ(listing.value->size(), 1u);
         EXPECT_EQ(listing.value->front(), (FileEntry{"note.md", ws / "sub/note.md", false, 5, c.modTime, ".md"}));
     }
@@ -98,7 +98,7 @@ TEST_F(ListingTest, EmptyListingsAreAbsentAndUnreadableFoldersFail) {
     for (const char* folder : {"empty", "hidden_only"}) {
         for (auto list : {&FileManager::ListDir, &FileManager::ListDirDocMode}) {
             auto listing = (fm.*list)(ws / folder);
-            ASSERT_TRUE(listing.ok());
+            ASSERT_TRUE(listing.Ok());
             EXPECT_FALSE(listing.value.has_value()) << folder;
         }
     }
@@ -114,11 +114,11 @@ TEST_F(ListingTest, LinksCountAsWhatTheyNameAndBrokenLinksAreDropped) {
     fs::create_directory_symlink(ws.Path(), ws / "real/loop");  // a cycle the document check must not follow
 
     auto listing = fm.ListDir(ws.Str());
-    ASSERT_TRUE(listing.ok());
+    ASSERT_TRUE(listing.Ok());
     EXPECT_EQ(Names(listing.value), (std::vector<std::string>{"linked", "real"}));
     EXPECT_TRUE(listing.value->front().isDir);
     auto docs = fm.ListDirDocMode(ws.Str());
-    ASSERT_TRUE(docs.ok());
+    ASSERT_TRUE(docs.Ok());
     EXPECT_EQ(Names(docs.value), (std::vector<std::string>{"linked", "real"}));
 }
 

@@ -57,7 +57,7 @@ TEST_F(NulPathTest, EveryOperationRefusesAPathOrNameHoldingNul) {
 
     // Nothing was touched through the shortened paths.
     EXPECT_EQ(fm.GetWorkspace(), ws.Str());
-    EXPECT_EQ(config::LoadPenvaraConfig().value.LastWorkspace, ws.Str());
+    EXPECT_EQ(config::LoadPenvaraConfig().value.lastWorkspace, ws.Str());
     EXPECT_EQ(ReadText(doc), "A");
     EXPECT_EQ(ReadText(ws / "keep/inside.md"), "keep");
     EXPECT_FALSE(fs::exists(ws / "b.md"));

@@ -59,7 +59,7 @@ protected:
     TextSearchSummary Search(const std::string& query, TextSearchOptions options = {}) {
         batches.clear();
         auto result = fm.SearchText(query, options);
-        EXPECT_TRUE(result.ok()) << result.error.text;
+        EXPECT_TRUE(result.Ok()) << result.error.text;
         return result.value;
     }
 
@@ -222,7 +222,7 @@ TEST_F(TextSearchTest, NewerSearchStopsTheRunningOne) {
     TextSearchOptions first;
     first.searchId = "first";
     auto older = fm.SearchText("old", first);
-    ASSERT_TRUE(older.ok());
+    ASSERT_TRUE(older.Ok());
     EXPECT_TRUE(older.value.cancelled);
     EXPECT_EQ(older.value.hits, 1);
     EXPECT_FALSE(newer.cancelled);

@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 
 using WorkspaceTest = FileManagerTest;
 
-std::string StoredWorkspace() { return config::LoadPenvaraConfig().value.LastWorkspace; }
+std::string StoredWorkspace() { return config::LoadPenvaraConfig().value.lastWorkspace; }
 
 TEST_F(WorkspaceTest, SetWorkspaceChecksThePathAndRemembersIt) {
     const std::string file = Put("file.md");
@@ -26,7 +26,7 @@ TEST_F(WorkspaceTest, SetWorkspaceChecksThePathAndRemembersIt) {
 
     // The path is kept as given, neither cleaned nor made absolute.
     const std::string given = ws.Str() + "/./";
-    ASSERT_TRUE(fm.SetWorkspace(given).ok());
+    ASSERT_TRUE(fm.SetWorkspace(given).Ok());
     EXPECT_EQ(fm.GetWorkspace(), given);
     EXPECT_EQ(StoredWorkspace(), given);
     EXPECT_NE(server.Port(), 0) << "the first workspace starts the image server";
@@ -34,7 +34,7 @@ TEST_F(WorkspaceTest, SetWorkspaceChecksThePathAndRemembersIt) {
 }
 
 TEST_F(WorkspaceTest, StartupRestoresAnExistingLastWorkspaceAndStartsTheImageServer) {
-    ASSERT_TRUE(config::UpdatePenvaraConfig([&](config::PenvaraConfig& c) { c.LastWorkspace = ws.Str(); }).ok());
+    ASSERT_TRUE(config::UpdatePenvaraConfig([&](config::PenvaraConfig& c) { c.lastWorkspace = ws.Str(); }).Ok());
     fm.Startup(nullptr);
     EXPECT_EQ(fm.GetWorkspace(), ws.Str());
     EXPECT_TRUE(fs::is_directory(Imgs()));
@@ -43,7 +43,7 @@ TEST_F(WorkspaceTest, StartupRestoresAnExistingLastWorkspaceAndStartsTheImageSer
 
 TEST_F(WorkspaceTest, StartupWithoutAUsableLastWorkspaceStaysWithout) {
     for (std::string last : {std::string(), ws / "deleted", Put("a_file")}) {
-        ASSERT_TRUE(config::UpdatePenvaraConfig([&](config::PenvaraConfig& c) { c.LastWorkspace = last; }).ok());
+        ASSERT_TRUE(config::UpdatePenvaraConfig([&](config::PenvaraConfig& c) { c.lastWorkspace = last; }).Ok());
         FileManager fresh{log, server};
         fresh.Startup(nullptr);
         EXPECT_EQ(fresh.GetWorkspace(), "") << last;
@@ -58,16 +58,16 @@ TEST_F(WorkspaceTest, OpenFolderAsksForAFolderAndRemembersTheChoice) {
 
     shell.reply = std::string();  // cancelled
     auto cancelled = fm.OpenFolder();
-    EXPECT_TRUE(cancelled.ok());
+    EXPECT_TRUE(cancelled.Ok());
     EXPECT_EQ(cancelled.value, "");
     EXPECT_FALSE(fs::exists(home / ".tolvex/penvara.json")) << "a cancelled choice writes nothing";
 
-    shell.reply = Result<std::string>::failure("dialog broke");
+    shell.reply = Result<std::string>::Failure("dialog broke");
     EXPECT_EQ(fm.OpenFolder().error.text, "dialog broke");
 
     shell.reply = ws.Str();
     auto chosen = fm.OpenFolder();
-    ASSERT_TRUE(chosen.ok());
+    ASSERT_TRUE(chosen.Ok());
     EXPECT_EQ(chosen.value, ws.Str());
     EXPECT_EQ(fm.GetWorkspace(), ws.Str());
     EXPECT_EQ(StoredWorkspace(), ws.Str());
@@ -87,7 +87,7 @@ TEST_F(WorkspaceTest, RememberingACommandLineFolderStoresItsAbsolutePath) {
     Error ok = RememberWorkspaceFolder("notes/");
     Error bad = RememberWorkspaceFolder("missing");
     fs::current_path(before);
-    ASSERT_TRUE(ok.ok()) << ok.text;
+    ASSERT_TRUE(ok.Ok()) << ok.text;
     EXPECT_EQ(StoredWorkspace(), ws / "notes");
     EXPECT_EQ(bad.text.rfind("path does not exist: ", 0), 0u) << bad.text;
     EXPECT_EQ(StoredWorkspace(), ws / "notes");
@@ -100,7 +100,7 @@ TEST_F(WorkspaceTest, OverlappingSwitchesNeverShowAHalfWrittenPath) {
     fs::create_directories(b);
     std::atomic<bool> stop{false};
     std::thread writer([&] {
-        for (int i = 0; i < 300; ++i) ASSERT_TRUE(fm.SetWorkspace(i % 2 ? a : b).ok());
+        for (int i = 0; i < 300; ++i) ASSERT_TRUE(fm.SetWorkspace(i % 2 ? a : b).Ok());
         stop = true;
     });
     while (!stop) {

@@ -40,7 +40,7 @@ TEST(Logger, WritesStampedLinesWithLevelsAndRawBlocks) {
     log.Warning("two\nlines");
     log.Error("three");
     auto written = log.Write("2025/03/02 09:05:01 from a library\n");
-    EXPECT_TRUE(written.ok());
+    EXPECT_TRUE(written.Ok());
     EXPECT_EQ(written.value, 35u);
 
     const std::string text = ReadText(TodaysLog(home));
@@ -96,7 +96,7 @@ TEST(Logger, CleanUpRemovesOnlyOldFilesAndOldEmptyFolders) {
     SetAge(logs + "/full", 30);
     SetAge(logs + "/empty", 30);
 
-    Logger::cleanOldLogs(logs);
+    Logger::CleanOldLogs(logs);
 
     std::vector<std::string> left;
     for (const auto& e : fs::recursive_directory_iterator(logs)) left.push_back(fs::relative(e.path(), logs).string());

@@ -9,7 +9,7 @@ using Kind = NotesCommand::Kind;
 
 TEST(NotesCommandLine, ReadsServeAndAddUserForms) {
     auto plain = ParseNotesCommandLine({});
-    ASSERT_TRUE(plain.ok());
+    ASSERT_TRUE(plain.Ok());
     EXPECT_EQ(plain.value.kind, Kind::Serve);
     EXPECT_EQ(plain.value.options.host, "127.0.0.1");
     EXPECT_EQ(plain.value.options.port, 10752);
@@ -17,7 +17,7 @@ TEST(NotesCommandLine, ReadsServeAndAddUserForms) {
 
     auto full = ParseNotesCommandLine(
         {"--listen", "[::1]:8443", "--database", "/srv/n.db", "--tls-cert", "c.pem", "--tls-key", "k.pem"});
-    ASSERT_TRUE(full.ok()) << full.error.text;
+    ASSERT_TRUE(full.Ok()) << full.error.text;
     EXPECT_EQ(full.value.options.host, "::1");
     EXPECT_EQ(full.value.options.port, 8443);
     EXPECT_EQ(full.value.options.database, "/srv/n.db");
@@ -25,7 +25,7 @@ TEST(NotesCommandLine, ReadsServeAndAddUserForms) {
     EXPECT_EQ(full.value.options.tlsKey, "k.pem");
 
     auto add = ParseNotesCommandLine({"adduser", "alice", "--database", "n.db"});
-    ASSERT_TRUE(add.ok());
+    ASSERT_TRUE(add.Ok());
     EXPECT_EQ(add.value.kind, Kind::AddUser);
     EXPECT_EQ(add.value.username, "alice");
     EXPECT_EQ(add.value.options.database, "n.db");
@@ -35,7 +35,7 @@ TEST(NotesCommandLine, ReadsServeAndAddUserForms) {
     auto set = ParseNotesCommandLine({"--allow-origin", "http://127.0.0.1:4000", "--allow-origin",
                                       "https://notes.example", "--quota-bytes", "1000", "--quota-notes", "7",
                                       "--trusted-proxy", "127.0.0.1", "--trusted-proxy", "::1"});
-    ASSERT_TRUE(set.ok()) << set.error.text;
+    ASSERT_TRUE(set.Ok()) << set.error.text;
     EXPECT_EQ(set.value.options.allowedOrigins,
               (std::vector<std::string>{"http://127.0.0.1:4000", "https://notes.example"}));
     EXPECT_EQ(set.value.options.quota.bytes, 1000);

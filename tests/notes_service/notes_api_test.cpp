@@ -620,7 +620,7 @@ TEST(NotesSqliteFile, TheDatabaseAndItsJournalsAreTheOwnersAlone) {
     }
     // Files left readable by an older version are made private when the service opens them.
     for (const char* suffix : {"", "-wal", "-shm"}) chmod((service.Database() + suffix).c_str(), 0644);
-    ASSERT_TRUE(NotesStore::Open(service.Database()).ok());
+    ASSERT_TRUE(NotesStore::Open(service.Database()).Ok());
     for (const char* suffix : {"", "-wal", "-shm"}) {
         struct stat st {};
         ASSERT_EQ(stat((service.Database() + suffix).c_str(), &st), 0) << suffix;

@@ -26,7 +26,7 @@ namespace {
 
 std::unique_ptr<notes::Connection> Connect(const std::string& database) {
     auto c = notes::IsPostgresAddress(database) ? notes::OpenPostgres(database) : notes::OpenSqlite(database);
-    if (!c.ok()) throw std::runtime_error(c.error.text);
+    if (!c.Ok()) throw std::runtime_error(c.error.text);
     return std::move(c.value);
 }
 
@@ -134,10 +134,10 @@ NotesServiceFixture::NotesServiceFixture(notes::ServerOptions options, Store sto
     options.port = 0;
     options.database = database_;
     auto started = notes::NotesServer::Start(options);
-    if (!started.ok()) throw std::runtime_error(started.error.text);
+    if (!started.Ok()) throw std::runtime_error(started.error.text);
     server_ = std::move(started.value);
     thread_ = std::thread([this] { server_->Run(); });
-    while (!server_->running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (!server_->Running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 NotesServiceFixture::~NotesServiceFixture() {

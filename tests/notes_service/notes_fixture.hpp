@@ -75,7 +75,7 @@ public:
     explicit NotesServiceFixture(notes::ServerOptions options = {}, Store store = Store::Sqlite);
     ~NotesServiceFixture();
 
-    std::string Base() const { return "http://127.0.0.1:" + std::to_string(server_->port()); }
+    std::string Base() const { return "http://127.0.0.1:" + std::to_string(server_->Port()); }
     const std::string& Database() const { return database_; }
     NotesClient Client() const { return NotesClient(Base(), database_); }
     NotesClient LoggedIn(const std::string& user);

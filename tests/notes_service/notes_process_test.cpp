@@ -50,11 +50,11 @@ TEST(NotesProgram, ServesHttpsWithTheGivenCertificate) {
     TempDir dir;
     const std::string db = dir / "notes.sqlite3", cert = dir / "cert.pem", key = dir / "key.pem";
     auto openssl = platform::LookPath("openssl");
-    ASSERT_TRUE(openssl.ok()) << openssl.error.text;
+    ASSERT_TRUE(openssl.Ok()) << openssl.error.text;
     auto made = platform::RunCaptured(
         openssl.value, {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert, "-days", "1",
                         "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
-    ASSERT_TRUE(made.ok()) << made.error.text << made.output;
+    ASSERT_TRUE(made.Ok()) << made.error.text << made.output;
     ASSERT_FALSE(notes::AddUser(db, "alice", "alice-pw"));
 
     NotesProcess service(kProgram, {"--listen", "127.0.0.1:0", "--database", db, "--tls-cert", cert, "--tls-key", key});

@@ -110,7 +110,7 @@ std::string NewPostgresDatabase() {
     const std::string server = RunAddress();
     const std::string name = "notes_" + std::to_string(getpid()) + "_" + std::to_string(++count);
     auto admin = notes::OpenPostgres(server + " dbname=postgres");
-    if (!admin.ok()) throw std::runtime_error(admin.error.text);
+    if (!admin.Ok()) throw std::runtime_error(admin.error.text);
     admin.value->Exec("CREATE DATABASE " + name);
     return server + " dbname=" + name;
 }

@@ -21,7 +21,7 @@ TEST(NotesSchema, ADatabaseFromBeforeVersionsKeepsEverything) {
     TempDir dir;
     const std::string db = UnversionedDatabase(dir);
     auto store = NotesStore::Open(db);
-    ASSERT_TRUE(store.ok()) << store.error.text;
+    ASSERT_TRUE(store.Ok()) << store.error.text;
     EXPECT_EQ(QueryText(db, "PRAGMA user_version"), std::to_string(CurrentSchemaVersion()));
     auto alice = store.value->SessionUser("token-digest", "secret-digest", 0);
     ASSERT_TRUE(alice);
@@ -36,7 +36,7 @@ TEST(NotesSchema, ADatabaseFromBeforeVersionsKeepsEverything) {
     EXPECT_EQ(store.value->Create(alice->id, "next", "note", std::nullopt, "2026-01-01T00:00:00.000Z").value, 3);
     EXPECT_EQ(store.value->ReserveLogin({"u alice"}, 1000, 0, [](const FailedLogins&) { return 0; }), 0);
     // Opening again finds nothing to do.
-    EXPECT_TRUE(NotesStore::Open(db).ok());
+    EXPECT_TRUE(NotesStore::Open(db).Ok());
 }
 
 TEST(NotesSchema, AnUpdateThatFailsPartWayChangesNothing) {
@@ -47,7 +47,7 @@ TEST(NotesSchema, AnUpdateThatFailsPartWayChangesNothing) {
     ExecSql(db, "ALTER TABLE notes DROP COLUMN revision");
     ExecSql(db, "CREATE TABLE login_failures (other TEXT)");
     auto store = NotesStore::Open(db);
-    ASSERT_FALSE(store.ok());
+    ASSERT_FALSE(store.Ok());
     EXPECT_TRUE(store.error.text.starts_with("update the database schema: ")) << store.error.text;
     EXPECT_EQ(QueryText(db, "PRAGMA user_version"), "0");
     EXPECT_EQ(QueryText(db, "SELECT count(*) FROM pragma_table_info('notes') WHERE name = 'revision'"), "0");
@@ -61,10 +61,10 @@ TEST_P(NotesSchemaStores, ANewerSchemaIsRefused) {
     SKIP_WITHOUT(GetParam());
     TempDir dir;
     const std::string db = NewDatabase(GetParam(), dir);
-    ASSERT_TRUE(NotesStore::Open(db).ok());
+    ASSERT_TRUE(NotesStore::Open(db).Ok());
     ExecSql(db, GetParam() == Store::Sqlite ? "PRAGMA user_version = 99" : "UPDATE schema_version SET version = 99");
     auto store = NotesStore::Open(db);
-    ASSERT_FALSE(store.ok());
+    ASSERT_FALSE(store.Ok());
     EXPECT_EQ(store.error.text, "the database has schema version 99, newer than this program knows (" +
                                     std::to_string(CurrentSchemaVersion()) + "); use a newer penvara-notes");
 }

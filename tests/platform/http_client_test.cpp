@@ -72,10 +72,10 @@ std::string OutsideAddress() {
 std::string Answer(const Peer& peer, bool post, const HttpOptions& options, const std::string& host = "127.0.0.1") {
     if (post) {
         auto reply = HttpPostForm(peer.Url("/form", host), {{"field", "value"}}, options);
-        return reply.ok() ? reply.value.body : "error: " + reply.error.text;
+        return reply.Ok() ? reply.value.body : "error: " + reply.error.text;
     }
     auto body = HttpGet(peer.Url("/", host), options);
-    return body.ok() ? body.value : "error: " + body.error.text;
+    return body.Ok() ? body.value : "error: " + body.error.text;
 }
 
 // True when the answer is the peer's own reply to the request.

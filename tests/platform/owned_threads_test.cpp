@@ -26,7 +26,7 @@ struct Watched {
 
 // Reads the child's standard output and waits for its end on threads of the owner.
 void Watch(OwnedThreads& owner, Watched& watched) {
-    owner.Start([&watched, stop = owner.stopFd()] {
+    owner.Start([&watched, stop = owner.StopFd()] {
         ReadLines(
             watched.child.out,
             [&](std::string_view line) {
@@ -36,7 +36,7 @@ void Watch(OwnedThreads& owner, Watched& watched) {
             nullptr, stop);
         watched.readToEnd.set_value();
     });
-    owner.Start([&watched, stop = owner.stopFd()] {
+    owner.Start([&watched, stop = owner.StopFd()] {
         watched.exit = WaitExitUnlessStopped(watched.child.pid, stop);
         watched.reported.set_value();
     });
@@ -46,7 +46,7 @@ Child Start(const std::string& script) {
     SpawnOptions options;
     options.mergeOutput = true;
     auto child = Spawn("sh", {"-c", script}, options);
-    EXPECT_TRUE(child.ok()) << child.error.text;
+    EXPECT_TRUE(child.Ok()) << child.error.text;
     return child.value;
 }
 

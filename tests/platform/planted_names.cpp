@@ -20,7 +20,7 @@ void PlantInSharedFolder(const std::string& folder, const std::string& name, Pla
     const std::string program = command.front();
     command.erase(command.begin());
     auto run = platform::RunCaptured(program, command);
-    if (!run.ok()) throw std::runtime_error("planting " + path + " failed: " + run.error.text + " " + run.output);
+    if (!run.Ok()) throw std::runtime_error("planting " + path + " failed: " + run.error.text + " " + run.output);
 }
 
 const char* PlantName(Plant kind) {

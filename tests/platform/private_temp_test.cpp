@@ -39,15 +39,15 @@ TEST_F(PrivateTempTest, TheFolderIsUniqueOwnerOnlyAndGoesUnlessReleased) {
     std::string removed, kept;
     {
         PrivateTempDir a("penvara-x-"), b("penvara-x-");
-        ASSERT_TRUE(a.error().ok()) << a.error().text;
-        EXPECT_NE(a.path(), b.path());
-        EXPECT_EQ(a.path().rfind(tmp / "penvara-x-", 0), 0u);
-        EXPECT_EQ(Mode(a.path()), 0700u);
-        ASSERT_TRUE(WriteExclusiveFile(a / "f", "bytes").ok());
+        ASSERT_TRUE(a.CreateError().Ok()) << a.CreateError().text;
+        EXPECT_NE(a.Path(), b.Path());
+        EXPECT_EQ(a.Path().rfind(tmp / "penvara-x-", 0), 0u);
+        EXPECT_EQ(Mode(a.Path()), 0700u);
+        ASSERT_TRUE(WriteExclusiveFile(a / "f", "bytes").Ok());
         EXPECT_EQ(Mode(a / "f"), 0600u);
         EXPECT_EQ(ReadText(a / "f"), "bytes");
-        removed = a.path();
-        kept = b.path();
+        removed = a.Path();
+        kept = b.Path();
         b.Release();
     }
     EXPECT_FALSE(fs::exists(removed));
@@ -55,8 +55,8 @@ TEST_F(PrivateTempTest, TheFolderIsUniqueOwnerOnlyAndGoesUnlessReleased) {
 
     setenv("TMPDIR", (tmp / "missing").c_str(), 1);
     PrivateTempDir failed("penvara-x-");
-    EXPECT_EQ(failed.error().text.rfind("mkdtemp " + (tmp / "missing/penvara-x-XXXXXX") + ": ", 0), 0u)
-        << failed.error().text;
+    EXPECT_EQ(failed.CreateError().text.rfind("mkdtemp " + (tmp / "missing/penvara-x-XXXXXX") + ": ", 0), 0u)
+        << failed.CreateError().text;
 }
 
 TEST_F(PrivateTempTest, NothingAlreadyAtANameIsWrittenOrReadThrough) {
@@ -67,10 +67,10 @@ TEST_F(PrivateTempTest, NothingAlreadyAtANameIsWrittenOrReadThrough) {
     fs::create_directory(tmp / "folder");
     for (const char* name : {"fifo", "link", "folder", "victim"}) {
         SCOPED_TRACE(name);
-        EXPECT_FALSE(WriteExclusiveFile(tmp / name, "x").ok());
+        EXPECT_FALSE(WriteExclusiveFile(tmp / name, "x").Ok());
         // Reading never follows the link and never waits for a FIFO's writer.
         auto digest = FileSha256(tmp / name);
-        EXPECT_EQ(digest.ok(), std::string(name) == "victim") << digest.error.text;
+        EXPECT_EQ(digest.Ok(), std::string(name) == "victim") << digest.error.text;
     }
     EXPECT_EQ(ReadText(victim), "keep");
     EXPECT_EQ(FileSha256(tmp / "fifo").error.text, "open " + (tmp / "fifo") + ": not a regular file");

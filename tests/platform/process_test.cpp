@@ -14,7 +14,7 @@ std::vector<std::string> LinesOf(const std::string& script, Error* exit = nullpt
     SpawnOptions options;
     options.mergeOutput = true;
     auto child = Spawn("sh", {"-c", script}, options);
-    EXPECT_TRUE(child.ok()) << child.error.text;
+    EXPECT_TRUE(child.Ok()) << child.error.text;
     std::vector<std::string> lines;
     ReadLines(child.value.out, [&](std::string_view line) { lines.emplace_back(line); });
     Error status = WaitExit(child.value.pid);
@@ -47,7 +47,7 @@ TEST(Spawn, LeavesOutTheNamedVariablesAndCanLeadAGroup) {
     SpawnOptions options{.mergeOutput = true, .ownProcessGroup = true, .unsetEnv = {"PENVARA_TEST_DROPPED"}};
     auto child =
         Spawn("sh", {"-c", "echo ${PENVARA_TEST_DROPPED:-none} ${PENVARA_TEST_KEPT:-none}; sleep 30"}, options);
-    ASSERT_TRUE(child.ok());
+    ASSERT_TRUE(child.Ok());
     std::string first;
     char c;
     while (read(child.value.out, &c, 1) == 1 && c != '\n') first.push_back(c);

@@ -40,7 +40,7 @@ TEST_F(HomeTrashTest, MovesItemAndRecordsWhereItCameFrom) {
     const std::string doc = ws / "my notes/a b%ü.md";
     fs::create_directories(ws / "my notes");
     WriteText(doc, "text");
-    ASSERT_TRUE(MoveToTrash(doc).ok());
+    ASSERT_TRUE(MoveToTrash(doc).Ok());
     EXPECT_FALSE(fs::exists(doc));
     EXPECT_EQ(ReadText(Trash() + "/files/a b%ü.md"), "text");
     const std::string info = ReadText(Trash() + "/info/a b%ü.md.trashinfo");
@@ -55,7 +55,7 @@ TEST_F(HomeTrashTest, MovesItemAndRecordsWhereItCameFrom) {
 TEST_F(HomeTrashTest, TakesAFreeNameWhenTheTrashHoldsOneAlready) {
     for (const char* text : {"one", "two", "three"}) {
         WriteText(ws / "same.md", text);
-        ASSERT_TRUE(MoveToTrash(ws / "same.md").ok());
+        ASSERT_TRUE(MoveToTrash(ws / "same.md").Ok());
     }
     EXPECT_EQ(ReadText(Trash() + "/files/same.md"), "one");
     EXPECT_EQ(ReadText(Trash() + "/files/same.md.2"), "two");
@@ -64,7 +64,7 @@ TEST_F(HomeTrashTest, TakesAFreeNameWhenTheTrashHoldsOneAlready) {
     // An item left in "files" without its info still blocks its name.
     WriteText(Trash() + "/files/stray.md", "old");
     WriteText(ws / "stray.md", "new");
-    ASSERT_TRUE(MoveToTrash(ws / "stray.md").ok());
+    ASSERT_TRUE(MoveToTrash(ws / "stray.md").Ok());
     EXPECT_EQ(ReadText(Trash() + "/files/stray.md"), "old");
     EXPECT_EQ(ReadText(Trash() + "/files/stray.md.2"), "new");
     EXPECT_FALSE(fs::exists(Trash() + "/info/stray.md.trashinfo"));
@@ -74,10 +74,10 @@ TEST_F(HomeTrashTest, MovesFoldersWholeAndLinksThemselves) {
     fs::create_directories(ws / "tree/sub");
     WriteText(ws / "tree/sub/c.md", "c");
     fs::create_directory_symlink(ws / "tree", ws / "link");
-    ASSERT_TRUE(MoveToTrash(ws / "link/").ok());
+    ASSERT_TRUE(MoveToTrash(ws / "link/").Ok());
     EXPECT_TRUE(fs::is_symlink(Trash() + "/files/link"));
     EXPECT_TRUE(fs::exists(ws / "tree/sub/c.md"));
-    ASSERT_TRUE(MoveToTrash(ws / "tree").ok());
+    ASSERT_TRUE(MoveToTrash(ws / "tree").Ok());
     EXPECT_EQ(ReadText(Trash() + "/files/tree/sub/c.md"), "c");
     EXPECT_FALSE(fs::exists(ws / "tree"));
 }
@@ -118,7 +118,7 @@ TEST(TopdirTrashTest, ChoosesTheSharedStickyFolderElseItsOwn) {
         TempDir top;
         c.prepare(top.Str());
         auto trash = TopdirTrash(top.Str(), uid);
-        ASSERT_TRUE(trash.ok()) << c.name << ": " << trash.error.text;
+        ASSERT_TRUE(trash.Ok()) << c.name << ": " << trash.error.text;
         EXPECT_EQ(trash.value, top / c.expected) << c.name;
         EXPECT_EQ(ModeOf(trash.value), 0700u) << c.name;
     }
@@ -127,7 +127,7 @@ TEST(TopdirTrashTest, ChoosesTheSharedStickyFolderElseItsOwn) {
 TEST(TopdirTrashTest, RefusesALinkInPlaceOfItsOwnFolder) {
     TempDir top, elsewhere;
     fs::create_directory_symlink(elsewhere.Path(), top / (".Trash-" + std::to_string(getuid())));
-    EXPECT_FALSE(TopdirTrash(top.Str(), getuid()).ok());
+    EXPECT_FALSE(TopdirTrash(top.Str(), getuid()).Ok());
 }
 
 TEST(TopdirTrashTest, RecordsThePathBelowTheTop) {
@@ -135,8 +135,8 @@ TEST(TopdirTrashTest, RecordsThePathBelowTheTop) {
     fs::create_directories(top / "docs");
     WriteText(top / "docs/a.md", "a");
     auto trash = TopdirTrash(top.Str(), getuid());
-    ASSERT_TRUE(trash.ok());
-    ASSERT_TRUE(MoveIntoTrashDir(trash.value, top / "docs/a.md", "docs/a.md").ok());
+    ASSERT_TRUE(trash.Ok());
+    ASSERT_TRUE(MoveIntoTrashDir(trash.value, top / "docs/a.md", "docs/a.md").Ok());
     EXPECT_EQ(ReadText(trash.value + "/files/a.md"), "a");
     EXPECT_NE(ReadText(trash.value + "/info/a.md.trashinfo").find("\nPath=docs/a.md\n"), std::string::npos);
 }

@@ -63,7 +63,7 @@ std::optional<nlohmann::json> State() {
 // A different free port for every start, so no test sees a port an earlier one left in use.
 std::int64_t FreePort() {
     static std::int64_t next = 21000 + getpid() % 20000;
-    next = findAvailablePort(next + 1).value;
+    next = FindAvailablePort(next + 1).value;
     return next;
 }
 
@@ -83,14 +83,14 @@ protected:
 };
 
 TEST_F(Lifecycle, FirstStartMakesTheEnvironmentInstallsTheServerAndRunsIt) {
-    if (!platform::RunCaptured("python3", {"-c", "import ensurepip, venv"}).ok())
+    if (!platform::RunCaptured("python3", {"-c", "import ensurepip, venv"}).Ok())
         GTEST_SKIP() << "python3 has no venv module here: install the Debian package python3-venv";
     EXPECT_FALSE(python_->CheckVersion(kVersion));
     auto port = FreePort();
     auto started = python_->StartP2T(kVersion, port);
     ASSERT_EQ(started.error.text, "") << LogText();
-    EXPECT_EQ(started.value.Status, P2TRunState::Running);
-    EXPECT_EQ(started.value.Port, port);
+    EXPECT_EQ(started.value.status, P2TRunState::Running);
+    EXPECT_EQ(started.value.port, port);
     EXPECT_TRUE(python_->CheckVersion(kVersion));
     EXPECT_TRUE(fs::exists(shared->home / ".cache/Programs/Python/Python313/bin/p2t"));
     auto log = LogText();
@@ -110,8 +110,8 @@ TEST_F(Lifecycle, FirstStartMakesTheEnvironmentInstallsTheServerAndRunsIt) {
 
     // Ended from outside: the exit watcher forgets it.
     kill(-pid, SIGKILL);
-    EXPECT_TRUE(testing::WaitFor([&] { return python_->GetP2TStatus().Status == P2TRunState::Stopped; }, 10));
-    EXPECT_EQ(python_->GetP2TStatus().Port, 0);
+    EXPECT_TRUE(testing::WaitFor([&] { return python_->GetP2TStatus().status == P2TRunState::Stopped; }, 10));
+    EXPECT_EQ(python_->GetP2TStatus().port, 0);
     EXPECT_FALSE(State());
 }
 
@@ -133,8 +133,8 @@ TEST_F(Lifecycle, ABusyPortMovesTheServerToTheNextFreeOne) {
     if (reached >= 0) close(reached);
     close(fd);
     ASSERT_EQ(started.error.text, "");
-    EXPECT_EQ(started.value.Status, P2TRunState::Running);
-    EXPECT_GT(started.value.Port, port);
+    EXPECT_EQ(started.value.status, P2TRunState::Running);
+    EXPECT_GT(started.value.port, port);
     pid_t pid = (*State())["pid"].get<pid_t>();
     EXPECT_EQ(python_->StopP2T().text, "");
     EXPECT_FALSE(State());
@@ -147,8 +147,8 @@ TEST_F(Lifecycle, AnUnrecordedServerOnThePortIsNotTakenOver) {
     testing::StandinServer other;
     auto started = python_->StartP2T(kVersion, other.Port());
     ASSERT_EQ(started.error.text, "") << LogText();
-    EXPECT_EQ(started.value.Status, P2TRunState::Running);
-    EXPECT_NE(started.value.Port, other.Port());
+    EXPECT_EQ(started.value.status, P2TRunState::Running);
+    EXPECT_NE(started.value.port, other.Port());
     EXPECT_NE((*State())["pid"].get<pid_t>(), other.Pid());
 }
 
@@ -156,7 +156,7 @@ TEST_F(Lifecycle, AMissingModuleIsInstalledAndTheServerStartedAgain) {
     StandinMode mode("missing:fakemod");
     auto started = python_->StartP2T(kVersion, FreePort());
     ASSERT_EQ(started.error.text, "") << LogText();
-    EXPECT_EQ(started.value.Status, P2TRunState::Running);
+    EXPECT_EQ(started.value.status, P2TRunState::Running);
     EXPECT_TRUE(python_->IsPackageInstalled(kVersion, "fakemod"));
     EXPECT_NE(LogText().find("[WARNING] [P2T] ModuleNotFoundError: No module named 'fakemod'"), std::string::npos);
 }
@@ -175,8 +175,8 @@ TEST_F(Lifecycle, AStartThatCannotSucceedEndsStopped) {
         auto started = python_->StartP2T(kVersion, FreePort());
         EXPECT_NE(std::find(c.errors.begin(), c.errors.end(), started.error.text), c.errors.end())
             << c.mode << ": " << started.error.text;
-        EXPECT_EQ(started.value.Status, P2TRunState::Stopped) << c.mode;
-        EXPECT_EQ(started.value.Port, 0) << c.mode;
+        EXPECT_EQ(started.value.status, P2TRunState::Stopped) << c.mode;
+        EXPECT_EQ(started.value.port, 0) << c.mode;
         EXPECT_FALSE(State()) << c.mode;
     }
 }
@@ -188,7 +188,7 @@ TEST_F(Lifecycle, ASilentServerCountsAsRunningWhenTheWindowEnds) {
     size_t logged = LogText().size();
     auto started = python_->StartP2T(kVersion, port);
     ASSERT_EQ(started.error.text, "");
-    EXPECT_EQ(started.value.Status, P2TRunState::Running);
+    EXPECT_EQ(started.value.status, P2TRunState::Running);
     pid_t pid = (*State())["pid"].get<pid_t>();
     EXPECT_GT(pid, 0);
     EXPECT_EQ(LogText().find("P2T started on port", logged), std::string::npos);
@@ -202,7 +202,7 @@ TEST_F(Lifecycle, AnOldServersExitDoesNotResetANewerStart) {
     auto again = python_->StartP2T(kVersion, FreePort());
     ASSERT_EQ(again.error.text, "");
     std::this_thread::sleep_for(1500ms);
-    EXPECT_EQ(python_->GetP2TStatus().Status, P2TRunState::Running);
+    EXPECT_EQ(python_->GetP2TStatus().status, P2TRunState::Running);
     EXPECT_TRUE(State());
 }
 
@@ -232,7 +232,7 @@ TEST(StartFailure, NamesTheUnreachableIndexOrPipsLastLine) {
         setenv("PENVARA_PACKAGE_INDEX", c.index.c_str(), 1);
         auto started = python.StartP2T(kVersion, FreePort());
         EXPECT_EQ(started.error.text, c.error);
-        EXPECT_EQ(started.value.Status, P2TRunState::Stopped);
+        EXPECT_EQ(started.value.status, P2TRunState::Stopped);
     }
     setenv("PENVARA_PACKAGE_INDEX", shared->index->Url().c_str(), 1);
 }

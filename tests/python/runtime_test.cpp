@@ -28,8 +28,8 @@ TEST(MissingModule, ReadsTheNameFromEitherForm) {
         {"ImportError: No module named 'yaml'\nModuleNotFoundError: No module named 'torch'", "torch"},
         {"Traceback: nothing missing", ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(parseMissingModule(c.text), c.name) << c.text;
-    EXPECT_EQ(stripAnsi("\x1b[0;32mok\x1b[K done"), "ok done");
+    for (const auto& c : cases) EXPECT_EQ(ParseMissingModule(c.text), c.name) << c.text;
+    EXPECT_EQ(StripAnsi("\x1b[0;32mok\x1b[K done"), "ok done");
 }
 
 TEST(RuntimePaths, FollowTheCacheFolderAndTheFirstTwoParts) {

@@ -39,13 +39,13 @@ TEST(ServiceStatus, AdoptsARecordedServerOfOursOnlyWhileItListens) {
         PythonManager python(log);
         WriteState(home, StateOf(server.Port(), server.Pid()));
         auto status = python.GetP2TStatus();
-        EXPECT_EQ(status.Status, P2TRunState::Running);
-        EXPECT_EQ(status.Port, server.Port());
+        EXPECT_EQ(status.status, P2TRunState::Running);
+        EXPECT_EQ(status.port, server.Port());
     }
     PythonManager python(log);
-    auto nothing = findAvailablePort(server.Port() + 1).value;
+    auto nothing = FindAvailablePort(server.Port() + 1).value;
     WriteState(home, StateOf(nothing, server.Pid()));
-    EXPECT_EQ(python.GetP2TStatus().Status, P2TRunState::Stopped);
+    EXPECT_EQ(python.GetP2TStatus().status, P2TRunState::Stopped);
     EXPECT_FALSE(std::filesystem::exists(StatePath(home)));
 }
 
@@ -89,7 +89,7 @@ TEST(ServiceStatus, AServerTheRecordedProcessDoesNotHoldIsNeverContacted) {
          {std::int64_t{0}, std::int64_t{idle.Pid()}, std::int64_t{elsewhere.Pid()}, std::int64_t{999999999}}) {
         PythonManager python(log);
         WriteState(home, StateOf(foreign.Port(), pid));
-        EXPECT_EQ(python.GetP2TStatus().Status, P2TRunState::Stopped) << pid;
+        EXPECT_EQ(python.GetP2TStatus().status, P2TRunState::Stopped) << pid;
         WriteState(home, StateOf(foreign.Port(), pid));
         EXPECT_EQ(python.ProxyP2TRequest(EncodeBase64(testing::PngOfSize(100))).error.text, "P2T service not running")
             << pid;
@@ -103,7 +103,7 @@ TEST(ServiceStatus, AServerOfAnotherUserIsNotAdopted) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to start a process as another user";
     TempHome home;
     Logger log;
-    auto port = findAvailablePort(23000 + getpid() % 20000).value;
+    auto port = FindAvailablePort(23000 + getpid() % 20000).value;
     testing::BackgroundProcess other(
         "setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", "/usr/bin/python3", "-c",
                     "import socket; s = socket.socket(); s.bind(('127.0.0.1', " + std::to_string(port) +
@@ -113,7 +113,7 @@ TEST(ServiceStatus, AServerOfAnotherUserIsNotAdopted) {
     ASSERT_TRUE(platform::PortHasListener(static_cast<int>(port)));
     PythonManager python(log);
     WriteState(home, StateOf(port, other.Pid()));
-    EXPECT_EQ(python.GetP2TStatus().Status, P2TRunState::Stopped);
+    EXPECT_EQ(python.GetP2TStatus().status, P2TRunState::Stopped);
 }
 
 TEST(ServiceStatus, AStartTakesOverTheRecordedServerOfOurs) {
@@ -124,11 +124,11 @@ TEST(ServiceStatus, AStartTakesOverTheRecordedServerOfOurs) {
     WriteState(home, StateOf(server.Port(), server.Pid()));
     auto started = python.StartP2T("3.13.7", server.Port() + 1);
     EXPECT_EQ(started.error.text, "");
-    EXPECT_EQ(started.value.Status, P2TRunState::Running);
-    EXPECT_EQ(started.value.Port, server.Port());
+    EXPECT_EQ(started.value.status, P2TRunState::Running);
+    EXPECT_EQ(started.value.port, server.Port());
     auto again = python.StartP2T("3.13.7", server.Port());
     EXPECT_EQ(again.error.text, "p2t is already running or starting");
-    EXPECT_EQ(python.GetP2TStatus().Status, P2TRunState::Running);
+    EXPECT_EQ(python.GetP2TStatus().status, P2TRunState::Running);
 }
 
 TEST(ServiceStop, AStaleProcessIdOfAnotherProgramIsLeftAlone) {
@@ -140,8 +140,8 @@ TEST(ServiceStop, AStaleProcessIdOfAnotherProgramIsLeftAlone) {
     EXPECT_EQ(python.StopP2T().text, "");
     EXPECT_TRUE(platform::ProcessExists(other.Pid()));
     EXPECT_FALSE(std::filesystem::exists(StatePath(home)));
-    EXPECT_EQ(python.GetP2TStatus().Status, P2TRunState::Stopped);
-    EXPECT_EQ(python.GetP2TStatus().Port, 0);
+    EXPECT_EQ(python.GetP2TStatus().status, P2TRunState::Stopped);
+    EXPECT_EQ(python.GetP2TStatus().port, 0);
     EXPECT_EQ(python.StopP2T().text, "");  // nothing at all to stop
 }
 
@@ -152,7 +152,7 @@ TEST(ServiceStop, ARecordedRecognitionServerIsEndedWithItsGroup) {
     WriteState(home, StateOf(server.Port(), server.Pid()));
     PythonManager python(log);
     EXPECT_EQ(python.StopP2T().text, "");
-    EXPECT_TRUE(testing::WaitFor([&] { return !isPortListening(server.Port()); }, 5));
+    EXPECT_TRUE(testing::WaitFor([&] { return !IsPortListening(server.Port()); }, 5));
 }
 
 class Proxy : public ::testing::Test {
@@ -209,7 +209,7 @@ TEST_F(Proxy, MakesNoConnectionWhileTheServiceIsStopped) {
     WriteState(home_, StateOf(server_.Port(), server_.Pid(), "Preparing"));
     auto reply = python_.ProxyP2TRequest(EncodeBase64(testing::PngOfSize(100)));
     EXPECT_EQ(reply.error.text, "P2T service not running");
-    EXPECT_EQ(python_.GetP2TStatus().Status, P2TRunState::Stopped);
+    EXPECT_EQ(python_.GetP2TStatus().status, P2TRunState::Stopped);
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ BackgroundProcess::BackgroundProcess(const std::string& program, const std::vect
     options.mergeOutput = true;
     options.ownProcessGroup = true;
     auto child = platform::Spawn(program, args, options);
-    if (!child.ok()) throw std::runtime_error(child.error.text);
+    if (!child.Ok()) throw std::runtime_error(child.error.text);
     pid_ = child.value.pid;
     char c;
     while (read(child.value.out, &c, 1) == 1 && c != '\n') firstLine_.push_back(c);
@@ -48,10 +48,10 @@ BackgroundProcess::~BackgroundProcess() {
 
 StandinServer::StandinServer() {
     std::mt19937 random(std::random_device{}());
-    port_ = findAvailablePort(20000 + static_cast<std::int64_t>(random() % 30000)).value;
+    port_ = FindAvailablePort(20000 + static_cast<std::int64_t>(random() % 30000)).value;
     process_ = std::make_unique<BackgroundProcess>(
         PENVARA_STANDIN_DIR "/p2t", std::vector<std::string>{"serve", "-H", "127.0.0.1", "-p", std::to_string(port_)});
-    if (!WaitFor([this] { return isP2TReady(port_); }, 20)) throw std::runtime_error("stand-in did not answer");
+    if (!WaitFor([this] { return IsP2TReady(port_); }, 20)) throw std::runtime_error("stand-in did not answer");
 }
 
 StandinIndex::StandinIndex() : process_("python3", {PENVARA_STANDIN_DIR "/package_index.py", folder_.Str()}) {}

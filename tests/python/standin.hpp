@@ -40,7 +40,7 @@ private:
     std::unique_ptr<BackgroundProcess> process_;
 };
 
-// The stand-in wheels behind a local "simple" index; `url()` is the index address for pip.
+// The stand-in wheels behind a local "simple" index; `Url()` is the index address for pip.
 class StandinIndex {
 public:
     StandinIndex();

@@ -29,12 +29,12 @@ TEST(LocalFile, ServesARegularImageWithItsType) {
 
     auto file = OpenLocalImage(png);
     ASSERT_TRUE(file);
-    EXPECT_EQ(file->contentType(), "image/png");
-    EXPECT_EQ(file->size(), 10u);
-    EXPECT_EQ(ReadAll(file->fd()), "\x89PNG bytes");
-    EXPECT_EQ(OpenLocalImage(dir / "photo.jpeg")->contentType(), "image/jpeg");
-    EXPECT_EQ(OpenLocalImage(dir / "drawing.svg")->contentType(), "image/svg+xml");
-    EXPECT_EQ(OpenLocalImage(dir / "link.png")->contentType(), "image/png");
+    EXPECT_EQ(file->ContentType(), "image/png");
+    EXPECT_EQ(file->Size(), 10u);
+    EXPECT_EQ(ReadAll(file->Fd()), "\x89PNG bytes");
+    EXPECT_EQ(OpenLocalImage(dir / "photo.jpeg")->ContentType(), "image/jpeg");
+    EXPECT_EQ(OpenLocalImage(dir / "drawing.svg")->ContentType(), "image/svg+xml");
+    EXPECT_EQ(OpenLocalImage(dir / "link.png")->ContentType(), "image/png");
     // Climbing through ".." is resolved by the file system like any path.
     EXPECT_TRUE(OpenLocalImage(dir / "pics/../pics/a b.PNG"));
 }

@@ -63,9 +63,9 @@ TEST(PrivateStorage, FoldersAre0700AndTheCookieJar0600EvenWhenAnOlderRunLeftThem
     chmod((old + "/cookies.sqlite-wal").c_str(), 0644);
 
     for (const std::string& folder : {fresh, old}) {
-        ASSERT_TRUE(platform::MakePrivateFolder(folder).ok()) << folder;
+        ASSERT_TRUE(platform::MakePrivateFolder(folder).Ok()) << folder;
         EXPECT_EQ(ModeOf(folder), 0700u) << folder;
-        ASSERT_TRUE(platform::MakePrivateDatabaseFile(folder + "/cookies.sqlite").ok()) << folder;
+        ASSERT_TRUE(platform::MakePrivateDatabaseFile(folder + "/cookies.sqlite").Ok()) << folder;
         EXPECT_EQ(ModeOf(folder + "/cookies.sqlite"), 0600u) << folder;
     }
     EXPECT_EQ(ModeOf(old + "/cookies.sqlite-wal"), 0600u);
@@ -82,8 +82,8 @@ TEST(PrivateStorage, RefusesALinkInPlaceOfTheJarOrTheFolder) {
     std::filesystem::create_symlink(target, dir / "jar/cookies.sqlite");
     std::filesystem::create_directory_symlink(dir / "jar", dir / "linked");
 
-    EXPECT_FALSE(platform::MakePrivateDatabaseFile(dir / "jar/cookies.sqlite").ok());
-    EXPECT_FALSE(platform::MakePrivateFolder(dir / "linked").ok());
+    EXPECT_FALSE(platform::MakePrivateDatabaseFile(dir / "jar/cookies.sqlite").Ok());
+    EXPECT_FALSE(platform::MakePrivateFolder(dir / "linked").Ok());
     EXPECT_EQ(ModeOf(target), 0644u);
 }
 

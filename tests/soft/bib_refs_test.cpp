@@ -76,7 +76,7 @@ TEST_F(BibReaderTest, ReadsRefBibInTheConverterFolder) {
     std::filesystem::create_directories(ConverterFolder());
     WriteText(ConverterFolder() + "/ref.bib", "@book{k,\n  year = {1984}\n}\n");
     auto read = s.ReadBibReferences();
-    ASSERT_TRUE(read.ok());
+    ASSERT_TRUE(read.Ok());
     EXPECT_EQ(read.value, "[" + Entry("k", "book", "", "", "1984") + "]");
     EXPECT_TRUE(EmittedStatuses().empty());
 }
@@ -96,7 +96,7 @@ TEST_F(BibReaderTest, ADocumentNamingItsBibliographyReadsThoseFilesInstead) {
     auto ids = [&](const std::string& documentPath) {
         auto read = s.ReadBibReferences(documentPath);
         std::vector<std::string> out;
-        if (!read.ok()) return std::vector<std::string>{read.error.text};
+        if (!read.Ok()) return std::vector<std::string>{read.error.text};
         for (auto& e : nlohmann::json::parse(read.value)) out.push_back(e["id"]);
         return out;
     };

@@ -57,7 +57,7 @@ TEST_F(ConversionTest, DocxHasNumberedCaptionsResolvedReferencesAndCitations) {
     auto& s = StartSoft(BuiltInConverterSource());
     const std::string out = temp / "out.docx";
     auto e = s.ConvertMdToDocx(Document(), out);
-    ASSERT_TRUE(e.ok()) << e.error.text;
+    ASSERT_TRUE(e.Ok()) << e.error.text;
     EXPECT_TRUE(e.value.warnings.empty()) << e.value.warnings.front();
     EXPECT_EQ(EmittedStatuses(), Statuses({"installing", "downloading", "extracting", "converting"}));
 
@@ -80,7 +80,7 @@ TEST_F(ConversionTest, DocxHasNumberedCaptionsResolvedReferencesAndCitations) {
 TEST_F(ConversionTest, HtmlIsACompletePageWithKatexSpans) {
     auto& s = StartSoft(BuiltInConverterSource());
     auto html = s.ConvertMdToHtmlString(Document());
-    ASSERT_TRUE(html.ok()) << html.error.text;
+    ASSERT_TRUE(html.Ok()) << html.error.text;
     const std::string page = std::regex_replace(html.value.output, std::regex("\n"), " ");  // pandoc wraps lines
     EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);
     EXPECT_NE(page.find("<h1 id=\"results\">Results</h1>"), std::string::npos);
@@ -95,7 +95,7 @@ TEST_F(ConversionTest, HtmlIsACompletePageWithKatexSpans) {
 
 TEST_F(ConversionTest, MissingBibliographyFailsWithTheConvertersComplaint) {
     auto& s = StartSoft(BuiltInConverterSource());
-    ASSERT_TRUE(s.InstallPandoc().ok());
+    ASSERT_TRUE(s.InstallPandoc().Ok());
     std::filesystem::remove(ConverterFolder() + "/ref.bib");
     auto e = s.ConvertMdToDocx("text", temp / "x.docx").error;
     EXPECT_EQ(e.text.rfind("pandoc conversion failed: exit status ", 0), 0u) << e.text;

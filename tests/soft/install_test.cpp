@@ -88,7 +88,7 @@ protected:
 TEST_F(InstallTest, FirstConversionInstallsFromAFileAddressThenRunsTheConverter) {
     auto& s = StartSoft(MakeArchive(ArchiveSource(), StandInEntries()));
     auto html = s.ConvertMdToHtmlString("# Hello\n");
-    ASSERT_TRUE(html.ok()) << html.error.text;
+    ASSERT_TRUE(html.Ok()) << html.error.text;
     EXPECT_EQ(EmittedStatuses(), Statuses({"installing", "downloading", "extracting", "converting"}));
     EXPECT_TRUE(Leftovers().empty());
     EXPECT_TRUE(html.value.warnings.empty()) << "an untagged line is no warning";
@@ -106,7 +106,7 @@ TEST_F(InstallTest, FirstConversionInstallsFromAFileAddressThenRunsTheConverter)
                                   StartsWith(convertFolder), "-o", StartsWith(convertFolder)));
 
     // installed: the next conversion only converts
-    ASSERT_TRUE(s.ConvertMdToHtmlString("").ok());
+    ASSERT_TRUE(s.ConvertMdToHtmlString("").Ok());
     EXPECT_EQ(EmittedStatuses().size(), 5u);
     EXPECT_EQ(EmittedStatuses().back(), "pandoc-status converting");
 }
@@ -117,7 +117,7 @@ TEST_F(InstallTest, DocxConversionOverHttpPassesItsArgumentsAndWritesTheOutput) 
     auto& s = StartSoft({server.Url("/soft/pandoc.zip"), platform::FileSha256(ArchiveSource()).value});
     const std::string out = temp / "doc.docx";
     auto docx = s.ConvertMdToDocx("text", out);
-    ASSERT_TRUE(docx.ok()) << docx.error.text;
+    ASSERT_TRUE(docx.Ok()) << docx.error.text;
     EXPECT_EQ(docx.value.output, out);
     EXPECT_EQ(EmittedStatuses(), Statuses({"installing", "downloading", "extracting", "converting"}));
     auto lines = Lines(ReadText(out));
@@ -138,13 +138,13 @@ TEST_F(InstallTest, DocxConversionOverHttpPassesItsArgumentsAndWritesTheOutput) 
 // names replaces the per-user one, and what the converter warns about comes back in plain words.
 TEST_F(InstallTest, ADocumentsFolderAndBibliographyReachTheConverterAndItsWarningsComeBack) {
     auto& s = StartSoft(MakeArchive(ArchiveSource(), StandInEntries()));
-    ASSERT_TRUE(s.InstallPandoc().ok());
+    ASSERT_TRUE(s.InstallPandoc().Ok());
     WriteText(ConverterFolder() + "/warn", "");
     const std::string paper = temp / "papers/paper.md";
     const std::string text = "---\ntitle: T\nbibliography: [refs.bib, /abs/more.bib]\n---\nText\n";
     const std::string out = temp / "o.docx";
     auto docx = s.ConvertMdToDocx(text, out, paper);
-    ASSERT_TRUE(docx.ok()) << docx.error.text;
+    ASSERT_TRUE(docx.Ok()) << docx.error.text;
     EXPECT_EQ(docx.value.warnings, std::vector<std::string>{"找不到文献：nokey"});
     const auto lines = Lines(ReadText(out));
     const std::vector<std::string> args(lines.begin() + 3, lines.end());
@@ -156,7 +156,7 @@ TEST_F(InstallTest, ADocumentsFolderAndBibliographyReachTheConverterAndItsWarnin
                     "--resource-path=" + (temp / "papers") + ":.", "default.yaml", ::testing::_, "-o", out));
 
     auto html = s.ConvertMdToHtmlString("No front matter\n", paper);
-    ASSERT_TRUE(html.ok()) << html.error.text;
+    ASSERT_TRUE(html.Ok()) << html.error.text;
     EXPECT_THAT(Lines(html.value.output), ::testing::Contains("--bibliography=ref.bib"));
     EXPECT_THAT(Lines(html.value.output), ::testing::Contains("--resource-path=" + (temp / "papers") + ":."));
     EXPECT_EQ(html.value.warnings, std::vector<std::string>{"找不到文献：nokey"});
@@ -164,7 +164,7 @@ TEST_F(InstallTest, ADocumentsFolderAndBibliographyReachTheConverterAndItsWarnin
 
 TEST_F(InstallTest, ConverterFailureReachesTheCallerAndLeavesNoTemporaryFile) {
     auto& s = StartSoft(MakeArchive(ArchiveSource(), StandInEntries()));
-    ASSERT_TRUE(s.InstallPandoc().ok());
+    ASSERT_TRUE(s.InstallPandoc().Ok());
     WriteText(ConverterFolder() + "/fail", "");
     EXPECT_EQ(s.ConvertMdToDocx("x", temp / "o.docx").error.text,
               "pandoc conversion failed: exit status 3, output: on standard error\nboom\n");
@@ -174,7 +174,7 @@ TEST_F(InstallTest, ConverterFailureReachesTheCallerAndLeavesNoTemporaryFile) {
 
 TEST_F(InstallTest, DigestMismatchTouchesNothing) {
     auto good = MakeArchive(ArchiveSource(), StandInEntries());
-    ASSERT_TRUE(StartSoft(good).InstallPandoc().ok());
+    ASSERT_TRUE(StartSoft(good).InstallPandoc().Ok());
     WriteText(ConverterFolder() + "/ref.bib", "edited by the user");
 
     auto& s = StartSoft({good.url, std::string(64, '0')});
@@ -232,7 +232,7 @@ TEST_F(InstallTest, HostileArchivesAreRefusedAndLeaveTheOldFolder) {
     // a link that stays inside is fine
     auto entries = StandInEntries();
     entries.push_back({ZipEntry::Symlink, "lib/current", "../ref.bib"});
-    ASSERT_TRUE(StartSoft(MakeArchive(ArchiveSource(), entries)).InstallPandoc().ok());
+    ASSERT_TRUE(StartSoft(MakeArchive(ArchiveSource(), entries)).InstallPandoc().Ok());
     EXPECT_EQ(ReadText(ConverterFolder() + "/lib/current"), "@book{k,\n  title = {T}\n}\n");
 }
 
@@ -243,8 +243,8 @@ TEST_F(InstallTest, TwoConversionsRacingAFirstInstallBothSucceed) {
     std::thread second([&] { b = s.ConvertMdToHtmlString("b"); });
     first.join();
     second.join();
-    EXPECT_TRUE(a.ok()) << a.error.text;
-    EXPECT_TRUE(b.ok()) << b.error.text;
+    EXPECT_TRUE(a.Ok()) << a.error.text;
+    EXPECT_TRUE(b.Ok()) << b.error.text;
     auto events = EmittedStatuses();
     EXPECT_EQ(std::count(events.begin(), events.end(), "pandoc-status downloading"), 1) << "installed once";
     EXPECT_EQ(std::count(events.begin(), events.end(), "pandoc-status converting"), 2);
@@ -261,7 +261,7 @@ TEST_F(InstallTest, NamesPlantedInTheSharedTemporaryFolderNeitherRedirectNorBloc
         WriteText(victim, "keep");
         PlantInSharedFolder(temp.Str(), "pandoc.zip", kind, victim);
         auto e = StartSoft(source).InstallPandoc();
-        ASSERT_TRUE(e.ok()) << e.text;
+        ASSERT_TRUE(e.Ok()) << e.text;
         EXPECT_TRUE(fs::exists(ConverterFolder() + "/pandoc"));
         EXPECT_EQ(ReadText(victim), "keep");
         EXPECT_TRUE(fs::exists(fs::symlink_status(planted)));
@@ -279,7 +279,7 @@ char ProcessState(const std::string& pid) {
 
 TEST_F(InstallTest, AConversionPastItsTimeEndsWithTheConvertersWholeProcessGroup) {
     Soft limited(log, MakeArchive(ArchiveSource(), StandInEntries()), std::chrono::milliseconds(300));
-    ASSERT_TRUE(limited.InstallPandoc().ok());
+    ASSERT_TRUE(limited.InstallPandoc().Ok());
     WriteText(ConverterFolder() + "/hang", "");
     for (bool docx : {false, true}) {
         SCOPED_TRACE(docx ? "docx" : "html");
@@ -297,7 +297,7 @@ TEST_F(InstallTest, AConversionPastItsTimeEndsWithTheConvertersWholeProcessGroup
 
 TEST_F(InstallTest, NoEventsBeforeStartup) {
     Soft quiet(log, MakeArchive(ArchiveSource(), StandInEntries()));
-    ASSERT_TRUE(quiet.ConvertMdToHtmlString("x").ok());
+    ASSERT_TRUE(quiet.ConvertMdToHtmlString("x").Ok());
     EXPECT_TRUE(EmittedStatuses().empty());
 }
 

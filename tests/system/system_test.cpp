@@ -27,9 +27,9 @@ protected:
 TEST_F(SystemTest, WriteFileCreatesTheFolderChainAndReplacesContents) {
     TempDir dir;
     const std::string path = dir / "a/b/c/note.md";
-    ASSERT_TRUE(system.WriteFile(path, "first\r\nline").ok());
+    ASSERT_TRUE(system.WriteFile(path, "first\r\nline").Ok());
     EXPECT_EQ(ReadText(path), "first\r\nline");
-    ASSERT_TRUE(system.WriteFile(path, "ü").ok());
+    ASSERT_TRUE(system.WriteFile(path, "ü").Ok());
     EXPECT_EQ(ReadText(path), "ü");
     struct stat st {};
     ASSERT_EQ(stat(path.c_str(), &st), 0);
@@ -42,7 +42,7 @@ TEST_F(SystemTest, WriteFileWithABareNameWritesIntoTheWorkingFolder) {
     TempDir dir;
     const fs::path before = fs::current_path();
     fs::current_path(dir.Path());
-    EXPECT_TRUE(system.WriteFile("bare.txt", "x").ok());
+    EXPECT_TRUE(system.WriteFile("bare.txt", "x").Ok());
     fs::current_path(before);
     EXPECT_EQ(ReadText(dir / "bare.txt"), "x");
 }
@@ -53,7 +53,7 @@ TEST_F(SystemTest, WriteFileKeepsPermissionsAndWritesThroughLinks) {
     testing::WriteText(target, "old");
     chmod(target.c_str(), 0600);
     fs::create_symlink(target, dir / "link.md");
-    ASSERT_TRUE(system.WriteFile(dir / "link.md", "new").ok());
+    ASSERT_TRUE(system.WriteFile(dir / "link.md", "new").Ok());
     EXPECT_TRUE(fs::is_symlink(dir / "link.md"));
     EXPECT_EQ(ReadText(target), "new");
     struct stat st {};
@@ -65,13 +65,13 @@ TEST_F(SystemTest, WriteFileIntoAFileAsFolderFailsAndWritesNothing) {
     TempDir dir;
     testing::WriteText(dir / "plain", "x");
     Error err = system.WriteFile(dir / "plain/inner.md", "y");
-    EXPECT_FALSE(err.ok());
+    EXPECT_FALSE(err.Ok());
     EXPECT_NE(err.text.find("not a directory"), std::string::npos) << err.text;
 }
 
 TEST_F(SystemTest, ExecCommandRunsWithoutAShellAndReportsTheExitStatus) {
     auto ok = system.ExecCommand("sh", {"-c", "echo out; echo err >&2"});
-    EXPECT_TRUE(ok.ok());
+    EXPECT_TRUE(ok.Ok());
     EXPECT_EQ(ok.value, "out\nerr\n");
     // Arguments are passed as they are: nothing is interpreted by a shell.
     EXPECT_EQ(system.ExecCommand("echo", {"$HOME", "a;b", "*"}).value, "$HOME a;b *\n");
@@ -79,7 +79,7 @@ TEST_F(SystemTest, ExecCommandRunsWithoutAShellAndReportsTheExitStatus) {
     EXPECT_EQ(failed.error.text, "exit status 1");
     EXPECT_EQ(system.ExecCommand("no-such-program-here", {}).error.text,
               "exec: \"no-such-program-here\": executable file not found in $PATH");
-    EXPECT_FALSE(system.ExecCommand("/no/such/program", {}).ok());
+    EXPECT_FALSE(system.ExecCommand("/no/such/program", {}).Ok());
 }
 
 TEST_F(SystemTest, SmallQueries) {
@@ -94,7 +94,7 @@ TEST_F(SystemTest, SmallQueries) {
     EXPECT_FALSE(system.FileExists(home / "missing"));
     EXPECT_EQ(system.GetVersion(), currentVersion);
     // Dialogs need a shell; before start-up there is none.
-    EXPECT_FALSE(system.SelectFolder().ok());
+    EXPECT_FALSE(system.SelectFolder().Ok());
 }
 
 }  // namespace

@@ -225,7 +225,7 @@ TEST_F(UpdateTest, CheckUpdateOffersOnlyALaterVersionAndRefusesWhatIsNotOne) {
         SCOPED_TRACE(c.body ? c.body : "(404)");
         c.body ? feed.Serve("/version.txt", c.body) : feed.Remove("/version.txt");
         auto remote = system.CheckUpdate();
-        EXPECT_EQ(remote.ok(), c.ok) << remote.error.text;
+        EXPECT_EQ(remote.Ok(), c.ok) << remote.error.text;
         if (c.ok) {
             EXPECT_EQ(remote.value, c.result);
         }
@@ -242,7 +242,7 @@ TEST_F(UpdateTest, AnOversizedOrStalledVersionTextFailsSoon) {
     }
     feed.Serve("/version.txt", "0.3.0", Feed::Mode::Stalled);
     auto started = std::chrono::steady_clock::now();
-    EXPECT_FALSE(system.CheckUpdate().ok());
+    EXPECT_FALSE(system.CheckUpdate().Ok());
     EXPECT_LT(std::chrono::steady_clock::now() - started, 20s);
 }
 
@@ -250,12 +250,12 @@ TEST_F(UpdateTest, OnlyALaterVersionAsksAndNoDoesNothingMore) {
     shell.messageReply = "No";
     for (const char* notOffered : {"0.2.0\n", "0.1.0\n", static_cast<const char*>(nullptr)}) {
         notOffered ? feed.Serve("/version.txt", notOffered) : feed.Remove("/version.txt");
-        checkUpdateAndPrompt(&shell, system, log);
+        CheckUpdateAndPrompt(&shell, system, log);
         EXPECT_TRUE(shell.Messages().empty()) << (notOffered ? notOffered : "(404)");
     }
 
     feed.Serve("/version.txt", "0.3.0\n");
-    checkUpdateAndPrompt(&shell, system, log);
+    CheckUpdateAndPrompt(&shell, system, log);
     auto asked = shell.Messages();
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].kind, shell::MessageKind::Question);
@@ -268,7 +268,7 @@ TEST_F(UpdateTest, OnlyALaterVersionAsksAndNoDoesNothingMore) {
 
 TEST_F(UpdateTest, AnInstallerNamedByTheSignedManifestRunsFromAPrivateFolderThatIsRemovedAfterwards) {
     Publish(RecordingInstaller());
-    ASSERT_TRUE(system.PerformUpdate().ok());
+    ASSERT_TRUE(system.PerformUpdate().Ok());
     EXPECT_EQ(shell.Quits(), 1);
     ExpectInstallerRanAndWasRemoved();
 }
@@ -316,7 +316,7 @@ TEST_F(UpdateTest, AnUnsignedMismatchedOrOlderUpdateIsRefusedAndTheUserToldWhy) 
     feed.Serve("/version.txt", "0.3.0");
     feed.Serve("/manifest.json", current);
     feed.Serve("/manifest.json.sig", stranger.Sign(current));
-    checkUpdateAndPrompt(&shell, system, log);
+    CheckUpdateAndPrompt(&shell, system, log);
     for (int i = 0; i < 50 && shell.Messages().size() < 2; ++i) std::this_thread::sleep_for(100ms);
     auto shown = shell.Messages();
     ASSERT_EQ(shown.size(), 2u);
@@ -347,7 +347,7 @@ TEST_F(UpdateTest, AnOversizedStalledOrMissingInstallerLeavesNothingBehind) {
         auto started = std::chrono::steady_clock::now();
         Error e = system.PerformUpdate();
         EXPECT_LT(std::chrono::steady_clock::now() - started, 20s);
-        ASSERT_FALSE(e.ok());
+        ASSERT_FALSE(e.Ok());
         EXPECT_NE(e.text.find(c.reason), std::string::npos) << e.text;
         EXPECT_TRUE(Leftovers().empty());
     }
@@ -365,7 +365,7 @@ TEST_F(UpdateTest, NamesPlantedInTheSharedTemporaryFolderNeitherRedirectNorBlock
         testing::WriteText(victim, "keep");
         PlantInSharedFolder(tmp.Str(), "run_penvara_installer.sh", kind, victim);
         Publish(RecordingInstaller());
-        ASSERT_TRUE(system.PerformUpdate().ok());
+        ASSERT_TRUE(system.PerformUpdate().Ok());
         ExpectInstallerRanAndWasRemoved();
         EXPECT_EQ(ReadText(victim), "keep");
         EXPECT_TRUE(fs::exists(fs::symlink_status(tmp / "run_penvara_installer.sh")));

@@ -171,7 +171,7 @@ private:
         // The exchange carries no body; one sent anyway is refused unread rather than kept.
         server_.Post("/api/session", [this](const httplib::Request& req, httplib::Response& res,
                                             const httplib::ContentReader& content) {
-            if (auto body = platform::ReadBodyWithin(req, content, 0); !body.ok())
+            if (auto body = platform::ReadBodyWithin(req, content, 0); !body.Ok())
                 return platform::ReplyThenClose(res, 413, body.error.text + "\n", "text/plain; charset=utf-8");
             res.set_header("Set-Cookie", session_.SetCookieValue());
             res.set_header("Cache-Control", "no-store");
@@ -201,10 +201,10 @@ private:
         server_.Post("/api/dialog", [this](const httplib::Request& req, httplib::Response& res,
                                            const httplib::ContentReader& content) {
             auto body = platform::ReadBodyWithin(req, content, kMaxDialogAnswerBytes);
-            if (!body.ok())
+            if (!body.Ok())
                 return platform::ReplyThenClose(res, 413, body.error.text + "\n", "text/plain; charset=utf-8");
             auto answer = ReadJson<bridge::Json>(body.value);
-            res.status = answer.ok() && dialogs_.Answer(answer.value) ? 204 : 404;
+            res.status = answer.Ok() && dialogs_.Answer(answer.value) ? 204 : 404;
         });
         RouteImages();
         platform::RefuseOtherBodies(server_);
@@ -215,7 +215,7 @@ private:
     void Call(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& content) {
         res.set_header("Cache-Control", "no-store");
         auto body = platform::ReadBodyWithin(req, content, bridge::kMaxRequestBytes);
-        if (!body.ok())
+        if (!body.Ok())
             return platform::ReplyThenClose(res, 200, bridge::Dispatcher::ErrorReply(body.error.text),
                                             "application/json");
         std::promise<std::string> reply;

@@ -21,9 +21,9 @@ void ServeLocalFile(const httplib::Request& req, httplib::Response& res) {
     for (const HeaderField& field : kLocalFileHeaders) res.set_header(field.name, field.value);
     auto file = std::make_shared<LocalFile>(std::move(*opened));
     res.set_content_provider(
-        file->size(), std::string(file->contentType()), [file](size_t offset, size_t length, httplib::DataSink& sink) {
+        file->Size(), std::string(file->ContentType()), [file](size_t offset, size_t length, httplib::DataSink& sink) {
             char buffer[64 * 1024];
-            const ssize_t got = pread(file->fd(), buffer, std::min(length, sizeof buffer), static_cast<off_t>(offset));
+            const ssize_t got = pread(file->Fd(), buffer, std::min(length, sizeof buffer), static_cast<off_t>(offset));
             return got > 0 && sink.write(buffer, static_cast<size_t>(got));
         });
 }

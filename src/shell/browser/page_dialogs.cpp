@@ -3,7 +3,7 @@
 namespace penvara::shell {
 
 Result<std::string> PageDialogs::Ask(bridge::Json request) {
-    if (events_.SubscriberCount() == 0) return Result<std::string>::failure("no page is open to show the dialog");
+    if (events_.SubscriberCount() == 0) return Result<std::string>::Failure("no page is open to show the dialog");
     std::future<Result<std::string>> answer;
     {
         std::lock_guard lock(mu_);
@@ -28,7 +28,7 @@ bool PageDialogs::Answer(const bridge::Json& answer) {
 
 void PageDialogs::AbandonAll(const std::string& reason) {
     std::lock_guard lock(mu_);
-    for (auto& [id, promise] : open_) promise.set_value(Result<std::string>::failure(reason));
+    for (auto& [id, promise] : open_) promise.set_value(Result<std::string>::Failure(reason));
     open_.clear();
 }
 

@@ -32,7 +32,7 @@ GtkFileChooserConfirmation ConfirmReplace(GtkFileChooser* chooser, gpointer) {
     const std::string question = std::string("“") + (name ? name : "") + "”已存在，要替换它吗？";
     g_free(name);
     auto answer = ShowMessageDialog(GTK_WINDOW(chooser), {MessageKind::Question, "确认替换", question, {"Yes", "No"}});
-    return answer.ok() && answer.value == "Yes" ? GTK_FILE_CHOOSER_CONFIRMATION_ACCEPT_FILENAME
+    return answer.Ok() && answer.value == "Yes" ? GTK_FILE_CHOOSER_CONFIRMATION_ACCEPT_FILENAME
                                                 : GTK_FILE_CHOOSER_CONFIRMATION_SELECT_AGAIN;
 }
 

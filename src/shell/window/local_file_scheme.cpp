@@ -41,8 +41,8 @@ bool ServeLocalFileRequest(WebKitURISchemeRequest* request) {
     }
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     for (const HeaderField& field : kLocalFileHeaders) soup_message_headers_append(headers, field.name, field.value);
-    const std::string type(file->contentType());
-    const auto size = static_cast<gint64>(file->size());
+    const std::string type(file->ContentType());
+    const auto size = static_cast<gint64>(file->Size());
     Finish(request, g_unix_input_stream_new(file->Release(), TRUE), size, 200, type.c_str(), headers);
     return true;
 }
