@@ -24,13 +24,18 @@ bool BindAll(void* library, CurlLibrary& c) {
            Bind(library, "curl_slist_free_all", c.slistFreeAll);
 }
 
+std::string LoadFailure() {
+    const char* reason = dlerror();
+    return std::string("cannot load libcurl: ") + (reason ? reason : "an entry point is missing");
+}
+
 Result<const CurlLibrary*> Open() {
     using Loaded = Result<const CurlLibrary*>;
     // Kept open for the life of the process: transfers may run on any thread at any time.
     void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
-    if (!library) return Loaded::Failure(std::string("cannot load libcurl: ") + dlerror());
+    if (!library) return Loaded::Failure(LoadFailure());
     static CurlLibrary curl;
-    if (!BindAll(library, curl)) return Loaded::Failure(std::string("cannot load libcurl: ") + dlerror());
+    if (!BindAll(library, curl)) return Loaded::Failure(LoadFailure());
     auto globalInit = reinterpret_cast<decltype(&::curl_global_init)>(dlsym(library, "curl_global_init"));
     if (!globalInit || globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK)
         return Loaded::Failure("cannot load libcurl: it did not start");
