@@ -89,7 +89,11 @@ std::vector<std::string> FrontMatterBibliography(std::string_view markdown) {
         if (lines[i].substr(0, kKey.size()) != kKey) continue;
         std::string_view value = Trim(lines[i].substr(kKey.size()));
         if (value.starts_with('[')) return FlowList(value);
-        if (!value.empty() && !value.starts_with('#')) return {Scalar(value)};
+        if (!value.empty() && !value.starts_with('#')) {
+            // An empty quoted name ('' or "") names no file, as an empty list item does.
+            if (auto path = Scalar(value); !path.empty()) return {path};
+            return {};
+        }
         // A block list: the indented "- item" lines that follow.
         std::vector<std::string> items;
         for (size_t j = i + 1; j < lines.size(); ++j) {

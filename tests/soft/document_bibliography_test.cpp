@@ -26,6 +26,7 @@ TEST(DocumentBibliography, ReadsTheKeyInEveryYamlShape) {
         {"never closed", "---\nbibliography: refs.bib\n", {}},
         {"a nested key of that name", "---\nmeta:\n  bibliography: refs.bib\n---\n", {}},
         {"the key after the block", "---\ntitle: T\n---\nbibliography: refs.bib\n", {}},
+        {"an empty quoted name", "---\nbibliography: ''\n---\n", {}},
     };
     for (const auto& c : cases) EXPECT_EQ(soft::FrontMatterBibliography(c.text), c.entries) << c.what;
 }
@@ -34,6 +35,8 @@ TEST(DocumentBibliography, ResolvesAgainstTheDocumentsFolder) {
     const char* text = "---\nbibliography: [refs.bib, ../shared/all.bib, /abs/x.bib]\n---\n";
     EXPECT_EQ(soft::DocumentBibliographyPaths(text, "/home/u/paper/p.md"),
               (Paths{"/home/u/paper/refs.bib", "/home/u/paper/../shared/all.bib", "/abs/x.bib"}));
+    // An empty name is no file, and never the folder itself.
+    EXPECT_EQ(soft::DocumentBibliographyPaths("---\nbibliography: \"\"\n---\n", "/home/u/paper/p.md"), Paths{});
     // Without a folder (a cloud note) the document has no bibliography of its own.
     EXPECT_EQ(soft::DocumentBibliographyPaths(text, ""), Paths{});
 }
