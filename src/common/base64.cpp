@@ -1,5 +1,6 @@
 #include "common/base64.hpp"
 
+#include <algorithm>
 #include <array>
 
 namespace penvara {
@@ -23,13 +24,15 @@ Error Illegal(size_t at) { return "illegal base64 data at input byte " + std::to
 // Decoded bytes are handed on in blocks of this size, small enough to stay in the processor's cache.
 constexpr size_t kBlockBytes = 256u << 10;
 
-// Collects decoded bytes and hands them on a block at a time.
+// Collects decoded bytes and hands them on a block at a time. The block is no larger than the text can
+// fill: a short text does not pay for clearing a whole block.
 class BlockWriter {
 public:
-    explicit BlockWriter(const ByteSink& sink) : sink_(sink), block_(kBlockBytes + 3, '\0') {}
+    BlockWriter(const ByteSink& sink, size_t most)
+        : sink_(sink), size_(std::min(most, kBlockBytes)), block_(size_ + 3, '\0') {}
     // Room for three more bytes at `At()`; hands the block on when it is full.
     char* At() {
-        if (used_ + 3 > kBlockBytes) Flush();
+        if (used_ + 3 > size_) Flush();
         return block_.data() + used_;
     }
     void Advance(size_t n) { used_ += n; }
@@ -40,6 +43,7 @@ public:
 
 private:
     const ByteSink& sink_;
+    const size_t size_;
     std::string block_;
     size_t used_ = 0;
 };
@@ -77,7 +81,7 @@ bool PaddingCompletes(std::string_view text, size_t at, int have) {
 Error DecodeBase64Into(std::string_view text, const ByteSink& sink) {
     const auto* in = reinterpret_cast<const unsigned char*>(text.data());
     const size_t n = text.size();
-    BlockWriter out(sink);
+    BlockWriter out(sink, n / 4 * 3 + 3);
     unsigned group[4] = {};
     int have = 0;
     size_t groupStart = 0;  // where the current group began, for the error's offset
