@@ -22,6 +22,7 @@ suite "C++ tests" ctest --test-dir build -j"$(nproc)" --output-on-failure
 suite "C++ tests under ASan+UBSan" ctest --test-dir build-asan -j"$(nproc)" --output-on-failure
 suite "page tests" bash -c 'cd frontend && npx --no-install vitest run'
 suite "page type check" bash -c 'cd frontend && npx --no-install svelte-check --tsconfig ./tsconfig.json --fail-on-warnings'
+suite "fuzzing, 20 s a parser" tests/fuzz/run.sh --seconds 20
 suite "style" tools/style.sh
 suite "end-to-end tests" tests/e2e/run.sh
 suite "window smoke test" tests/window/smoke.sh
