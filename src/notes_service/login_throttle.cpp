@@ -29,6 +29,9 @@ std::vector<std::string> Keys(const std::string& address, const std::string& use
 int LoginThrottle::Reserve(const std::string& address, const std::string& username, Clock::time_point now) {
     const std::int64_t nowMs = Ms(now);
     return store_.ReserveLogin(Keys(address, username), nowMs, Ms(now - kMemory), [nowMs](const FailedLogins& f) {
+        // `now` was read before the lock, so an attempt counted meanwhile may carry a later time: a
+        // free attempt is free whatever the times say.
+        if (f.failures < kFreeFailures) return 0;
         const std::int64_t left = f.lastMs + WaitAfter(f.failures).count() - nowMs;
         return left <= 0 ? 0 : static_cast<int>((left + 999) / 1000);
     });

@@ -112,6 +112,17 @@ bool TitleTooLong(httplib::Response& res, const std::string& title) {
     return true;
 }
 
+// PostgreSQL keeps text up to its first NUL and SQLite all of it: neither store may be given one, so
+// that a note reads back as it was saved.
+bool HoldsNul(httplib::Response& res, std::initializer_list<std::string_view> texts) {
+    for (std::string_view text : texts) {
+        if (text.find('\0') == std::string_view::npos) continue;
+        ReplyError(res, 400, kNulInText);
+        return true;
+    }
+    return false;
+}
+
 std::string OriginOf(const httplib::Request& req) { return req.get_header_value("Origin"); }
 
 void ReplyWait(httplib::Response& res, int status, const std::string& what, int seconds) {
@@ -342,7 +353,8 @@ void NotesApi::Login(Call& call) {
         throttle_.Failed(address, *username, LoginThrottle::Clock::now());
         return ReplyError(call.res, 400, kWrongPictureCode);
     }
-    auto account = store_.FindUser(*username);
+    // No account's name holds a NUL, and PostgreSQL would read the name only up to it.
+    auto account = username->find('\0') == std::string::npos ? store_.FindUser(*username) : std::nullopt;
     auto matches = CheckPassword(account ? account->passwordHash : std::string(), *password);
     if (!matches) {
         throttle_.Withdrawn(address, *username);
@@ -385,7 +397,7 @@ void NotesApi::CreateNote(Call& call) {
     std::optional<std::int64_t> parent;
     if (type != "note" && type != "folder") return ReplyError(call.res, 400, R"(type must be "note" or "folder")");
     if (!ParentField(call.body, parent)) return ReplyError(call.res, 400, "parent_id must be a folder id or null");
-    if (TitleTooLong(call.res, title)) return;
+    if (TitleTooLong(call.res, title) || HoldsNul(call.res, {title})) return;
     auto created = store_.Create(call.user.id, title, type, parent, NowIso());
     if (Refused(call.res, created.refusal)) return;
     ReplyJson(call.res, 201, {{"id", created.value}});
@@ -405,7 +417,7 @@ void NotesApi::SaveNote(Call& call) {
     if (!title || !content) return ReplyError(call.res, 400, "title and content are required");
     if (base == call.body.end() || !base->is_number_integer())
         return ReplyError(call.res, 400, "base_revision must be the revision the text was based on");
-    if (TitleTooLong(call.res, *title)) return;
+    if (TitleTooLong(call.res, *title) || HoldsNul(call.res, {*title, *content})) return;
     auto saved = store_.Save(call.user.id, call.id, base->get<std::int64_t>(), *title, *content, NowIso());
     if (saved.refusal.status == 409)
         return ReplyJson(call.res, 409, {{"error", saved.refusal.text}, {"revision", saved.value}});
@@ -416,7 +428,7 @@ void NotesApi::SaveNote(Call& call) {
 void NotesApi::RenameNote(Call& call) {
     auto title = TextField(call.body, "title");
     if (!title) return ReplyError(call.res, 400, "title is required");
-    if (TitleTooLong(call.res, *title)) return;
+    if (TitleTooLong(call.res, *title) || HoldsNul(call.res, {*title})) return;
     if (Refused(call.res, store_.Rename(call.user.id, call.id, *title, NowIso()))) return;
     ReplyOk(call.res);
 }

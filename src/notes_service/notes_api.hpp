@@ -22,6 +22,7 @@ inline constexpr const char* kOriginRefused = "origin not allowed";
 inline constexpr const char* kJsonOnly = "requests that change data must be sent as application/json";
 inline constexpr const char* kNoBodyHere = "this request takes no body";
 inline constexpr const char* kTooLarge = "request too large";
+inline constexpr const char* kNulInText = "title and content must not contain NUL characters";
 
 // Picture codes may be answered for this long.
 inline constexpr int kPictureCodeSeconds = 300;

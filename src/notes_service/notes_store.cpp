@@ -166,8 +166,12 @@ int NotesStore::ReserveLogin(const std::vector<std::string>& keys, std::int64_t 
         longest = std::max(longest, wait({static_cast<int>(rows.at(0).Int(0)), rows.at(0).Int(1)}));
     }
     if (longest > 0) return longest;
+    // An attempt that read the clock earlier than one counted before it leaves the later time in place.
     for (const std::string& key : keys)
-        c->Run("UPDATE login_failures SET failures = failures + 1, last_at = ? WHERE key = ?", {nowMs, key});
+        c->Run(
+            "UPDATE login_failures SET failures = failures + 1, last_at = CASE WHEN last_at < ? THEN ? ELSE last_at "
+            "END WHERE key = ?",
+            {nowMs, nowMs, key});
     tx.Commit();
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <limits>
 #include <optional>
 #include <regex>
@@ -177,7 +178,10 @@ TEST_P(NotesApiTest, WrongExpiredReusedOrUnknownPictureCodesAreRefused) {
 
 TEST_P(NotesApiTest, WrongPasswordAndUnknownUserGetTheSameRefusal) {
     NotesClient client = Service().Client();
-    for (auto [user, password] : {std::pair{"alice", "bob-pw"}, std::pair{"nobody", "alice-pw"}}) {
+    // PostgreSQL would read a name only up to a NUL.
+    for (auto [user, password] : {std::pair<std::string, std::string>{"alice", "bob-pw"},
+                                  {"nobody", "alice-pw"},
+                                  {std::string("alice\0x", 7), "alice-pw"}}) {
         auto res = client.Login(user, password);
         EXPECT_EQ(res->status, 401) << user;
         EXPECT_EQ(ErrorOf(res), kWrongLogin) << user;
@@ -415,6 +419,19 @@ TEST_P(NotesApiTest, MalformedRequestsAreRefusedWithClearErrors) {
          kFolderHasNoContent},
         {"PUT", "/notes/" + note + "/title", {{"title", 5}}, 400, "title is required"},
         {"PUT", "/notes/" + note + "/move", {{"parent_id", 1.5}}, 400, "parent_id must be a folder id or null"},
+        // PostgreSQL would keep a text only up to its first NUL.
+        {"POST", "/notes", {{"title", std::string("a\0b", 3)}}, 400, kNulInText},
+        {"PUT",
+         "/notes/" + note + "/save",
+         {{"title", "t"}, {"content", std::string("kept\0cut", 8)}, {"base_revision", 1}},
+         400,
+         kNulInText},
+        {"PUT",
+         "/notes/" + note + "/save",
+         {{"title", std::string(1, '\0')}, {"content", ""}, {"base_revision", 1}},
+         400,
+         kNulInText},
+        {"PUT", "/notes/" + note + "/title", {{"title", std::string("a\0", 2)}}, 400, kNulInText},
         {"GET", "/notes/abc/content", nullptr, 404, "not found"},
         {"GET", "/nothing", nullptr, 404, "not found"},
     };
@@ -425,6 +442,7 @@ TEST_P(NotesApiTest, MalformedRequestsAreRefusedWithClearErrors) {
         EXPECT_EQ(ErrorOf(res), c.error) << c.method << " " << c.path << " " << c.body;
     }
     EXPECT_EQ(alice.List().size(), 2u);
+    EXPECT_EQ(json::parse(alice.Get("/notes/" + note + "/content")->body).at("revision"), 1);
 }
 
 TEST_P(NotesApiTest, BodiesAreLimitedInSize) {
@@ -560,8 +578,17 @@ TEST_P(NotesApiTest, NotesAndBytesPerUserAreBounded) {
     EXPECT_NO_THROW(alice.Create("d"));
 }
 
-// Forty attempts at one account sent at once: only the free ones reach the password check. They come
-// from two addresses, so that no address holds more connections than the service lets one hold.
+// The most wrong passwords for one account that can reach the password check within `elapsed`: the
+// five free ones, then one more after each wait of 1, 2, 4 ... s.
+std::int64_t CheckedWithin(std::chrono::steady_clock::duration elapsed) {
+    std::int64_t checked = 5;
+    for (auto wait = std::chrono::seconds(1), waited = wait; waited <= elapsed; wait *= 2, waited += wait) ++checked;
+    return checked;
+}
+
+// Forty wrong passwords for one account sent at once, from two addresses so that no address holds more
+// connections than the service lets one hold: each is refused; the free ones all reach the password
+// check, and beyond them only those that the waits let through while the burst lasted.
 TEST_P(NotesApiTest, LoginsSentAtOnceAreAllCountedBySlowDown) {
     constexpr int kAttempts = 40;
     for (int i = 0; i < kAttempts; ++i)
@@ -569,6 +596,7 @@ TEST_P(NotesApiTest, LoginsSentAtOnceAreAllCountedBySlowDown) {
                                           std::to_string(std::numeric_limits<int32_t>::max()) + ")");
     std::vector<int> statuses(kAttempts);
     std::vector<std::thread> attempts;
+    const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < kAttempts; ++i) {
         attempts.emplace_back([&, i] {
             NotesClient client = Service().Client();
@@ -582,8 +610,13 @@ TEST_P(NotesApiTest, LoginsSentAtOnceAreAllCountedBySlowDown) {
         });
     }
     for (auto& t : attempts) t.join();
-    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 401), 5);
-    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 429), kAttempts - 5) << ::testing::PrintToString(statuses);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    const auto checked = std::count(statuses.begin(), statuses.end(), 401);
+    const std::string seen = ::testing::PrintToString(statuses) + " in " +
+                             std::to_string(std::chrono::duration<double>(elapsed).count()) + " s";
+    EXPECT_EQ(checked + std::count(statuses.begin(), statuses.end(), 429), kAttempts) << seen;
+    EXPECT_GE(checked, 5) << seen;
+    EXPECT_LE(checked, CheckedWithin(elapsed)) << seen;
 }
 
 // The account is slowed down wherever the guesses come from.
@@ -596,14 +629,22 @@ TEST_P(NotesApiTest, SlowDownHoldsPerAccountAcrossAddresses) {
     EXPECT_EQ(elsewhere.Login("bob", "bob-pw")->status, 200);
 }
 
+// Ten at once, then one every three seconds: requests one after the other get at least the ten and no
+// more than the time they took allows.
 TEST_P(NotesApiTest, PictureCodesAreRationedPerAddress) {
     NotesClient client = Service().Client();
-    for (int i = 0; i < 10; ++i) ASSERT_EQ(client.Get("/captcha")->status, 200) << i;
-    auto more = client.Get("/captcha");
-    EXPECT_EQ(more->status, 429);
-    EXPECT_TRUE(ErrorOf(more).starts_with("too many picture codes; try again in ")) << more->body;
-    EXPECT_GE(more->get_header_value<uint64_t>("Retry-After"), 1u);
-    EXPECT_EQ(QueryText(Service().Database(), "SELECT count(*) FROM picture_codes"), "10");
+    const auto start = std::chrono::steady_clock::now();
+    int given = 0;
+    auto refused = client.Get("/captcha");
+    for (; refused && refused->status == 200 && given < 40; refused = client.Get("/captcha")) ++given;
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    ASSERT_TRUE(refused);
+    EXPECT_GE(given, 10);
+    EXPECT_LE(given, 10 + elapsed / std::chrono::seconds(3));
+    EXPECT_EQ(refused->status, 429);
+    EXPECT_TRUE(ErrorOf(refused).starts_with("too many picture codes; try again in ")) << refused->body;
+    EXPECT_GE(refused->get_header_value<uint64_t>("Retry-After"), 1u);
+    EXPECT_EQ(QueryText(Service().Database(), "SELECT count(*) FROM picture_codes"), std::to_string(given));
     NotesClient elsewhere = Service().Client();
     elsewhere.sourceAddress = "127.0.0.2";
     EXPECT_EQ(elsewhere.Get("/captcha")->status, 200);
