@@ -67,24 +67,35 @@ size_t CharStart(std::string_view text, size_t i) {
     return i;
 }
 
-// Where the search stands in the text: the line holding the last hit, found by counting line feeds
-// only between hits rather than splitting every line.
+// Where the search stands in the text: the line holding the last match, found by counting line feeds
+// only between matches rather than splitting every line.
 struct LineCursor {
     std::string_view text;
+    std::size_t& scanned;
     std::int64_t number = 1;
-    size_t start = 0;    // first byte of the line
-    size_t counted = 0;  // line feeds before this were counted
+    size_t start = 0;                     // first byte of the line
+    size_t end = std::string_view::npos;  // the end of its text, once looked up
+    size_t counted = 0;                   // line feeds before this were counted
 
     void MoveTo(size_t at) {
+        scanned += at - counted;
         auto first = text.begin() + counted, last = text.begin() + at;
         if (auto n = std::count(first, last, '\n')) {
             number += n;
             start = text.rfind('\n', at - 1) + 1;
+            end = std::string_view::npos;
         }
         counted = at;
     }
-    // The end of the line's text, before its LF.
-    size_t End() const { return std::min(text.find('\n', counted), text.size()); }
+    // The end of the line's text, before its LF. Looked up once per line: a long line may hold a
+    // match at every character.
+    size_t End() {
+        if (end == std::string_view::npos) {
+            end = std::min(text.find('\n', counted), text.size());
+            scanned += end - counted;
+        }
+        return end;
+    }
 };
 
 TextHit MakeHit(std::string_view text, const LineCursor& line, size_t lineEnd, size_t from, size_t to) {
@@ -119,33 +130,38 @@ Result<TextQuery> TextQuery::Compile(const std::string& query, const TextQueryOp
     return q;
 }
 
-void TextQuery::FindHits(std::string_view text, size_t room, std::vector<TextHit>& out) const {
-    if (!re_ || room == 0) return;
-    if (text.find('\r') != std::string_view::npos) {
-        FindHits(WithLineFeeds(text), room, out);
-        return;
-    }
-    LineCursor line{text};
+bool TextQuery::FindHits(std::string_view text, size_t room, std::vector<TextHit>& out, TextScan& scan) const {
+    if (!re_ || room == 0) return true;
+    if (text.find('\r') != std::string_view::npos) return FindHits(WithLineFeeds(text), room, out, scan);
+    LineCursor line{text, scan.scanned};
     std::int64_t hitLine = 0;
     size_t onLine = 0, found = 0, pos = 0;
     re2::StringPiece all(text.data(), text.size()), m;
-    while (found < room && pos <= text.size() && re_->Match(all, pos, all.size(), RE2::UNANCHORED, &m, 1)) {
-        size_t from = m.data() - text.data();
+    while (found < room && pos <= text.size()) {
+        if (scan.cancelled && scan.cancelled()) return false;
+        if (!re_->Match(all, pos, all.size(), RE2::UNANCHORED, &m, 1)) {
+            scan.scanned += text.size() - pos;
+            break;
+        }
+        size_t from = m.data() - text.data(), end = from + m.size();
+        scan.scanned += end - pos;
         if (from == text.size()) break;  // only an empty match can start there
         line.MoveTo(from);
         size_t lineEnd = line.End();
-        size_t to = std::min(from + m.size(), lineEnd);
+        size_t to = std::min(end, lineEnd);
+        // A match that makes no hit is passed over whole: searching again from inside it would go over
+        // the rest of it once for each of its characters.
         if (to <= from || (wholeWord_ && !IsWholeWord(text, from, to))) {
-            pos = from + CharLength(text, from);
+            pos = std::max(end, from + CharLength(text, from));
             continue;
         }
         if (line.number != hitLine) hitLine = line.number, onLine = 0;
         out.push_back(MakeHit(text, line, lineEnd, from, to));
         ++found;
-        // Past a line's last shown hit, the search goes on at the next line.
-        pos = ++onLine == kHitsPerLine ? text.find('\n', from) : to;
-        if (pos == std::string_view::npos) break;
+        // The search goes on after the match; past a line's last shown hit, at the next line.
+        pos = ++onLine == kHitsPerLine ? std::max(end, lineEnd) : end;
     }
+    return true;
 }
 
 }  // namespace penvara

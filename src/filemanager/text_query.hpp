@@ -3,6 +3,7 @@
 // case, optionally whole words only. It reports hits by line with positions in UTF-16 code units, the
 // unit the page's editor counts in.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -35,6 +36,12 @@ inline constexpr std::size_t kShownLineBytes = 400;
 // Later hits on a line that already has this many are passed over.
 inline constexpr std::size_t kHitsPerLine = 5;
 
+// One text's search as it goes.
+struct TextScan {
+    std::function<bool()> cancelled;  // asked before each match attempt; true ends the search there
+    std::size_t scanned = 0;          // bytes that matching and line counting went over: the search's work
+};
+
 class TextQuery {
 public:
     TextQuery() = default;
@@ -42,8 +49,9 @@ public:
     static Result<TextQuery> Compile(const std::string& query, const TextQueryOptions& options);
 
     // Appends the hits of a whole file's text, at most `room` of them. Lines end at LF, CR LF or CR,
-    // as the editor splits them; a hit never runs past the end of its line.
-    void FindHits(std::string_view text, std::size_t room, std::vector<TextHit>& out) const;
+    // as the editor splits them; a hit never runs past the end of its line. Each match attempt starts
+    // past the previous match, so the work grows in step with the text. False when cancelled.
+    bool FindHits(std::string_view text, std::size_t room, std::vector<TextHit>& out, TextScan& scan) const;
 
 private:
     std::shared_ptr<const re2::RE2> re_;

@@ -44,6 +44,7 @@ TextSearchSummary SearchMarkdownFiles(const std::string& root, const TextQuery& 
     TextSearchSummary summary;
     std::string buffer;
     auto limit = static_cast<size_t>(std::max<std::int64_t>(run.limit, 0));
+    TextScan scan{run.cancelled};
     WalkListedMdFiles(root, [&](const std::string& path) {
         if (run.cancelled && run.cancelled()) return summary.cancelled = true, false;
         switch (ReadNote(path, buffer)) {
@@ -59,7 +60,7 @@ TextSearchSummary SearchMarkdownFiles(const std::string& root, const TextQuery& 
         FileHits file{path, {}};
         size_t room = limit - static_cast<size_t>(summary.hits);
         // One more than there is room for tells whether the limit cut anything off.
-        query.FindHits(buffer, room + 1, file.hits);
+        if (!query.FindHits(buffer, room + 1, file.hits, scan)) return summary.cancelled = true, false;
         if (file.hits.size() > room) {
             file.hits.resize(room);
             summary.limitReached = true;

@@ -43,7 +43,7 @@ struct TextSearchSummary {
 
 struct TextSearchRun {
     std::int64_t limit = 0;
-    std::function<bool()> cancelled;               // asked between files
+    std::function<bool()> cancelled;               // asked between files and between match attempts
     std::function<void(FileHits&&)> takeFileHits;  // each file that has hits, in walk order
 };
 

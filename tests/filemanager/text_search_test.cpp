@@ -207,6 +207,74 @@ TEST_F(TextSearchTest, HitsLeaveInBatchesThatCarryTheSearchId) {
     EXPECT_EQ(Found().back(), "n1399.md:1:0:5");
 }
 
+// The bytes a search of `text` goes over, and its hits.
+std::pair<size_t, Hits> Scan(const std::string& query, const TextQueryOptions& options, const std::string& text) {
+    auto q = TextQuery::Compile(query, options);
+    EXPECT_TRUE(q.Ok()) << q.error.text;
+    std::vector<TextHit> out;
+    TextScan scan;
+    EXPECT_TRUE(q.value.FindHits(text, 100, out, scan));
+    Hits hits;
+    for (const auto& h : out) hits.push_back(std::to_string(h.line) + ":" + std::to_string(h.column));
+    return {scan.scanned, hits};
+}
+
+TEST(TextQueryWork, GrowsInStepWithTheText) {
+    struct Case {
+        std::string query;
+        TextQueryOptions options;
+        std::string (*text)(size_t size);
+    };
+    auto letters = [](size_t n) { return std::string(n, 'a') + "\n"; };
+    std::vector<Case> cases;
+    // A match at every character, each one rejected as part of a longer word.
+    for (bool caseSensitive : {false, true})
+        for (bool wholeWord : {false, true})
+            for (bool regex : {false, true}) cases.push_back({"A", {caseSensitive, wholeWord, regex}, letters});
+    const TextQueryOptions wordRegex{false, true, true};
+    // RE2's \w is ASCII only: each match runs to the line's end and starts inside the word "éaaa…".
+    cases.push_back({"\\w+", wordRegex, [](size_t n) { return "é" + std::string(n, 'a') + "\n"; }});
+    // Greedy: each match ends inside the last "foox".
+    cases.push_back({".*foo", wordRegex, [](size_t n) {
+                         std::string line = "foo";
+                         while (line.size() < n) line += " foox";
+                         return line + "\n";
+                     }});
+    // Matches that run over many lines, from each line to the end of the text.
+    for (bool wholeWord : {false, true})
+        cases.push_back({"[^z]+", {false, wholeWord, true}, [](size_t n) {
+                             std::string text;
+                             while (text.size() < n) text += "ab cd\n";
+                             return text;
+                         }});
+    for (const auto& c : cases) {
+        std::string small = c.text(20000), large = c.text(80000);
+        auto [smallWork, smallHits] = Scan(c.query, c.options, small);
+        auto [largeWork, largeHits] = Scan(c.query, c.options, large);
+        EXPECT_LE(largeWork, 3 * large.size()) << c.query;
+        EXPECT_LE(largeWork * small.size(), 2 * smallWork * large.size()) << c.query;  // work per byte
+        EXPECT_EQ(largeHits, smallHits) << c.query;
+    }
+}
+
+TEST_F(TextSearchTest, CancellingStopsTheSearchInsideAFile) {
+    Put("a.md", "a a a\n");
+    auto q = TextQuery::Compile("a", {});
+    ASSERT_TRUE(q.Ok());
+    int asked = 0;
+    std::vector<std::string> delivered;
+    TextSearchRun run;
+    run.limit = 10;
+    // Asked before the file, before its first match attempt, then before the second.
+    run.cancelled = [&] { return ++asked == 3; };
+    run.takeFileHits = [&](FileHits&& file) { delivered.push_back(file.path); };
+    TextSearchSummary s = SearchMarkdownFiles(ws.Str(), q.value, run);
+    EXPECT_TRUE(s.cancelled);
+    EXPECT_EQ(asked, 3);
+    EXPECT_TRUE(delivered.empty());
+    EXPECT_EQ(s.hits, 0);
+}
+
 TEST_F(TextSearchTest, NewerSearchStopsTheRunningOne) {
     for (int i = 0; i < 50; ++i) Put("n" + std::to_string(10 + i) + ".md", "old new\n");
     std::vector<std::string> ids;
