@@ -16,8 +16,9 @@ enum class ReadOutcome { Read, Unreadable, TooLarge };
 
 // Reads a regular file into `buffer` (kept between files so its memory is reused), in one read when
 // the file does not change meanwhile. Non-blocking open: a FIFO named like a note must not hang the search.
+// The walk checked where the path leads; a link put in its place since is not followed.
 ReadOutcome ReadNote(const std::string& path, std::string& buffer) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
     if (fd < 0) return ReadOutcome::Unreadable;
     std::unique_ptr<int, void (*)(int*)> closer(&fd, [](int* f) { close(*f); });
     struct stat st {};
@@ -45,9 +46,9 @@ TextSearchSummary SearchMarkdownFiles(const std::string& root, const TextQuery& 
     std::string buffer;
     auto limit = static_cast<size_t>(std::max<std::int64_t>(run.limit, 0));
     TextScan scan{run.cancelled};
-    WalkListedMdFiles(root, [&](const std::string& path) {
+    WalkListedMdFiles(root, [&](const MdFile& note) {
         if (run.cancelled && run.cancelled()) return summary.cancelled = true, false;
-        switch (ReadNote(path, buffer)) {
+        switch (ReadNote(note.target, buffer)) {
             case ReadOutcome::Unreadable:
                 return ++summary.skipped.unreadable, true;
             case ReadOutcome::TooLarge:
@@ -57,7 +58,7 @@ TextSearchSummary SearchMarkdownFiles(const std::string& root, const TextQuery& 
         }
         if (!IsUtf8Text(buffer)) return ++summary.skipped.notText, true;
         ++summary.searched;
-        FileHits file{path, {}};
+        FileHits file{note.path, {}};
         size_t room = limit - static_cast<size_t>(summary.hits);
         // One more than there is room for tells whether the limit cut anything off.
         if (!query.FindHits(buffer, room + 1, file.hits, scan)) return summary.cancelled = true, false;

@@ -207,6 +207,31 @@ TEST_F(TextSearchTest, HitsLeaveInBatchesThatCarryTheSearchId) {
     EXPECT_EQ(Found().back(), "n1399.md:1:0:5");
 }
 
+TEST_F(TextSearchTest, LinksAreFollowedOnlyInsideTheWorkspace) {
+    TempDir outside;
+    WriteText(outside / "secret.md", "match\n");
+    Put("notes/a.md", "match\n");
+    fs::create_symlink(outside / "secret.md", ws / "leak.md");
+    fs::create_symlink(fs::relative(outside / "secret.md", ws / "notes"), ws / "notes/up.md");  // climbs out
+    fs::create_symlink("leak.md", ws / "hop.md");  // inside, to a link that leads out
+    fs::create_directory_symlink(outside.Path(), ws / "out");
+    fs::create_symlink(ws / "gone.md", ws / "broken.md");
+    fs::create_symlink("notes/a.md", ws / "alias.md");
+    fs::create_directory_symlink("notes", ws / "shortcut");
+    fs::create_directory_symlink("..", ws / "notes/again");  // round to the workspace itself
+
+    TextSearchSummary s = Search("match");
+    EXPECT_EQ(Found(), (Hits{"alias.md:1:0:5", "notes/a.md:1:0:5", "shortcut/a.md:1:0:5"}));
+    EXPECT_EQ(s.searched, 3);
+    EXPECT_EQ(s.skipped.unreadable, 0);
+
+    // Opened through a link, the workspace is where the link leads, so links inside it still count.
+    TempDir elsewhere;
+    fs::create_directory_symlink(ws.Path(), elsewhere / "ws");
+    ASSERT_TRUE(fm.SetWorkspace(elsewhere / "ws").Ok());
+    EXPECT_EQ(Search("match").hits, 3);
+}
+
 // The bytes a search of `text` goes over, and its hits.
 std::pair<size_t, Hits> Scan(const std::string& query, const TextQueryOptions& options, const std::string& text) {
     auto q = TextQuery::Compile(query, options);
