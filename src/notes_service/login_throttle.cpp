@@ -10,7 +10,6 @@ constexpr std::chrono::seconds kLongestWait{60};
 constexpr std::chrono::minutes kMemory{15};
 
 std::chrono::milliseconds WaitAfter(int failures) {
-    if (failures < kFreeFailures) return std::chrono::milliseconds{0};
     const int doublings = std::min(failures - kFreeFailures, 6);
     return std::min<std::chrono::milliseconds>(std::chrono::seconds{1 << doublings}, kLongestWait);
 }
@@ -20,15 +19,19 @@ std::int64_t Ms(LoginThrottle::Clock::time_point t) {
 }
 
 // Addresses and names are kept apart, so a name that looks like an address counts for itself.
-std::vector<std::string> Keys(const std::string& address, const std::string& username) {
-    return {"a " + address, "u " + username};
+std::string AddressKey(const std::string& address) { return "a " + address; }
+std::string AccountKey(const std::string& username) { return "u " + username; }
+
+std::vector<std::string> Keys(const std::string& address, const std::string& username, bool accountCounted) {
+    if (!accountCounted) return {AddressKey(address)};
+    return {AddressKey(address), AccountKey(username)};
 }
 
 }  // namespace
 
-int LoginThrottle::Reserve(const std::string& address, const std::string& username, Clock::time_point now) {
+int LoginThrottle::Reserve(const std::string& key, Clock::time_point now) {
     const std::int64_t nowMs = Ms(now);
-    return store_.ReserveLogin(Keys(address, username), nowMs, Ms(now - kMemory), [nowMs](const FailedLogins& f) {
+    return store_.ReserveLogin(key, nowMs, Ms(now - kMemory), [nowMs](const FailedLogins& f) {
         // `now` was read before the lock, so an attempt counted meanwhile may carry a later time: a
         // free attempt is free whatever the times say.
         if (f.failures < kFreeFailures) return 0;
@@ -37,16 +40,29 @@ int LoginThrottle::Reserve(const std::string& address, const std::string& userna
     });
 }
 
-void LoginThrottle::Failed(const std::string& address, const std::string& username, Clock::time_point now) {
-    store_.LoginFailed(Keys(address, username), Ms(now));
+int LoginThrottle::ReserveAddress(const std::string& address, Clock::time_point now) {
+    return Reserve(AddressKey(address), now);
+}
+
+void LoginThrottle::PictureCodeFailed(const std::string& address, Clock::time_point now) {
+    store_.LoginFailed({AddressKey(address)}, Ms(now));
+}
+
+int LoginThrottle::ReserveAccount(const std::string& username, Clock::time_point now) {
+    return Reserve(AccountKey(username), now);
+}
+
+void LoginThrottle::PasswordFailed(const std::string& address, const std::string& username, bool accountCounted,
+                                   Clock::time_point now) {
+    store_.LoginFailed(Keys(address, username, accountCounted), Ms(now));
+}
+
+void LoginThrottle::Withdrawn(const std::string& address, const std::string& username, bool accountCounted) {
+    store_.LoginWithdrawn(Keys(address, username, accountCounted));
 }
 
 void LoginThrottle::Succeeded(const std::string& address, const std::string& username) {
-    store_.ForgetLogins(Keys(address, username));
-}
-
-void LoginThrottle::Withdrawn(const std::string& address, const std::string& username) {
-    store_.LoginWithdrawn(Keys(address, username));
+    store_.ForgetLogins(Keys(address, username, true));
 }
 
 }  // namespace penvara::notes

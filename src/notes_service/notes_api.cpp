@@ -346,22 +346,28 @@ void NotesApi::Login(Call& call) {
     // The attempt counts as failed from here on, before anything is checked, so attempts sent at once
     // cannot all pass the slow-down while the first of them is still being checked.
     const std::string address = ClientAddress(call.req);
-    if (int wait = throttle_.Reserve(address, *username, LoginThrottle::Clock::now()); wait > 0)
+    if (int wait = throttle_.ReserveAddress(address, LoginThrottle::Clock::now()); wait > 0)
         return ReplyWait(call.res, 429, "too many failed logins", wait);
     auto code = store_.TakePictureCode(*token, NowSeconds());
     if (!code || !SameSecret(*code, *answer)) {
-        throttle_.Failed(address, *username, LoginThrottle::Clock::now());
+        throttle_.PictureCodeFailed(address, LoginThrottle::Clock::now());
         return ReplyError(call.res, 400, kWrongPictureCode);
     }
-    // No account's name holds a NUL, and PostgreSQL would read the name only up to it.
-    auto account = username->find('\0') == std::string::npos ? store_.FindUser(*username) : std::nullopt;
+    // No account's name holds a NUL, and PostgreSQL would read a name only up to it: such a name is no
+    // account and counts for none.
+    const bool named = username->find('\0') == std::string::npos;
+    // An account that must wait still lets its owner in: only a wrong password is answered with the wait.
+    const int accountWait = named ? throttle_.ReserveAccount(*username, LoginThrottle::Clock::now()) : 0;
+    const bool accountCounted = named && accountWait == 0;
+    auto account = named ? store_.FindUser(*username) : std::nullopt;
     auto matches = CheckPassword(account ? account->passwordHash : std::string(), *password);
     if (!matches) {
-        throttle_.Withdrawn(address, *username);
+        throttle_.Withdrawn(address, *username, accountCounted);
         return ReplyWait(call.res, 503, "too many logins at once", 1);
     }
     if (!*matches) {
-        throttle_.Failed(address, *username, LoginThrottle::Clock::now());
+        throttle_.PasswordFailed(address, *username, accountCounted, LoginThrottle::Clock::now());
+        if (accountWait > 0) return ReplyWait(call.res, 429, "too many failed logins", accountWait);
         return ReplyError(call.res, 401, kWrongLogin);
     }
     throttle_.Succeeded(address, *username);

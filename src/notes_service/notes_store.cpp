@@ -150,28 +150,23 @@ void NotesStore::EndSession(std::string_view digest) {
     writers_->Take()->Run("DELETE FROM sessions WHERE token_digest = ?", {digest});
 }
 
-int NotesStore::ReserveLogin(const std::vector<std::string>& keys, std::int64_t nowMs, std::int64_t forgetBeforeMs,
+int NotesStore::ReserveLogin(const std::string& key, std::int64_t nowMs, std::int64_t forgetBeforeMs,
                              const std::function<int(const FailedLogins&)>& wait) {
     auto c = writers_->Take();
     c->Run("DELETE FROM login_failures WHERE last_at < ?", {forgetBeforeMs});
     Transaction tx(*c);
-    // Every key gets a row first, so that the row lock below holds back a second attempt for the same
-    // key on any instance until this one has counted.
-    int longest = 0;
-    for (const std::string& key : keys) {
-        c->Run("INSERT INTO login_failures (key, failures, last_at) VALUES (?, 0, ?) ON CONFLICT (key) DO NOTHING",
-               {key, nowMs});
-        Rows rows =
-            c->Run(std::string("SELECT failures, last_at FROM login_failures WHERE key = ?") + c->ForUpdate(), {key});
-        longest = std::max(longest, wait({static_cast<int>(rows.at(0).Int(0)), rows.at(0).Int(1)}));
-    }
-    if (longest > 0) return longest;
+    // The key gets a row first, so that the row lock below holds back a second attempt for the same key
+    // on any instance until this one has counted.
+    c->Run("INSERT INTO login_failures (key, failures, last_at) VALUES (?, 0, ?) ON CONFLICT (key) DO NOTHING",
+           {key, nowMs});
+    Rows rows =
+        c->Run(std::string("SELECT failures, last_at FROM login_failures WHERE key = ?") + c->ForUpdate(), {key});
+    if (int seconds = wait({static_cast<int>(rows.at(0).Int(0)), rows.at(0).Int(1)}); seconds > 0) return seconds;
     // An attempt that read the clock earlier than one counted before it leaves the later time in place.
-    for (const std::string& key : keys)
-        c->Run(
-            "UPDATE login_failures SET failures = failures + 1, last_at = CASE WHEN last_at < ? THEN ? ELSE last_at "
-            "END WHERE key = ?",
-            {nowMs, nowMs, key});
+    c->Run(
+        "UPDATE login_failures SET failures = failures + 1, last_at = CASE WHEN last_at < ? THEN ? ELSE last_at "
+        "END WHERE key = ?",
+        {nowMs, nowMs, key});
     tx.Commit();
     return 0;
 }

@@ -96,9 +96,9 @@ public:
     void EndSession(std::string_view digest);
 
     // Failed logins, counted per key. Reserve works under a lock every instance honours: it forgets the
-    // keys last failed before `forgetBeforeMs`, asks `wait` for each key's count, and when none has to
-    // wait, counts one more failure for each at `nowMs`. The most seconds any key must wait.
-    int ReserveLogin(const std::vector<std::string>& keys, std::int64_t nowMs, std::int64_t forgetBeforeMs,
+    // keys last failed before `forgetBeforeMs`, asks `wait` for the key's count, and when it need not
+    // wait, counts one more failure at `nowMs` (a later time already there stays). The seconds to wait.
+    int ReserveLogin(const std::string& key, std::int64_t nowMs, std::int64_t forgetBeforeMs,
                      const std::function<int(const FailedLogins&)>& wait);
     // The attempt failed at `nowMs`: the wait starts again from there.
     void LoginFailed(const std::vector<std::string>& keys, std::int64_t nowMs);

@@ -27,7 +27,7 @@ protected:
     static LoginThrottle::Clock::time_point At(int ms) {
         return LoginThrottle::Clock::time_point(std::chrono::hours(24 * 365 * 50)) + std::chrono::milliseconds(ms);
     }
-    int Reserve(int ms) { return throttle_->Reserve("127.0.0.2", "alice", At(ms)); }
+    int Reserve(int ms) { return throttle_->ReserveAddress("127.0.0.2", At(ms)); }
 
 private:
     TempDir dir_;

@@ -195,6 +195,7 @@ TEST_P(NotesApiTest, WrongPasswordAndUnknownUserGetTheSameRefusal) {
 TEST_P(NotesApiTest, RepeatedFailedLoginsFromOneAddressAreSlowedDown) {
     NotesClient client = Service().Client();
     for (int i = 0; i < 5; ++i) ASSERT_EQ(client.Login("alice", "guess")->status, 401);
+    PostponeLoginFailures(Service().Database());
     // Even the right password waits now.
     auto res = client.Login("alice", "alice-pw");
     EXPECT_EQ(res->status, 429);
@@ -619,14 +620,38 @@ TEST_P(NotesApiTest, LoginsSentAtOnceAreAllCountedBySlowDown) {
     EXPECT_LE(checked, CheckedWithin(elapsed)) << seen;
 }
 
-// The account is slowed down wherever the guesses come from.
-TEST_P(NotesApiTest, SlowDownHoldsPerAccountAcrossAddresses) {
-    NotesClient client = Service().Client();
-    for (int i = 0; i < 5; ++i) ASSERT_EQ(client.Login("alice", "guess")->status, 401);
-    NotesClient elsewhere = Service().Client();
-    elsewhere.sourceAddress = "127.0.0.2";
-    EXPECT_EQ(elsewhere.Login("alice", "alice-pw")->status, 429);
-    EXPECT_EQ(elsewhere.Login("bob", "bob-pw")->status, 200);
+// Wrong passwords from one address slow the account down everywhere, but only for wrong passwords: its
+// owner still gets in from another address, and getting in forgets the account's failures.
+TEST_P(NotesApiTest, AnAccountsSlowDownTurnsAwayOnlyWrongPasswords) {
+    NotesClient guesser = Service().Client();
+    for (int i = 0; i < 5; ++i) ASSERT_EQ(guesser.Login("alice", "guess")->status, 401);
+    PostponeLoginFailures(Service().Database());
+    NotesClient owner = Service().Client();
+    owner.sourceAddress = "127.0.0.2";
+    auto typo = owner.Login("alice", "alice-pw typo");
+    EXPECT_EQ(typo->status, 429);
+    EXPECT_TRUE(ErrorOf(typo).starts_with("too many failed logins; try again in ")) << typo->body;
+    EXPECT_GE(typo->get_header_value<uint64_t>("Retry-After"), 1u);
+    EXPECT_EQ(owner.Login("alice", "alice-pw")->status, 200);
+    NotesClient third = Service().Client();
+    third.sourceAddress = "127.0.0.3";
+    EXPECT_EQ(third.Login("alice", "typo")->status, 401);
+}
+
+// Whoever knows a user's name can send logins for it with made-up picture codes, from any number of
+// addresses: they count against those addresses alone, and the owner still gets in.
+TEST_P(NotesApiTest, WrongPictureCodesNeverLockTheOwnerOut) {
+    for (const char* from : {"127.0.0.2", "127.0.0.3"}) {
+        NotesClient guesser = Service().Client();
+        guesser.sourceAddress = from;
+        for (int i = 0; i < 5; ++i) {
+            auto res = guesser.Send(
+                "POST", "/login",
+                {{"username", "alice"}, {"password", "alice-pw"}, {"captcha_token", "0123"}, {"captcha_code", "1"}});
+            ASSERT_EQ(res->status, 400) << from << " " << i;
+        }
+    }
+    EXPECT_EQ(Service().Client().Login("alice", "alice-pw")->status, 200);
 }
 
 // Ten at once, then one every three seconds: requests one after the other get at least the ten and no
@@ -679,6 +704,7 @@ TEST(NotesForwardedHeaders, AreBelievedOnlyFromATrustedProxy) {
         NotesClient guesser = service.Client();
         guesser.extra = {{"X-Forwarded-For", "10.0.0.2, 10.0.0.1"}};
         for (int i = 0; i < 5; ++i) ASSERT_EQ(guesser.Login("name" + std::to_string(i), "guess")->status, 401);
+        PostponeLoginFailures(service.Database());
         NotesClient other = service.Client();
         other.extra = {{"X-Forwarded-For", "10.0.0.2"}, {"X-Forwarded-Proto", "https"}};
         auto login = other.Login("alice", "alice-pw");

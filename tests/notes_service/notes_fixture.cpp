@@ -53,6 +53,10 @@ std::string PictureCodeFor(const std::string& database, const std::string& token
     return QueryText(database, "SELECT code FROM picture_codes WHERE token = '" + token + "'");
 }
 
+void PostponeLoginFailures(const std::string& database) {
+    ExecSql(database, "UPDATE login_failures SET last_at = last_at + 60000");
+}
+
 std::unique_ptr<httplib::Client> NotesClient::Connect() {
     auto client = std::make_unique<httplib::Client>(base_);
     if (!caCertPath.empty()) {

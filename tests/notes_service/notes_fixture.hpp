@@ -27,6 +27,9 @@ std::string QueryText(const std::string& database, const std::string& sql);
 void ExecSql(const std::string& database, const std::string& sql);
 // The code of a picture the service handed out, from the database.
 std::string PictureCodeFor(const std::string& database, const std::string& token);
+// Moves the time of every failed login a minute on, so that the attempts a test makes next fall inside
+// the waits however slowly the machine runs (the first wait is a second long).
+void PostponeLoginFailures(const std::string& database);
 
 // One user's conversation with the service: its own session cookie.
 class NotesClient {

@@ -55,6 +55,7 @@ TEST(NotesInstances, TwoInstancesShareSessionsPictureCodesAndTheSlowDown) {
         guesser.sourceAddress = "127.0.0.2";
         ASSERT_EQ(guesser.Login("mallory", "guess")->status, 401) << i;
     }
+    PostponeLoginFailures(db);
     for (const std::string& base : {one.Base(), two.Base()}) {
         NotesClient elsewhere(base, db);
         elsewhere.sourceAddress = "127.0.0.3";
