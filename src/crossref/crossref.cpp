@@ -51,7 +51,12 @@ public:
             if (tag == "Math") NumberEquation(node, i);
             else if (tag == "Para" || tag == "Plain") NumberFigure(node[i]);
             else if (tag == "Image") NumberInlineFigure(node[i]);
-            else if (tag == "Table") NumberTable(node[i]);
+            else if (tag == "Table" && NumberTable(node[i])) {
+                // The table now sits in a Div and has had its one label: only its insides are left. Taken as
+                // a table again, each further label in its caption would nest it once more, without bound.
+                Number(Part(node[i], 1)[0]);
+                continue;
+            }
             Number(node[i]);
         }
     }
@@ -159,17 +164,18 @@ private:
         if (!rest.empty()) inlines.insert(inlines.begin() + static_cast<std::ptrdiff_t>(i) + 1, Str(rest));
     }
 
-    // A table whose caption ends in "{#tbl:id}": numbered caption, label moved to a Div around it.
-    void NumberTable(Json& table) {
+    // A table whose caption ends in "{#tbl:id}": numbered caption, label moved to a Div around it. True when
+    // it was labelled and so wrapped.
+    bool NumberTable(Json& table) {
         Json& captionBlocks = Array(At(Part(table, 1), 1, "table caption"), "table caption");
-        if (captionBlocks.empty()) return;
+        if (captionBlocks.empty()) return false;
         Json& lastBlock = captionBlocks.back();
         const std::string blockTag = Tag(lastBlock);
-        if (blockTag != "Plain" && blockTag != "Para") return;
+        if (blockTag != "Plain" && blockTag != "Para") return false;
         Json& inlines = Array(Contents(lastBlock), "caption");
-        if (inlines.empty() || Tag(inlines.back()) != "Str") return;
+        if (inlines.empty() || Tag(inlines.back()) != "Str") return false;
         auto label = LabelAtStart(String(Contents(inlines.back()), "text"), "tbl:");
-        if (!label || !label->second.empty()) return;
+        if (!label || !label->second.empty()) return false;
         const std::string id = label->first;
         inlines.erase(inlines.end() - 1);
         while (!inlines.empty() && (Tag(inlines.back()) == "Space" || Tag(inlines.back()) == "SoftBreak"))
@@ -178,8 +184,10 @@ private:
         Json& firstInlines = Array(Contents(captionBlocks.front()), "caption");
         Json start = CaptionStart(names_.tableTitle, n);
         firstInlines.insert(firstInlines.begin(), start.begin(), start.end());
-        Json inner = table;
-        table = Json{{"t", "Div"}, {"c", Json::array({Attr(id), Json::array({inner})})}};
+        Json div = Json{{"t", "Div"}, {"c", Json::array({Attr(id), Json::array()})}};
+        div["c"][1].push_back(std::move(table));
+        table = std::move(div);
+        return true;
     }
 
     static bool IsCrossRef(const std::string& id) {

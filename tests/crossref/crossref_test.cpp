@@ -120,6 +120,25 @@ TEST(Crossref, RefusesWhatItCannotRead) {
     }
 }
 
+// Labels after the first at a caption's end stay text: each used to wrap the table in one more Div, so a
+// caption of a few thousand labels took minutes and overflowed the stack.
+TEST(Crossref, ATableTakesOneLabel) {
+    std::string caption;
+    for (int i = 0; i < 5000; ++i)
+        caption += R"({"t":"Str","c":"{#tbl:t)" + std::to_string(i) + R"(}"},{"t":"Space"},)";
+    caption += R"({"t":"Str","c":"{#tbl:last}"})";
+    const std::string input = R"({"pandoc-api-version":[1,22,2,1],"meta":{},"blocks":[{"t":"Table","c":[["",[],[]],)"
+                              R"([null,[{"t":"Plain","c":[)" +
+                              caption + R"(]}]],[],["",[],[]],[],["",[],[]]]}]})";
+    std::ostringstream warnings;
+    const auto filtered = crossref::Run(input, warnings);
+    ASSERT_EQ(filtered.error, "");
+    const std::string& out = filtered.output;
+    EXPECT_NE(out.find(R"({"t":"Div","c":[["tbl:last",[],[]],[{"t":"Table")"), std::string::npos);
+    EXPECT_EQ(out.find(R"("t":"Div")"), out.rfind(R"("t":"Div")")) << "one Div only";
+    EXPECT_NE(out.find(R"({"t":"Str","c":"{#tbl:t4999}"})"), std::string::npos) << "the rest stay text";
+}
+
 TEST(Crossref, TheProgramFailsWithItsMessage) {
     TempDir dir;
     WriteText(dir / "in.md", "text\n");
