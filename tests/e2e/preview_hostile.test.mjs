@@ -1,7 +1,8 @@
 // A hostile document in the preview, in Chromium against `penvara --serve`: script elements, handlers,
 // script addresses, frames, forms, meta refresh, <base>, CSS tricks and KaTeX's trust-bound commands must
 // run nothing, navigate nowhere, load nothing from outside and make no bridge call. Links of every kind
-// (HTML, SVG, MathML) follow the preview's one rule, and the document's drawing stays in the preview.
+// (HTML, SVG, MathML) follow the preview's one rule, the document's drawing stays in the preview, and its
+// buttons raise no layer (popover, dialog) over the app.
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { createServer } from "node:http";
@@ -44,6 +45,19 @@ const coverDocument = (origin) => `# Cover
 <style>.cm-editor{visibility:hidden} body{background:red}</style>
 `;
 
+// Buttons that would raise layers over the whole window, each as large as the window and holding a link
+// away: a manual popover, which Escape does not close, and a modal dialog.
+const layersDocument = (origin) => `# Layers
+
+<button popovertarget="layer">raise the popover</button>
+
+<div id="layer" popover="manual" style="inset:0;width:100vw;height:100vh;background:#000"><a href="${origin}/popover">away</a></div>
+
+<button command="show-modal" commandfor="modal">raise the dialog</button>
+
+<dialog id="modal" style="width:100vw;height:100vh;max-width:none;max-height:none"><a href="${origin}/dialog">away</a></dialog>
+`;
+
 let browser;
 let server;
 before(async () => {
@@ -56,6 +70,7 @@ before(async () => {
     "hostile.md": readFileSync(join(ROOT, "tests/e2e/fixtures/hostile.md")),
     "links.md": linksDocument(elsewhere.origin),
     "cover.md": coverDocument(elsewhere.origin),
+    "layers.md": layersDocument(elsewhere.origin),
   });
 });
 after(async () => {
@@ -239,4 +254,32 @@ describe("links and drawing in the preview", () => {
         assertClean(page);
       },
     ));
+
+  for (const button of ["raise the popover", "raise the dialog"]) {
+    test(`a document's button to ${button.replace("raise ", "")} raises nothing over the app`, () =>
+      onPage(
+        browser,
+        (b) => editorPage(b, server),
+        async (page) => {
+          await openWithPanes(page, server, "layers.md");
+          await preview(page).getByText(button).click();
+          const state = await page.evaluate(() => ({
+            // The centre of each part of the app shows that part.
+            covered: [".cm-content", ".editor-toolbar", ".tab-bar", ".sidebar", ".status-bar"].filter((selector) => {
+              const part = document.querySelector(selector);
+              const { left, top, width, height } = part.getBoundingClientRect();
+              return !part.contains(document.elementFromPoint(left + width / 2, top + height / 2));
+            }),
+            popovers: document.querySelectorAll(":popover-open").length,
+            dialogs: document.querySelectorAll("dialog[open], :modal").length,
+          }));
+          assert.deepEqual(state, { covered: [], popovers: 0, dialogs: 0 });
+          // The editor still takes typing.
+          await page.locator(".cm-content").click();
+          await page.keyboard.type("still mine");
+          await page.locator(".cm-content", { hasText: "still mine" }).waitFor();
+          assertClean(page);
+        },
+      ));
+  }
 });
