@@ -43,17 +43,28 @@ list(FILTER PAGE_SOURCES EXCLUDE REGEX "\\.test\\.ts$|/src/lib/bindings/")
 set(NOTES_URL_FILE ${CMAKE_BINARY_DIR}/page/notes-url.txt)
 file(CONFIGURE OUTPUT ${NOTES_URL_FILE} CONTENT "${PENVARA_NOTES_URL}\n")
 
+# Test builds (the C++ tests built, not a release) give the page its test-only switches, which the window
+# tests use; a release's page has none. A changed choice rebuilds the page.
+if(PENVARA_BUILD_TESTS AND NOT PENVARA_RELEASE)
+  set(PAGE_TEST_SWITCHES 1)
+else()
+  set(PAGE_TEST_SWITCHES 0)
+endif()
+set(PAGE_TEST_SWITCHES_FILE ${CMAKE_BINARY_DIR}/page/test-switches.txt)
+file(CONFIGURE OUTPUT ${PAGE_TEST_SWITCHES_FILE} CONTENT "${PAGE_TEST_SWITCHES}\n")
+
 # Each build folder builds its own page, so two folders never overwrite each other's.
 set(PAGE_OUT ${CMAKE_BINARY_DIR}/page/dist)
 set(PAGE_STAMP ${CMAKE_BINARY_DIR}/page/dist.stamp)
 add_custom_command(
   OUTPUT ${PAGE_STAMP}
   COMMAND ${CMAKE_COMMAND} -E env PENVARA_NOTES_URL=${PENVARA_NOTES_URL} PENVARA_PAGE_OUT=${PAGE_OUT}
-    ${NPM} run --silent build
+    PENVARA_PAGE_TEST_SWITCHES=${PAGE_TEST_SWITCHES} ${NPM} run --silent build
   COMMAND ${CMAKE_COMMAND} -E touch ${PAGE_STAMP}
   WORKING_DIRECTORY ${PAGE_DIR}
   DEPENDS ${NPM_STAMP} ${BINDING_MODULES} ${PAGE_SOURCES}
     ${PAGE_DIR}/index.html ${PAGE_DIR}/vite.config.ts ${PAGE_DIR}/tsconfig.json ${NOTES_URL_FILE}
+    ${PAGE_TEST_SWITCHES_FILE}
   COMMENT "Building the page")
 
 set(PENVARA_EMBEDDED_PAGE ${CMAKE_BINARY_DIR}/generated/embedded_page.cpp)

@@ -26,9 +26,14 @@ const citationStyle = {
   },
 };
 
+// The page's test-only switches (see src/lib/shell/test_rects.ts) are built in only when the build asks
+// for them with PENVARA_PAGE_TEST_SWITCHES=1, as test builds do; any other build drops their code.
+const testSwitches = process.env.PENVARA_PAGE_TEST_SWITCHES === '1';
+
 export default defineConfig({
   plugins: [svelte(), notesPolicy, citationStyle],
   base: './',
+  define: { __PENVARA_TEST_SWITCHES__: JSON.stringify(testSwitches) },
   build: {
     // The build folder names its own output (PENVARA_PAGE_OUT), so build folders never share one.
     outDir: process.env.PENVARA_PAGE_OUT || 'dist',

@@ -1,6 +1,14 @@
 // @vitest-environment jsdom
-import { expect, test } from 'vitest';
-import { rectsFile, symbolTexts } from './test_rects';
+import { afterEach, expect, test, vi } from 'vitest';
+import { call } from '../bridge/transport';
+import { publishRectsOnRequest, rectsFile, symbolTexts } from './test_rects';
+
+vi.mock('../bridge/transport', () => ({ call: vi.fn(() => Promise.resolve()) }));
+afterEach(() => {
+  vi.useRealTimers();
+  vi.unstubAllGlobals();
+  vi.clearAllMocks();
+});
 
 test.each([
   ['', null],
@@ -16,4 +24,17 @@ test('symbols a font may lack are found in the interface, not in documents', () 
     '<div class="cm-editor"><div>→ typed ★</div></div><div data-testid="preview"><p>✓ done</p></div>',
   ].join('');
   expect(symbolTexts(root)).toEqual(['📥 Docx', '▶']);
+});
+
+// The build sets the constant (vite.config.ts); a build without it must ignore the address entirely.
+test.each([
+  ['left out', false, []],
+  ['built in', true, ['/tmp/rects.json']],
+])('with the switch %s, a test-rects address makes the page write %j', async (_, built, files) => {
+  vi.stubGlobal('__PENVARA_TEST_SWITCHES__', built);
+  vi.useFakeTimers();
+  location.hash = '#test-rects=/tmp/rects.json';
+  publishRectsOnRequest();
+  await vi.runAllTimersAsync();
+  expect(vi.mocked(call).mock.calls.map(([, args]) => (args as string[])[0])).toEqual(files);
 });

@@ -1,8 +1,12 @@
 // A test-only switch: with `test-rects=FILE` in the page's address fragment (the window takes it from
 // PENVARA_PAGE_FRAGMENT), the page writes the places of its controls to FILE whenever the page changes,
 // so the window tests click a control where it is drawn rather than at a fixed point, and check that every
-// icon is drawn. Off otherwise.
+// icon is drawn. Off otherwise. Only test builds have it at all: elsewhere the constant below is false and
+// the bundler drops the code, so a page users run never writes files an address names.
 import { call } from '../bridge/transport';
+
+// Set at build time (vite.config.ts).
+declare const __PENVARA_TEST_SWITCHES__: boolean;
 
 const CONTROLS = 'button, a[href], input, textarea, select, [role], [data-testid], [title], .cm-content';
 const SETTLE_MS = 50;
@@ -91,6 +95,7 @@ export function controlRects(root: ParentNode): ControlRect[] {
 }
 
 export function publishRectsOnRequest(): void {
+  if (!__PENVARA_TEST_SWITCHES__) return;
   const file = typeof location === 'undefined' ? null : rectsFile(location.hash);
   if (!file) return;
   let timer: ReturnType<typeof setTimeout> | undefined;
