@@ -1,13 +1,14 @@
 #include "notes_service/command_line.hpp"
 
 #include <charconv>
+#include <cstdint>
 
 namespace penvara::notes {
 
 const char* const kNotesUsage =
     "Usage: penvara-notes [--listen HOST:PORT] [--database DB] [--tls-cert FILE --tls-key FILE]\n"
     "                     [--allow-origin ORIGIN]... [--trusted-proxy ADDRESS]... [--quota-bytes N]\n"
-    "                     [--quota-notes N]\n"
+    "                     [--quota-notes N] [--waiting-heads N] [--picture-codes-per-minute N]\n"
     "       penvara-notes adduser NAME [--database DB]\n"
     "  --listen HOST:PORT  address to serve on (default 127.0.0.1:10752; port 0 picks a free one)\n"
     "  --database DB       a SQLite file (default $XDG_DATA_HOME/penvara/notes.sqlite3), or a PostgreSQL\n"
@@ -20,6 +21,10 @@ const char* const kNotesUsage =
     "                      is the last address in X-Forwarded-For (repeatable; default: no header is believed)\n"
     "  --quota-bytes N     most bytes of notes each user may store (default 268435456)\n"
     "  --quota-notes N     most notes and folders each user may have (default 10000)\n"
+    "  --waiting-heads N   most connections, from all addresses together, still sending a request head;\n"
+    "                      past it the one waiting longest is closed (default 256; plain HTTP only)\n"
+    "  --picture-codes-per-minute N  picture codes handed out to all addresses together: N at once, then\n"
+    "                      N a minute (default 60; each address also gets 10 at once, then one each 3 s)\n"
     "  adduser NAME        add an account; the password is read from the terminal or standard input\n";
 
 namespace {
@@ -41,11 +46,15 @@ Error ParseListen(const std::string& text, ServerOptions& options) {
     return {};
 }
 
-Error ParseCount(const std::string& option, const std::string& text, std::int64_t& out) {
+// Caps on connections and codes, far above anything a machine can serve.
+constexpr std::int64_t kMostPerCap = 1000000;
+
+Error ParseCount(const std::string& option, const std::string& text, std::int64_t& out, std::int64_t most = INT64_MAX) {
     std::int64_t value = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value < 1)
         return "option " + option + " needs a positive whole number, not \"" + text + "\"";
+    if (value > most) return "option " + option + " takes at most " + std::to_string(most) + ", not " + text;
     out = value;
     return {};
 }
@@ -71,7 +80,8 @@ Result<NotesCommand> ParseNotesCommandLine(const std::vector<std::string>& args)
         }
         const bool takesValue = arg == "--listen" || arg == "--database" || arg == "--tls-cert" || arg == "--tls-key" ||
                                 arg == "--allow-origin" || arg == "--trusted-proxy" || arg == "--quota-bytes" ||
-                                arg == "--quota-notes";
+                                arg == "--quota-notes" || arg == "--waiting-heads" ||
+                                arg == "--picture-codes-per-minute";
         if (!takesValue) return R::Failure("unknown argument \"" + arg + "\"");
         if (i + 1 >= args.size()) return R::Failure("option " + arg + " needs a value");
         const std::string& value = args[++i];
@@ -92,6 +102,12 @@ Result<NotesCommand> ParseNotesCommandLine(const std::vector<std::string>& args)
             if (Error e = ParseCount(arg, value, cmd.options.quota.bytes)) return R::Failure(e);
         } else if (arg == "--quota-notes") {
             if (Error e = ParseCount(arg, value, cmd.options.quota.notes)) return R::Failure(e);
+        } else if (arg == "--waiting-heads" || arg == "--picture-codes-per-minute") {
+            std::int64_t count = 0;
+            if (Error e = ParseCount(arg, value, count, kMostPerCap)) return R::Failure(e);
+            if (arg == "--waiting-heads") cmd.options.limits.waitingHeads = static_cast<std::size_t>(count);
+            else cmd.options.pictureCodesPerMinute = static_cast<int>(count);
+            serveOnly = true;
         } else if (arg == "--tls-cert") {
             cmd.options.tlsCert = value;
         } else {

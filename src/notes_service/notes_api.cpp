@@ -190,11 +190,17 @@ const Route* RouteFor(const httplib::Request& req) {
 }
 
 // What the service reads of a request: a body only where its route takes one and only up to the
-// route's limit, and data changes only as JSON, which a plain form of another page cannot send.
+// route's limit, and data changes only as JSON, which a plain form of another page cannot send. A body
+// must say its length or come in chunks: a request that does neither has none, though the library would
+// read it to the end of the connection.
 Refusal Admissible(const httplib::Request& req) {
+    const Route* route = RouteFor(req);
+    if (platform::ReadsBodyToTheEnd(req)) {
+        if (!route) return {404, "not found"};
+        if (route->body != Body::None) return {411, kLengthRequired};
+    }
     const auto length = req.get_header_value<uint64_t>("Content-Length");
     const bool body = length > 0 || req.has_header("Transfer-Encoding");
-    const Route* route = RouteFor(req);
     if (body && (!route || route->body == Body::None)) return {413, kNoBodyHere};
     if (route && length > route->limit) return {413, kTooLarge};
     if (ChangesData(req.method) && !JsonType(req.get_header_value("Content-Type"))) return {415, kJsonOnly};
@@ -317,8 +323,10 @@ std::string NotesApi::ClientAddress(const httplib::Request& req) const {
 }
 
 void NotesApi::Captcha(Call& call) {
-    if (int wait = pictureRate_.Take(ClientAddress(call.req), RequestRate::Clock::now()); wait > 0)
-        return ReplyWait(call.res, 429, "too many picture codes", wait);
+    const auto asked = RequestRate::Clock::now();
+    int wait = pictureRate_.Take(ClientAddress(call.req), asked);
+    if (wait == 0) wait = allPictures_.Take({}, asked);
+    if (wait > 0) return ReplyWait(call.res, 429, "too many picture codes", wait);
     PictureCode pc = MakePictureCode();
     const std::string token = platform::RandomToken();
     const std::int64_t now = NowSeconds();

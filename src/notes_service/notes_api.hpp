@@ -22,10 +22,13 @@ inline constexpr const char* kOriginRefused = "origin not allowed";
 inline constexpr const char* kJsonOnly = "requests that change data must be sent as application/json";
 inline constexpr const char* kNoBodyHere = "this request takes no body";
 inline constexpr const char* kTooLarge = "request too large";
+inline constexpr const char* kLengthRequired = "a request body needs a Content-Length";
 inline constexpr const char* kNulInText = "title and content must not contain NUL characters";
 
 // Picture codes may be answered for this long.
 inline constexpr int kPictureCodeSeconds = 300;
+// Picture codes handed out to all addresses together: this many at once, then as many each minute.
+inline constexpr int kPictureCodesPerMinute = 60;
 
 class NotesApi {
 public:
@@ -33,8 +36,12 @@ public:
     // X-Forwarded-Proto says whether the browser used TLS; from anyone else both are ignored, since a
     // client could write anything in them.
     NotesApi(NotesStore& store, bool tls, std::vector<std::string> allowedOrigins,
-             std::vector<std::string> trustedProxies = {})
-        : store_(store), tls_(tls), origins_(std::move(allowedOrigins)), proxies_(std::move(trustedProxies)) {}
+             std::vector<std::string> trustedProxies = {}, int pictureCodesPerMinute = kPictureCodesPerMinute)
+        : store_(store),
+          tls_(tls),
+          origins_(std::move(allowedOrigins)),
+          proxies_(std::move(trustedProxies)),
+          allPictures_(pictureCodesPerMinute, std::chrono::milliseconds(60000) / pictureCodesPerMinute) {}
     // Registers the routes and the origin rules. The API must outlive the server.
     void Mount(httplib::Server& server);
 
@@ -72,6 +79,9 @@ private:
     // Picture codes cost a synced write each: ten at once, then one every three seconds per address (and
     // per instance: a budget that only bounds the work of this process need not be shared).
     RequestRate pictureRate_{10, std::chrono::seconds(3)};
+    // Addresses are cheap to a guesser with many, so all of them together have a budget too: it bounds how
+    // many guesses can be made at all, since each login needs a code.
+    RequestRate allPictures_;
     // Each check takes tens of megabytes of memory for a tenth of a second.
     std::counting_semaphore<> hashing_{4};
 };

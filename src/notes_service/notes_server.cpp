@@ -26,9 +26,10 @@ Result<std::unique_ptr<NotesServer>> NotesServer::Start(const ServerOptions& opt
     } else {
         s->http_ = std::make_unique<platform::GuardedServer>(options.limits);
     }
-    platform::ConfigureLoopbackServer(*s->http_);
+    platform::ConfigureLoopbackServer(*s->http_, options.limits.threads);
     s->http_->set_keep_alive_max_count(kKeepAliveRequests);
-    s->api_ = std::make_unique<NotesApi>(*s->store_, tls, options.allowedOrigins, options.trustedProxies);
+    s->api_ = std::make_unique<NotesApi>(*s->store_, tls, options.allowedOrigins, options.trustedProxies,
+                                         options.pictureCodesPerMinute);
     s->api_->Mount(*s->http_);
 
     const std::string address = options.host + ":" + std::to_string(options.port);

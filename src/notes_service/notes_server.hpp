@@ -27,7 +27,8 @@ struct ServerOptions {
     std::vector<std::string> allowedOrigins = DefaultOrigins();
     std::vector<std::string> trustedProxies;  // whose X-Forwarded-For is believed
     Quota quota;
-    platform::ConnectionLimits limits;  // plain HTTP only: TLS connections are served by the library
+    platform::ConnectionLimits limits;  // plain HTTP only, but for the threads: TLS is served by the library
+    int pictureCodesPerMinute = kPictureCodesPerMinute;  // to all addresses together
 };
 
 class NotesServer {

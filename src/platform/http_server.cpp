@@ -10,9 +10,6 @@
 namespace penvara::platform {
 namespace {
 
-// Far above what local clients open at once (a browser keeps six connections to a host, a page may hold
-// an event stream and many long calls), low enough to bound a runaway client.
-constexpr std::size_t kMaxConnectionThreads = 1024;
 constexpr int kListenBacklog = 1024;
 // Each read of a request, and the wait for the next request on a kept connection. A local client sends
 // a request at once, so a connection quiet for longer is closed rather than kept.
@@ -21,7 +18,7 @@ constexpr time_t kKeepAliveSeconds = 5;
 
 }  // namespace
 
-void ConfigureLoopbackServer(httplib::Server& server) {
+void ConfigureLoopbackServer(httplib::Server& server, std::size_t maxThreads) {
     auto listening = std::make_shared<socket_t>(INVALID_SOCKET);
     server.set_socket_options([listening](socket_t sock) {
         int yes = 1;
@@ -32,9 +29,9 @@ void ConfigureLoopbackServer(httplib::Server& server) {
     // The library listens with a backlog of 5, so a burst of connections on a busy machine has new ones
     // dropped and retried a second later. The task queue is made once the socket listens and before the
     // first accept: the place to lengthen the backlog (listening again only changes it).
-    server.new_task_queue = [listening] {
+    server.new_task_queue = [listening, maxThreads] {
         listen(*listening, kListenBacklog);
-        return new ConnectionThreads(kMaxConnectionThreads);
+        return new ConnectionThreads(maxThreads);
     };
     server.set_read_timeout(kReadTimeoutSeconds);
     server.set_keep_alive_timeout(kKeepAliveSeconds);
@@ -43,6 +40,11 @@ void ConfigureLoopbackServer(httplib::Server& server) {
         res.status = 500;
         res.set_content("internal server error\n", "text/plain; charset=utf-8");
     });
+}
+
+bool ReadsBodyToTheEnd(const httplib::Request& req) {
+    const bool bodyMethod = req.method == "POST" || req.method == "PUT" || req.method == "PATCH" || req.method == "PRI";
+    return bodyMethod && !req.has_header("Content-Length") && !req.has_header("Transfer-Encoding");
 }
 
 Result<std::string> ReadBodyWithin(const httplib::Request& req, const httplib::ContentReader& content,
@@ -89,6 +91,7 @@ void RefuseOtherBodies(httplib::Server& server) {
     server.Post(".*", refuse);
     server.Put(".*", refuse);
     server.Patch(".*", refuse);
+    server.Delete(".*", refuse);
 }
 
 }  // namespace penvara::platform

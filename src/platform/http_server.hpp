@@ -14,8 +14,17 @@ namespace penvara::platform {
 // One server per port (no SO_REUSEPORT, so a second instance fails to bind instead of splitting the
 // connections), replies sent without Nagle's delay, handler exceptions reported to the process log and
 // answered with 500, a thread for each connection (ConnectionThreads), and short waits for a client
-// that has gone quiet, in the middle of a request or between requests.
-void ConfigureLoopbackServer(httplib::Server& server);
+// that has gone quiet, in the middle of a request or between requests. The threads are capped at
+// `maxThreads`; the default is far above what local clients open at once (a browser keeps six connections
+// to a host, a page may hold an event stream and many long calls), low enough to bound a runaway client.
+inline constexpr std::size_t kMaxConnectionThreads = 1024;
+void ConfigureLoopbackServer(httplib::Server& server, std::size_t maxThreads = kMaxConnectionThreads);
+
+// Whether the library would read the request's body until the connection ends: a method it reads a
+// body for (POST, PUT, PATCH, PRI) with neither Content-Length nor Transfer-Encoding. HTTP/1.1 gives
+// such a request no body, yet the library reads one, of any size, before it looks for the route; a
+// pre-routing handler that sees one answers it unread (ReplyThenClose).
+bool ReadsBodyToTheEnd(const httplib::Request& req);
 
 // The body of a request whose route reads its own content, or an error once it passes `limit` bytes
 // ("request too large"), whatever the transfer encoding: the library's own limit holds only for a body
@@ -34,7 +43,8 @@ void SendUncompressed(httplib::Response& res, std::string_view body, const char*
                       std::shared_ptr<const void> owner = nullptr);
 
 // Refuses with 404, unread, a body sent to any route not registered before this call: the library would
-// otherwise keep the whole body, of any size, before looking for the route.
+// otherwise keep the whole body before looking for the route. A body without a length is not covered
+// (see ReadsBodyToTheEnd).
 void RefuseOtherBodies(httplib::Server& server);
 
 }  // namespace penvara::platform

@@ -32,15 +32,20 @@ TEST(NotesCommandLine, ReadsServeAndAddUserForms) {
 
     EXPECT_EQ(plain.value.options.allowedOrigins,
               (std::vector<std::string>{"penvara://app", "http://127.0.0.1:10750", "http://localhost:10750"}));
-    auto set = ParseNotesCommandLine({"--allow-origin", "http://127.0.0.1:4000", "--allow-origin",
-                                      "https://notes.example", "--quota-bytes", "1000", "--quota-notes", "7",
-                                      "--trusted-proxy", "127.0.0.1", "--trusted-proxy", "::1"});
+    auto set =
+        ParseNotesCommandLine({"--allow-origin", "http://127.0.0.1:4000", "--allow-origin", "https://notes.example",
+                               "--quota-bytes", "1000", "--quota-notes", "7", "--trusted-proxy", "127.0.0.1",
+                               "--trusted-proxy", "::1", "--waiting-heads", "40", "--picture-codes-per-minute", "12"});
     ASSERT_TRUE(set.Ok()) << set.error.text;
     EXPECT_EQ(set.value.options.allowedOrigins,
               (std::vector<std::string>{"http://127.0.0.1:4000", "https://notes.example"}));
     EXPECT_EQ(set.value.options.quota.bytes, 1000);
     EXPECT_EQ(set.value.options.quota.notes, 7);
     EXPECT_EQ(set.value.options.trustedProxies, (std::vector<std::string>{"127.0.0.1", "::1"}));
+    EXPECT_EQ(set.value.options.limits.waitingHeads, 40u);
+    EXPECT_EQ(set.value.options.pictureCodesPerMinute, 12);
+    EXPECT_EQ(plain.value.options.limits.waitingHeads, 256u);
+    EXPECT_EQ(plain.value.options.pictureCodesPerMinute, 60);
 }
 
 TEST(NotesCommandLine, RefusesWhatItCannotUse) {
@@ -65,6 +70,10 @@ TEST(NotesCommandLine, RefusesWhatItCannotUse) {
         {{"--allow-origin", "localhost:10750"}, "invalid origin \"localhost:10750\": expected SCHEME://HOST[:PORT]"},
         {{"--quota-bytes", "0"}, "option --quota-bytes needs a positive whole number, not \"0\""},
         {{"--quota-notes", "many"}, "option --quota-notes needs a positive whole number, not \"many\""},
+        {{"--waiting-heads", "0"}, "option --waiting-heads needs a positive whole number, not \"0\""},
+        {{"--picture-codes-per-minute", "5000000"},
+         "option --picture-codes-per-minute takes at most 1000000, not 5000000"},
+        {{"adduser", "a", "--waiting-heads", "9"}, "adduser takes only --database"},
     };
     for (const Case& c : cases) {
         auto r = ParseNotesCommandLine(c.args);

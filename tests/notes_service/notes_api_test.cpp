@@ -675,6 +675,30 @@ TEST_P(NotesApiTest, PictureCodesAreRationedPerAddress) {
     EXPECT_EQ(elsewhere.Get("/captcha")->status, 200);
 }
 
+// Addresses cost a guesser little, so all of them together have a budget as well: here five at once,
+// then one each twelve seconds, whatever address asks.
+TEST(NotesPictureCodes, AreRationedForAllAddressesTogether) {
+    notes::ServerOptions options;
+    options.pictureCodesPerMinute = 5;
+    NotesServiceFixture service(options);
+    const auto start = std::chrono::steady_clock::now();
+    int given = 0;
+    httplib::Result refused(nullptr, httplib::Error::Unknown);
+    for (int a = 2; a < 40 && given < 40; ++a) {
+        NotesClient client = service.Client();
+        client.sourceAddress = "127.0.0." + std::to_string(a);
+        refused = client.Get("/captcha");
+        ASSERT_TRUE(refused);
+        if (refused->status != 200) break;
+        ++given;
+    }
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(given, 5);
+    EXPECT_LE(given, 5 + elapsed / std::chrono::seconds(12));
+    EXPECT_EQ(refused->status, 429);
+    EXPECT_TRUE(ErrorOf(refused).starts_with("too many picture codes; try again in ")) << refused->body;
+}
+
 TEST(NotesSqliteFile, TheDatabaseAndItsJournalsAreTheOwnersAlone) {
     NotesServiceFixture service;
     NotesClient alice = service.LoggedIn("alice");

@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "notes_fixture.hpp"
@@ -37,6 +39,13 @@ public:
             throw std::runtime_error("cannot connect from " + std::string(from));
     }
     ~RawConnection() { close(fd_); }
+
+    // True once the other side has closed the connection, without waiting.
+    bool Closed() {
+        pollfd p{fd_, POLLIN, 0};
+        char c;
+        return poll(&p, 1, 0) > 0 && recv(fd_, &c, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+    }
 
     // False once the other side has gone.
     bool Send(const std::string& bytes) {
@@ -97,6 +106,64 @@ TEST(NotesLoad, BodiesAreRefusedUnreadWhereTheRouteTakesNone) {
         EXPECT_TRUE(reply.starts_with("HTTP/1.1 413 ")) << head << reply;
         EXPECT_TRUE(closed) << head;
     }
+}
+
+// A request that gives no length has no body, though the library would read one until the connection
+// ends: it is answered at once, while the client goes on sending.
+TEST(NotesLoad, RequestsWithoutALengthAreAnsweredWithoutReadingOn) {
+    NotesServiceFixture service;
+    const char* json = "Content-Type: application/json\r\n";
+    struct Case {
+        std::string head;
+        const char* reply;
+    };
+    const Case cases[] = {
+        {"POST /cfapi/nothing HTTP/1.1\r\nHost: s\r\n" + std::string(json), "HTTP/1.1 404 "},
+        {"PRI /cfapi/notes HTTP/1.1\r\nHost: s\r\n" + std::string(json), "HTTP/1.1 404 "},
+        {"PUT /cfapi/notes/1/title HTTP/1.1\r\nHost: s\r\n" + std::string(json), "HTTP/1.1 411 "},
+        {"POST /cfapi/login HTTP/1.1\r\nHost: s\r\n" + std::string(json), "HTTP/1.1 411 "},
+    };
+    const std::string filler(1 << 16, 'x');
+    for (const Case& c : cases) {
+        RawConnection raw(PortOf(service), "127.0.0.1");
+        ASSERT_TRUE(raw.Send(c.head + "\r\n"));
+        for (int i = 0; i < 8 && raw.Send(filler); ++i) {
+        }
+        bool closed = false;
+        const std::string reply = raw.Read(milliseconds(2000), closed);
+        EXPECT_TRUE(reply.starts_with(c.reply)) << c.head << reply.substr(0, 100);
+        EXPECT_TRUE(closed) << c.head;
+    }
+}
+
+// Clients that never finish a request head, from more addresses than the per-address cap can tell
+// apart and more of them than there are threads, keep only their share of connections: past it the
+// one that has waited longest is closed, and a normal request is still answered at once.
+TEST(NotesLoad, SlowHeadsFromManyAddressesLeaveTheServiceAnswering) {
+    notes::ServerOptions options;
+    options.limits.perAddress = 4;
+    options.limits.threads = 16;
+    options.limits.waitingHeads = 8;
+    NotesServiceFixture service(options);
+    const int port = PortOf(service);
+    std::vector<std::unique_ptr<RawConnection>> slow;
+    for (int a = 2; a < 8; ++a) {
+        for (int i = 0; i < 4; ++i) {
+            slow.push_back(std::make_unique<RawConnection>(port, ("127.0.0." + std::to_string(a)).c_str()));
+            ASSERT_TRUE(slow.back()->Send("GET /cfapi/captcha HTTP/1.1\r\nHost: s\r\n"));
+        }
+    }
+    auto open = [&] { return std::count_if(slow.begin(), slow.end(), [](const auto& c) { return !c->Closed(); }); };
+    const auto until = Clock::now() + milliseconds(5000);
+    while (open() > 8 && Clock::now() < until) std::this_thread::sleep_for(milliseconds(10));
+    EXPECT_EQ(open(), 8);
+
+    const auto asked = Clock::now();
+    auto res = service.Client().Get("/captcha");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    EXPECT_LT(Clock::now() - asked, milliseconds(1000));
+    EXPECT_EQ(open(), 7) << "the normal request's place was made by closing one slow connection";
 }
 
 TEST(NotesLoad, SlowOrCrowdingClientsDoNotSilenceTheService) {

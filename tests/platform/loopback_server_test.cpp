@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -14,6 +15,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "platform/guarded_server.hpp"
 
 namespace penvara::platform {
 namespace {
@@ -97,6 +100,61 @@ TEST(LoopbackServer, IdleSlowAndLongConnectionsLeaveANormalRequestFast) {
     std::printf("normal request with 200 idle, 70 slow-header and 64 long connections open: %.1f ms\n",
                 std::chrono::duration<double, std::milli>(took).count());
     for (int fd : crowd) close(fd);
+}
+
+// What arrives on `fd` within `wait`, up to the connection's end.
+std::string ReadFor(int fd, std::chrono::milliseconds wait) {
+    std::string got;
+    const auto until = std::chrono::steady_clock::now() + wait;
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        pollfd p{fd, POLLIN, 0};
+        if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) return got;
+        char buf[4096];
+        const ssize_t n = recv(fd, buf, sizeof buf, 0);
+        if (n <= 0) return got;
+        got.append(buf, static_cast<size_t>(n));
+    }
+}
+
+// A body the library would read until the connection ends is never read: a request that gives no
+// length has none (the guarded server's connections), and a DELETE to no route is refused unread like
+// the other methods (RefuseOtherBodies). Each client goes on sending after its head.
+TEST(LoopbackServer, BodiesOfNoRouteOrNoLengthAreNotRead) {
+    struct Case {
+        bool guarded;
+        std::string head;
+        std::string reply;
+    };
+    const Case cases[] = {
+        {true, "POST /echo HTTP/1.1\r\nHost: s\r\n\r\n", "HTTP/1.1 200 OK"},
+        {true, "PRI /echo HTTP/1.1\r\nHost: s\r\n\r\n", "HTTP/1.1 400 "},
+        {false, "DELETE /echo HTTP/1.1\r\nHost: s\r\nContent-Length: 100000000\r\n\r\n", "HTTP/1.1 404 "},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<httplib::Server> server;
+        if (c.guarded) server = std::make_unique<GuardedServer>();
+        else server = std::make_unique<httplib::Server>();
+        ConfigureLoopbackServer(*server);
+        server->Post("/echo", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content(std::to_string(req.body.size()) + " bytes", "text/plain");
+        });
+        if (!c.guarded) RefuseOtherBodies(*server);
+        const int port = server->bind_to_any_port("127.0.0.1");
+        std::thread serving([&] { server->listen_after_bind(); });
+        const int fd = Connect(port, c.head);
+        const std::string filler(1 << 16, 'x');
+        for (int i = 0; i < 16; ++i) send(fd, filler.data(), filler.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        const std::string reply = ReadFor(fd, 2s);
+        EXPECT_TRUE(reply.starts_with(c.reply)) << c.head << reply.substr(0, 100);
+        if (c.guarded && c.reply.ends_with("OK")) {
+            EXPECT_NE(reply.find("\r\n\r\n0 bytes"), std::string::npos) << reply;
+        }
+        close(fd);
+        server->stop();
+        serving.join();
+    }
 }
 
 }  // namespace
