@@ -28,6 +28,7 @@ void BindServices(Services& s, bridge::Registry& r) {
     r.Bind("filemanager.FileManager.OpenInExplorer", s.fileManager, &FileManager::OpenInExplorer, {"path"});
     r.Bind("filemanager.FileManager.ReadFile", s.fileManager, &FileManager::ReadFile, {"path"});
     r.Bind("filemanager.FileManager.ReadFileBase64", s.fileManager, &FileManager::ReadFileBase64, {"path"});
+    r.Bind("filemanager.FileManager.ReadImageDataUrl", s.fileManager, &FileManager::ReadImageDataUrl, {"path"});
     r.Bind("filemanager.FileManager.ReadImagesIndex", s.fileManager, &FileManager::ReadImagesIndex, {});
     r.Bind("filemanager.FileManager.Rename", s.fileManager, &FileManager::Rename, {"oldPath", "newPath"});
     r.Bind("filemanager.FileManager.SaveConfig", s.fileManager, &FileManager::SaveConfig,

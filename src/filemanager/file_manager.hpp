@@ -23,6 +23,8 @@ namespace penvara {
 // A listing; absent when nothing in the folder is shown, which the page receives as null.
 using Listing = std::optional<std::vector<FileEntry>>;
 
+inline constexpr const char* kNotAnImageError = "not an image";
+
 class FileManager {
 public:
     explicit FileManager(Logger& log, ImageServer& images = ImageServer::ForProcess()) : log_(log), images_(images) {}
@@ -38,6 +40,10 @@ public:
     // File operations (file_ops.cpp).
     Result<std::string> ReadFile(const std::string& path);
     Result<std::string> ReadFileBase64(const std::string& path);
+    // An image a document names, as a data: address typed by its bytes, for an export that carries its
+    // images inside; only a regular file that is an image by its extension and its first bytes, at most
+    // kMaxImageBytes. Anything else fails with kNotAnImageError + ": " + path.
+    Result<std::string> ReadImageDataUrl(const std::string& path);
     Error WriteFile(const std::string& path, const std::string& content);
     Error WriteFileBase64(const std::string& path, const std::string& data);
     Error CreateFile(const std::string& path);

@@ -3,6 +3,7 @@
 #include "common/base64.hpp"
 #include "filemanager/file_manager.hpp"
 #include "platform/files.hpp"
+#include "platform/image_file.hpp"
 #include "platform/paths.hpp"
 #include "platform/reveal.hpp"
 #include "platform/trash.hpp"
@@ -30,6 +31,17 @@ Result<std::string> FileManager::ReadFileBase64(const std::string& path) {
     auto bytes = platform::ReadWholeFile(path);
     if (!bytes.Ok()) return bytes;
     return EncodeBase64(bytes.value);
+}
+
+Result<std::string> FileManager::ReadImageDataUrl(const std::string& path) {
+    platform::ImageRead read = platform::ReadImageFile(path, kMaxImageBytes);
+    if (!read.image) {
+        log_.Warning("Image not embedded: " + read.reason);
+        if (read.refusal == platform::ImageRefusal::kNotAnImage)
+            return Result<std::string>::Failure(std::string(kNotAnImageError) + ": " + path);
+        return Result<std::string>::Failure(read.reason);
+    }
+    return "data:" + std::string(read.image->mediaType) + ";base64," + EncodeBase64(read.image->bytes);
 }
 
 Error FileManager::WriteFile(const std::string& path, const std::string& content) {

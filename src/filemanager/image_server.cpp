@@ -35,23 +35,13 @@ bool IsServableName(std::string_view name) {
     return strcasecmp(std::string(name).c_str(), kImagesIndexName) != 0;
 }
 
-std::string_view TypeByContent(std::string_view head) {
-    auto starts = [&](std::string_view magic) { return head.substr(0, magic.size()) == magic; };
-    if (starts("\x89PNG\r\n\x1a\n")) return "image/png";
-    if (starts("\xff\xd8\xff")) return "image/jpeg";
-    if (starts("GIF87a") || starts("GIF89a")) return "image/gif";
-    if (starts("RIFF") && head.substr(8, 4) == "WEBP") return "image/webp";
-    if (starts("BM")) return "image/bmp";
-    if (starts(std::string_view("\0\0\1\0", 4))) return "image/x-icon";
-    return "application/octet-stream";
-}
-
 // By the extension, else by the first bytes.
 std::string TypeOf(const std::string& name, int fd) {
     if (const ImageType* type = FindImageType(ExtensionOf(name))) return std::string(type->mediaType);
-    char head[16];
+    char head[kImageHeadBytes];
     const ssize_t got = pread(fd, head, sizeof head, 0);
-    return std::string(TypeByContent(std::string_view(head, got > 0 ? static_cast<size_t>(got) : 0)));
+    const std::string_view type = MediaTypeByContent(std::string_view(head, got > 0 ? static_cast<size_t>(got) : 0));
+    return type.empty() ? "application/octet-stream" : std::string(type);
 }
 
 platform::FileReply Refuse(int status, const char* text) {
@@ -99,8 +89,10 @@ platform::FileReply Answer(const platform::RequestHead& req, const std::string& 
     return reply;
 }
 
+// No cross-origin grant: the page reads these images through its own origin, and a page of any other
+// origin has no business reading a user's pictures.
 std::string CommonFields() {
-    std::string fields = "Access-Control-Allow-Origin: *\r\n";
+    std::string fields;
     for (const HeaderField& field : kImageReplyHeaders) fields += std::string(field.name) + ": " + field.value + "\r\n";
     return fields;
 }

@@ -74,32 +74,46 @@ Error MakeDirs(const std::string& path, unsigned mode) {
     return {};
 }
 
-Result<std::optional<std::string>> ReadFileIfPresent(const std::string& path) {
-    using Out = Result<std::optional<std::string>>;
-    if (HoldsNul(path)) return Out::Failure(kNulInPathError);
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT ? Out(std::nullopt) : Out::Failure(OpError("open", path, errno));
-    std::string out;
+Result<std::string> ReadOpenFile(int fd, const std::string& path, std::uint64_t maxBytes) {
+    using Out = Result<std::string>;
     struct stat st {};
-    if (fstat(fd, &st) == 0 && st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
+    if (fstat(fd, &st) != 0) return Out::Failure(OpError("stat", path, errno));
+    if (!S_ISREG(st.st_mode)) return Out::Failure("open " + path + ": not a regular file");
+    const auto tooLarge = [&] {
+        return Out::Failure("read " + path + ": larger than " + std::to_string(maxBytes) + " bytes");
+    };
+    if (static_cast<std::uint64_t>(st.st_size) > maxBytes) return tooLarge();
+    std::string out;
+    out.reserve(static_cast<size_t>(st.st_size));
+    // The size is only a hint: a file may grow meanwhile, and some (under /proc) tell 0 and hold more.
     char buf[65536];
-    for (;;) {
-        ssize_t n = read(fd, buf, sizeof buf);
+    for (off_t at = 0;;) {
+        ssize_t n = pread(fd, buf, sizeof buf, at);
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
-            int err = errno;
-            close(fd);
-            return Out::Failure(OpError("read", path, err));
+            return Out::Failure(OpError("read", path, errno));
         }
+        if (out.size() + static_cast<size_t>(n) > maxBytes) return tooLarge();
         out.append(buf, static_cast<size_t>(n));
+        at += n;
     }
-    close(fd);
-    return Out(std::move(out));
+    return out;
 }
 
-Result<std::string> ReadWholeFile(const std::string& path) {
-    auto read = ReadFileIfPresent(path);
+Result<std::optional<std::string>> ReadFileIfPresent(const std::string& path, std::uint64_t maxBytes) {
+    using Out = Result<std::optional<std::string>>;
+    if (HoldsNul(path)) return Out::Failure(kNulInPathError);
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return errno == ENOENT ? Out(std::nullopt) : Out::Failure(OpError("open", path, errno));
+    auto read = ReadOpenFile(fd, path, maxBytes);
+    close(fd);
+    if (!read.Ok()) return Out::Failure(read.error);
+    return Out(std::move(read.value));
+}
+
+Result<std::string> ReadWholeFile(const std::string& path, std::uint64_t maxBytes) {
+    auto read = ReadFileIfPresent(path, maxBytes);
     if (!read.Ok()) return Result<std::string>::Failure(read.error);
     if (!read.value) return Result<std::string>::Failure(OpError("open", path, ENOENT));
     return std::move(*read.value);

@@ -23,11 +23,18 @@ std::string SystemErrorText(int err);
 // Creates the folder and any missing parents with the given permission bits.
 Error MakeDirs(const std::string& path, unsigned mode = 0755);
 
-// Reads a whole file.
-Result<std::string> ReadWholeFile(const std::string& path);
+// No bound on a file's size.
+inline constexpr std::uint64_t kAnySize = UINT64_MAX;
+
+// Reads a whole regular file of at most maxBytes. Anything else is refused before a byte is read, and
+// the open does not wait: a FIFO or a device put where a file is expected cannot hold the caller or fill
+// its memory ("open PATH: not a regular file", "read PATH: larger than N bytes").
+Result<std::string> ReadWholeFile(const std::string& path, std::uint64_t maxBytes = kAnySize);
 // The same, but a file that does not exist is no error: nothing is returned for it. Decided by the failed
 // open itself, so a file created a moment later cannot turn "missing" into an error.
-Result<std::optional<std::string>> ReadFileIfPresent(const std::string& path);
+Result<std::optional<std::string>> ReadFileIfPresent(const std::string& path, std::uint64_t maxBytes = kAnySize);
+// The same from a descriptor opened by the caller: the file's bytes from its start, at most maxBytes.
+Result<std::string> ReadOpenFile(int fd, const std::string& path, std::uint64_t maxBytes = kAnySize);
 
 // A file written in pieces under a hidden temporary name ".STEM.XXXXXX" in its folder. It takes its
 // real name only in `Commit`, once all its bytes reached the disk, so no reader and no crash ever sees

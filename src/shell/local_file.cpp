@@ -1,14 +1,10 @@
 #include "shell/local_file.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <memory>
 #include <utility>
 
-#include "common/image_types.hpp"
+#include "platform/image_file.hpp"
 
 namespace penvara::shell {
 
@@ -22,20 +18,10 @@ LocalFile::~LocalFile() {
 int LocalFile::Release() { return std::exchange(fd_, -1); }
 
 std::optional<LocalFile> OpenLocalImage(const std::string& path) {
-    if (path.empty() || path.front() != '/' || path.find('\0') != std::string::npos) return std::nullopt;
-    // The real name decides, so a link named like an image cannot lead to anything else.
-    std::unique_ptr<char, decltype(&std::free)> real(realpath(path.c_str(), nullptr), &std::free);
-    if (!real) return std::nullopt;
-    const std::string_view type = ListedImageMediaType(real.get());
-    if (type.empty()) return std::nullopt;
-    // Non-blocking, so a FIFO put in the file's place meanwhile cannot hold the open; fstat of the
-    // descriptor, so what is served is exactly what was checked.
-    const int fd = open(real.get(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY);
-    if (fd < 0) return std::nullopt;
-    LocalFile file(fd, 0, type);
-    struct stat info {};
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-    return LocalFile(file.Release(), static_cast<std::uint64_t>(info.st_size), type);
+    auto file = platform::OpenImageByName(path);
+    if (!file || !file->ByName().listed) return std::nullopt;
+    const std::uint64_t size = file->Size();
+    return LocalFile(file->Release(), size, file->ByName().mediaType);
 }
 
 namespace {

@@ -146,7 +146,8 @@ std::string BibRefsJson(const std::vector<BibRef>& refs) {
 
 std::vector<std::string> OwnBibliographyOf(const std::string& documentPath) {
     if (documentPath.empty()) return {};
-    auto text = platform::ReadWholeFile(documentPath);
+    // Only its front matter matters; a document beyond any real size is not read for it.
+    auto text = platform::ReadWholeFile(documentPath, kMaxBibliographyBytes);
     if (!text.Ok()) return {};
     return DocumentBibliographyPaths(text.value, documentPath);
 }
@@ -154,7 +155,7 @@ std::vector<std::string> OwnBibliographyOf(const std::string& documentPath) {
 Result<std::string> ReadBibFilesJson(const std::vector<std::string>& paths) {
     std::vector<BibRef> refs;
     for (const auto& path : paths) {
-        auto text = platform::ReadWholeFile(path);
+        auto text = platform::ReadWholeFile(path, kMaxBibliographyBytes);
         if (!text.Ok()) return Result<std::string>::Failure("read " + path + " failed: " + text.error.text);
         for (auto& ref : ParseBibReferences(text.value)) refs.push_back(std::move(ref));
     }

@@ -28,11 +28,16 @@ void Inputs(std::vector<std::string>& args, const DocumentPlace& place, const st
 
 }  // namespace
 
-std::vector<std::string> DocxArgs(const DocumentPlace& place, const std::string& input, const std::string& output) {
+std::vector<std::string> ReadArgs(const std::string& input, const std::string& output) {
+    return {"default.yaml", input, "-t", "json", "-o", output};
+}
+
+std::vector<std::string> DocxArgs(const DocumentPlace& place, const std::string& jsonInput, const std::string& output,
+                                  const std::string& images) {
     std::vector<std::string> args;
     Filters(args, place);
-    args.emplace_back("--reference-doc=ref.docx");
-    Inputs(args, place, input, output);
+    Append(args, {"--reference-doc=ref.docx", "-M", "link-citations=true", "--resource-path=" + images, "-f", "json",
+                  jsonInput, "-o", output});
     return args;
 }
 

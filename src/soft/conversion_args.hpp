@@ -12,7 +12,12 @@ struct DocumentPlace {
     std::vector<std::string> bibliography;  // absolute; empty: the per-user ref.bib
 };
 
-std::vector<std::string> DocxArgs(const DocumentPlace& place, const std::string& input, const std::string& output);
+// The document read into pandoc's JSON form, companion metadata included, so that what it names can be
+// taken in before the writer runs.
+std::vector<std::string> ReadArgs(const std::string& input, const std::string& output);
+// From that JSON form; its images are copies in `images`, the only folder the writer is let look in.
+std::vector<std::string> DocxArgs(const DocumentPlace& place, const std::string& jsonInput, const std::string& output,
+                                  const std::string& images);
 // A standalone page with its formulas left as TeX in KaTeX's spans.
 std::vector<std::string> HtmlArgs(const DocumentPlace& place, const std::string& input, const std::string& output);
 

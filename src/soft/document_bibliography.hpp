@@ -9,11 +9,16 @@
 //
 // An empty result means the document names no bibliography, or it has no folder (documentPath "", as for
 // a cloud note): callers then use the per-user ref.bib as before.
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace penvara::soft {
+
+// The largest bibliography file read (real ones are a few MiB at most); a device or a runaway file named
+// as one is refused rather than read until memory runs out.
+inline constexpr std::uint64_t kMaxBibliographyBytes = 64u << 20;
 
 // The `bibliography:` entries exactly as written in the front matter (unquoted), in order.
 std::vector<std::string> FrontMatterBibliography(std::string_view markdown);

@@ -14,6 +14,7 @@
 #include "soft/conversion_args.hpp"
 #include "soft/converter_warnings.hpp"
 #include "soft/document_bibliography.hpp"
+#include "soft/document_inputs.hpp"
 #include "soft/download.hpp"
 #include "soft/zip_extract.hpp"
 
@@ -21,6 +22,8 @@ namespace penvara {
 namespace {
 
 constexpr const char* kPandocName = "pandoc";
+// The converter's page is read back whole; a document's own size is bounded by the bridge long before.
+constexpr std::uint64_t kMaxPageBytes = 512u << 20;
 
 std::string ConverterFolder(const std::string& configDir) { return platform::JoinPath(configDir, "pandoc"); }
 
@@ -41,6 +44,9 @@ public:
     std::string Path() const { return dir_ / "document.md"; }
     // Where the converter writes a result this program reads back.
     std::string OutputPath() const { return dir_ / "converted.html"; }
+    std::string JsonPath() const { return dir_ / "document.json"; }
+    // Holds the copies of what the document names, and nothing the converter should not read.
+    std::string Folder() const { return dir_.Path(); }
     const Error& CreateError() const { return error_; }
 
 private:
@@ -67,8 +73,35 @@ ConverterRun RunConverter(const std::string& folder, const std::vector<std::stri
     return {std::move(run.output), std::move(run.error), run.timedOut};
 }
 
-soft::DocumentPlace PlaceOf(const std::string& markdown, const std::string& documentPath) {
-    return {documentPath, soft::DocumentBibliographyPaths(markdown, documentPath)};
+// The document's place, its bibliographies copied into the conversion's folder.
+Result<soft::DocumentPlace> PlaceOf(const std::string& markdown, const std::string& documentPath,
+                                    const TempDocument& doc) {
+    auto copies = soft::TakeInBibliographies(soft::DocumentBibliographyPaths(markdown, documentPath), doc.Folder());
+    if (!copies.Ok()) return Result<soft::DocumentPlace>::Failure(copies.error);
+    return soft::DocumentPlace{documentPath, std::move(copies.value)};
+}
+
+// The converter's complaints about the stand-ins of refused images: those have warnings of their own.
+std::string WithoutRefusedImages(const std::string& messages) {
+    const std::string_view standIn = soft::kRefusedImagePrefix;
+    std::string kept;
+    for (size_t start = 0; start < messages.size();) {
+        size_t end = messages.find('\n', start);
+        end = end == std::string::npos ? messages.size() : end + 1;
+        const std::string_view line(messages.data() + start, end - start);
+        if (line.find(standIn) == std::string_view::npos) kept.append(line);
+        start = end;
+    }
+    return kept;
+}
+
+// pandoc's JSON form of the document, as it wrote it.
+Result<nlohmann::json> ReadJsonDocument(const std::string& path) {
+    auto text = platform::ReadWholeFile(path);
+    if (!text.Ok()) return Result<nlohmann::json>::Failure(text.error);
+    nlohmann::json document = nlohmann::json::parse(text.value, nullptr, false);
+    if (document.is_discarded()) return Result<nlohmann::json>::Failure("unreadable document from the converter");
+    return document;
 }
 
 }  // namespace
@@ -157,13 +190,31 @@ Result<ConversionReport> Soft::ConvertMdToDocx(const std::string& markdown, cons
     Emit("converting");
     TempDocument doc(markdown);
     if (!doc.CreateError().Ok()) return R::Failure("failed to create temp file: " + doc.CreateError().text);
+    auto place = PlaceOf(markdown, documentPath, doc);
+    if (!place.Ok()) return R::Failure("pandoc conversion failed: " + place.error.text);
 
-    auto args = soft::DocxArgs(PlaceOf(markdown, documentPath), doc.Path(), outputPath);
-    auto run = RunConverter(folder.value, args, conversionLimit_);
+    // Read first, so the images it names are judged and copied before the writer would fetch them.
+    const auto started = std::chrono::steady_clock::now();
+    auto read = RunConverter(folder.value, soft::ReadArgs(doc.Path(), doc.JsonPath()), conversionLimit_);
+    if (read.timedOut) return R::Failure(kConversionTimedOut);
+    if (read.error) return R::Failure("pandoc conversion failed: " + read.error.text + ", output: " + read.output);
+    auto ast = ReadJsonDocument(doc.JsonPath());
+    if (!ast.Ok()) return R::Failure("pandoc conversion failed: " + ast.error.text);
+    std::vector<std::string> imageWarnings = soft::TakeInImages(ast.value, documentPath, doc.Folder());
+    if (Error e = platform::ReplaceFileContents(doc.JsonPath(), ast.value.dump()))
+        return R::Failure("failed to create temp file: " + e.text);
+
+    const auto left = conversionLimit_ -
+                      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    if (left.count() <= 0) return R::Failure(kConversionTimedOut);
+    auto args = soft::DocxArgs(place.value, doc.JsonPath(), outputPath, doc.Folder());
+    auto run = RunConverter(folder.value, args, left);
     if (run.timedOut) return R::Failure(kConversionTimedOut);
     if (run.error) return R::Failure("pandoc conversion failed: " + run.error.text + ", output: " + run.output);
     logger_.Info("Markdown converted to Docx successfully");
-    return Report(outputPath, run.output);
+    ConversionReport report = Report(outputPath, read.output + WithoutRefusedImages(run.output));
+    report.warnings.insert(report.warnings.begin(), imageWarnings.begin(), imageWarnings.end());
+    return report;
 }
 
 Result<ConversionReport> Soft::ConvertMdToHtmlString(const std::string& markdown, const std::string& documentPath) {
@@ -174,15 +225,17 @@ Result<ConversionReport> Soft::ConvertMdToHtmlString(const std::string& markdown
     Emit("converting");
     TempDocument doc(markdown);
     if (!doc.CreateError().Ok()) return R::Failure("failed to create temp file: " + doc.CreateError().text);
+    auto place = PlaceOf(markdown, documentPath, doc);
+    if (!place.Ok()) return R::Failure("pandoc conversion failed: " + place.error.text);
 
-    auto args = soft::HtmlArgs(PlaceOf(markdown, documentPath), doc.Path(), doc.OutputPath());
+    auto args = soft::HtmlArgs(place.value, doc.Path(), doc.OutputPath());
     auto run = RunConverter(folder.value, args, conversionLimit_);
     if (run.timedOut) return R::Failure(kConversionTimedOut);
     if (run.error) {
         if (!run.output.empty()) logger_.Warning("Converter messages:\n" + run.output);
         return R::Failure("pandoc conversion failed: " + run.error.text);
     }
-    auto page = platform::ReadWholeFile(doc.OutputPath());
+    auto page = platform::ReadWholeFile(doc.OutputPath(), kMaxPageBytes);
     if (!page.Ok()) return R::Failure("pandoc conversion failed: " + page.error.text);
     logger_.Info("Markdown converted to HTML string successfully");
     return Report(std::move(page.value), run.output);
@@ -192,7 +245,8 @@ Result<std::string> Soft::ReadBibReferences(const std::string& documentPath) {
     if (auto own = soft::OwnBibliographyOf(documentPath); !own.empty()) return soft::ReadBibFilesJson(own);
     auto configDir = config::GetConfigDir();
     if (!configDir.Ok()) return Result<std::string>::Failure("get config dir failed: " + configDir.error.text);
-    auto text = platform::ReadWholeFile(platform::JoinPath(ConverterFolder(configDir.value), "ref.bib"));
+    auto text = platform::ReadWholeFile(platform::JoinPath(ConverterFolder(configDir.value), "ref.bib"),
+                                        soft::kMaxBibliographyBytes);
     if (!text.Ok()) return Result<std::string>::Failure("read ref.bib failed: " + text.error.text);
     return soft::BibRefsJson(soft::ParseBibReferences(text.value));
 }

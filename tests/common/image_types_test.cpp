@@ -23,5 +23,34 @@ TEST(ImageTypes, StoredOnlyTypesAreKnownButNotListed) {
     EXPECT_EQ(FindImageType(".pn"), nullptr);
 }
 
+// What a file is, by its first bytes; short and text heads are no image, whatever they start like.
+TEST(ImageTypes, ContentDecidesWhatAFileIs) {
+    using namespace std::string_view_literals;
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"\x89PNG\r\n\x1a\n...."sv, "image/png"},
+        {"\xff\xd8\xff\xe0"sv, "image/jpeg"},
+        {"GIF89a", "image/gif"},
+        {"RIFF\0\0\0\0WEBPVP8 "sv, "image/webp"},
+        {"BM\x36\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0"sv, "image/bmp"},
+        {"\0\0\1\0\1\0"sv, "image/x-icon"},
+        {"\0\0\0\x1c"
+         "ftypavif"sv,
+         "image/avif"},
+        {"II*\0"sv, "image/tiff"},
+        {"\xEF\xBB\xBF  <svg width='1'/>", "image/svg+xml"},
+        {"<?xml version='1.0'?><!-- made by hand --><svg/>", "image/svg+xml"},
+        {"<?xml version='1.0'?><html/>", ""},
+        {"BMW notes for the trip, and more text after it", ""},
+        {"RIFF", ""},
+        {"\0\0\0\x1c"
+         "ftyp"sv,
+         ""},
+        {"root:x:0:0:root:/root:/bin/bash", ""},
+        {"-----BEGIN OPENSSH PRIVATE KEY-----", ""},
+        {"", ""},
+    };
+    for (const auto& [head, type] : cases) EXPECT_EQ(MediaTypeByContent(head), type) << head;
+}
+
 }  // namespace
 }  // namespace penvara

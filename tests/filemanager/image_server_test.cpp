@@ -81,7 +81,7 @@ TEST_F(ImageServerTest, ServesStoredBytesWithBothHeaders) {
     EXPECT_EQ(res->status, 200);
     EXPECT_EQ(res->body, std::string("\x89PNG\r\n\x1a\nrest", 12));
     EXPECT_EQ(res->get_header_value("Content-Type"), "image/png");
-    EXPECT_EQ(res->get_header_value("Access-Control-Allow-Origin"), "*");
+    EXPECT_FALSE(res->has_header("Access-Control-Allow-Origin")) << "no other origin may read the pictures";
     EXPECT_EQ(res->get_header_value("Cache-Control"), "public, max-age=3600");
 
     auto sniffed = client.Get("/noext");
@@ -139,7 +139,7 @@ TEST_F(ImageServerTest, GivesNothingButPlainFilesOfTheImageFolder) {
         EXPECT_EQ(res.status, 404) << target;
         EXPECT_EQ(res.body.find("SECRET"), std::string::npos) << target;
         EXPECT_EQ(res.body.find("images"), std::string::npos) << target;
-        EXPECT_NE(res.head.find("Access-Control-Allow-Origin: *"), std::string::npos) << target;
+        EXPECT_EQ(res.head.find("Access-Control-Allow-Origin"), std::string::npos) << target;
         EXPECT_EQ(res.head.find("Cache-Control"), std::string::npos) << target << ": an error is not to be kept";
     }
 }

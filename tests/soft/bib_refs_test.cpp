@@ -1,6 +1,7 @@
 #include "soft/bib_refs.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
@@ -105,6 +106,19 @@ TEST_F(BibReaderTest, ADocumentNamingItsBibliographyReadsThoseFilesInstead) {
     EXPECT_EQ(ids(""), std::vector<std::string>{"user"});
     EXPECT_EQ(ids(folder + "/unsaved.md"), std::vector<std::string>{"user"});
     EXPECT_EQ(ids(folder + "/broken.md")[0].rfind("read " + folder + "/missing.bib failed: ", 0), 0u);
+}
+
+// A bibliography that is a device or a FIFO (planted by another user) is refused at once: read whenever
+// the tab is shown, it would otherwise hold a thread for good or fill the memory.
+TEST_F(BibReaderTest, ABibliographyThatIsNoFileIsRefusedAtOnce) {
+    auto& s = StartSoft({});
+    const std::string folder = temp.Path().string();
+    ASSERT_EQ(mkfifo((folder + "/pipe.bib").c_str(), 0600), 0);
+    for (const std::string named : {std::string("/dev/zero"), folder + "/pipe.bib"}) {
+        WriteText(folder + "/paper.md", "---\nbibliography: " + named + "\n---\n");
+        EXPECT_EQ(s.ReadBibReferences(folder + "/paper.md").error.text,
+                  "read " + named + " failed: open " + named + ": not a regular file");
+    }
 }
 
 }  // namespace

@@ -4,6 +4,10 @@
 #include <archive_entry.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <map>
 #include <regex>
 
 #include "soft/soft_fixture.hpp"
@@ -43,6 +47,24 @@ std::string ZipMember(const std::string& zip, const std::string& name) {
             for (la_ssize_t n; (n = archive_read_data(a, buf, sizeof buf)) > 0;)
                 out.append(buf, static_cast<size_t>(n));
             break;
+        }
+    }
+    archive_read_free(a);
+    return out;
+}
+
+// Every member of a zip file by name.
+std::map<std::string, std::string> ZipMembers(const std::string& zip) {
+    archive* a = archive_read_new();
+    archive_read_support_format_zip(a);
+    std::map<std::string, std::string> out;
+    if (archive_read_open_filename(a, zip.c_str(), 65536) == ARCHIVE_OK) {
+        archive_entry* entry;
+        while (archive_read_next_header(a, &entry) == ARCHIVE_OK) {
+            std::string& bytes = out[archive_entry_pathname(entry)];
+            char buf[65536];
+            for (la_ssize_t n; (n = archive_read_data(a, buf, sizeof buf)) > 0;)
+                bytes.append(buf, static_cast<size_t>(n));
         }
     }
     archive_read_free(a);
@@ -101,6 +123,59 @@ TEST_F(ConversionTest, MissingBibliographyFailsWithTheConvertersComplaint) {
     EXPECT_EQ(e.text.rfind("pandoc conversion failed: exit status ", 0), 0u) << e.text;
     EXPECT_NE(e.text.find("ref.bib"), std::string::npos) << e.text;
     EXPECT_EQ(EmittedStatuses(), Statuses({"downloading", "extracting", "converting"})) << "no reinstall";
+}
+
+// A shared document whose images name the user's other files, exported and sent back, must not carry
+// them: only files that are images by name and bytes go in, each other one is named in the warnings.
+TEST_F(ConversionTest, DocxCarriesOnlyImages) {
+    auto& s = StartSoft(BuiltInConverterSource());
+    const std::string folder = temp / "paper";
+    std::filesystem::create_directories(folder);
+    std::filesystem::create_directories(temp / ".ssh");
+    std::filesystem::copy_file(std::string(SOFT_FIXTURES) + "/dot.png", folder + "/fig.png");
+    WriteText(temp / ".ssh/id_rsa", "-----BEGIN OPENSSH PRIVATE KEY-----\nSECRET-KEY\n");
+    WriteText(folder + "/notes.png", "SECRET-NOTES");
+    ASSERT_EQ(mkfifo((folder + "/pipe.png").c_str(), 0600), 0);
+    const std::string document =
+        "---\ntitle: Shared "
+        "![t](/etc/passwd)\n---\n![fig](fig%2Epng){#fig:a}\n\n![a](/etc/passwd)\n\n![b](../.ssh/id_rsa)\n\n![c](/proc/"
+        "self/environ)\n\n"
+        "![d](notes.png)\n\n![e](pipe.png)\n\n![f](file:///etc/hostname)\n\n![g](missing.png)\n\nSee @fig:a.\n";
+    WriteText(folder + "/paper.md", document);
+
+    const std::string out = temp / "out.docx";
+    auto e = s.ConvertMdToDocx(document, out, folder + "/paper.md");
+    ASSERT_TRUE(e.Ok()) << e.error.text;
+    EXPECT_EQ(e.value.warnings, (std::vector<std::string>{
+                                    "未嵌入：/etc/passwd 不是图片",
+                                    "未嵌入：../.ssh/id_rsa 不是图片",
+                                    "未嵌入：/proc/self/environ 不是图片",
+                                    "未嵌入：notes.png 不是图片",
+                                    "未嵌入：pipe.png 不是图片",
+                                    "未嵌入：file:///etc/hostname 不是图片",
+                                    "无法读取图片：missing.png",
+                                }));
+    std::vector<std::string> media;
+    for (const auto& [name, bytes] : ZipMembers(out)) {
+        if (name.rfind("word/media/", 0) == 0) media.push_back(bytes);
+        for (const char* secret : {"root:x:0:0", "SECRET-KEY", "SECRET-NOTES"})
+            EXPECT_EQ(bytes.find(secret), std::string::npos) << secret << " in " << name;
+    }
+    EXPECT_EQ(media, std::vector<std::string>{testing::ReadText(folder + "/fig.png")}) << "the one image, once";
+    EXPECT_NE(TextOf(ZipMember(out, "word/document.xml")).find("See 图 1."), std::string::npos) << "still numbered";
+    EXPECT_TRUE(Leftovers().empty());
+}
+
+// Bibliographies that are no files are refused before the converter could read them for ever.
+TEST_F(ConversionTest, ABibliographyThatIsNoFileFailsAtOnce) {
+    auto& s = StartSoft(BuiltInConverterSource());
+    const std::string document = "---\nbibliography: /dev/zero\n---\ntext [@a]\n";
+    WriteText(temp / "paper.md", document);
+    for (bool docx : {true, false}) {
+        const Error e = docx ? s.ConvertMdToDocx(document, temp / "x.docx", temp / "paper.md").error
+                             : s.ConvertMdToHtmlString(document, temp / "paper.md").error;
+        EXPECT_EQ(e.text, "pandoc conversion failed: open /dev/zero: not a regular file") << docx;
+    }
 }
 
 }  // namespace

@@ -23,9 +23,9 @@ using ::testing::StartsWith;
 
 // Prints its working folder, the first PATH entry, the permission bits of the Markdown document it was
 // given and of that document's folder, and its arguments, one a line: into the file after "-o" when there
-// is one, else on standard output. Fails when a file "fail" is in its folder; never ends when a file
-// "hang" is there. With a file "warn" it warns about a citation, with a child of its own that writes its id to
-// "sleeper".
+// is one, else on standard output; asked for pandoc's JSON form ("-t json"), it writes an empty document. Fails when a
+// file "fail" is in its folder; never ends when a file "hang" is there. With a file "warn" it warns about a citation,
+// with a child of its own that writes its id to "sleeper".
 const char* kStandIn = R"(#!/bin/sh
 echo "on standard error" >&2
 if [ -f warn ]; then echo "[WARNING] Citeproc: citation nokey not found" >&2; fi
@@ -34,6 +34,7 @@ if [ -f hang ]; then sleep 1000 & echo $! > sleeper; wait; fi
 for a; do case "$a" in *.md) modes=$(stat -c %a "$a" "${a%/*}" | tr '\n' ' ');; esac; done
 report() { printf '%s\n' "$PWD" "${PATH%%:*}" "$modes" "$@"; }
 case " $* " in
+  *" -t json "*) for last; do :; done; echo '{"pandoc-api-version":[1,22],"meta":{},"blocks":[]}' > "$last" ;;
   *" -o "*) for last; do :; done; report "$@" > "$last" ;;
   *) report "$@" ;;
 esac
@@ -121,13 +122,16 @@ TEST_F(InstallTest, DocxConversionOverHttpPassesItsArgumentsAndWritesTheOutput) 
     EXPECT_EQ(docx.value.output, out);
     EXPECT_EQ(EmittedStatuses(), Statuses({"installing", "downloading", "extracting", "converting"}));
     auto lines = Lines(ReadText(out));
-    ASSERT_EQ(lines.size(), 17u);
+    ASSERT_EQ(lines.size(), 19u);
     EXPECT_EQ(lines[0], ConverterFolder());
     const std::vector<std::string> args(lines.begin() + 3, lines.end());
+    // The writer reads the JSON form the first run made, and looks for images only in its private folder.
+    const std::string convertFolder = temp / "penvara-convert-";
     EXPECT_THAT(args, ElementsAre("-F", "pandoc-crossref", "--citeproc", "--bibliography=ref.bib",
                                   "--csl=china-national-standard-gb-t-7714-2015-numeric.csl", "-M",
                                   "reference-section-title=References", "--reference-doc=ref.docx", "-M",
-                                  "link-citations=true", "default.yaml", ::testing::_, "-o", out));
+                                  "link-citations=true", StartsWith("--resource-path=" + convertFolder), "-f", "json",
+                                  StartsWith(convertFolder), "-o", out));
     EXPECT_TRUE(Leftovers().empty());
     struct stat st {};
     ASSERT_EQ(stat((ConverterFolder() + "/pandoc").c_str(), &st), 0);
@@ -141,19 +145,24 @@ TEST_F(InstallTest, ADocumentsFolderAndBibliographyReachTheConverterAndItsWarnin
     ASSERT_TRUE(s.InstallPandoc().Ok());
     WriteText(ConverterFolder() + "/warn", "");
     const std::string paper = temp / "papers/paper.md";
-    const std::string text = "---\ntitle: T\nbibliography: [refs.bib, /abs/more.bib]\n---\nText\n";
+    fs::create_directories(temp / "papers");
+    WriteText(temp / "papers/refs.bib", "@book{a,\n  title = {A}\n}\n");
+    WriteText(temp / "more.bib", "@book{b,\n  title = {B}\n}\n");
+    const std::string text = "---\ntitle: T\nbibliography: [refs.bib, " + (temp / "more.bib") + "]\n---\nText\n";
     const std::string out = temp / "o.docx";
     auto docx = s.ConvertMdToDocx(text, out, paper);
     ASSERT_TRUE(docx.Ok()) << docx.error.text;
     EXPECT_EQ(docx.value.warnings, std::vector<std::string>{"找不到文献：nokey"});
     const auto lines = Lines(ReadText(out));
     const std::vector<std::string> args(lines.begin() + 3, lines.end());
-    EXPECT_THAT(
-        args,
-        ElementsAre("-F", "pandoc-crossref", "--citeproc", "--bibliography=" + (temp / "papers/refs.bib"),
-                    "--bibliography=/abs/more.bib", "--csl=china-national-standard-gb-t-7714-2015-numeric.csl", "-M",
-                    "reference-section-title=References", "--reference-doc=ref.docx", "-M", "link-citations=true",
-                    "--resource-path=" + (temp / "papers") + ":.", "default.yaml", ::testing::_, "-o", out));
+    // The converter reads copies of the bibliographies, taken in with bounds before it runs.
+    const std::string convertFolder = temp / "penvara-convert-";
+    EXPECT_THAT(args, ElementsAre("-F", "pandoc-crossref", "--citeproc", StartsWith("--bibliography=" + convertFolder),
+                                  StartsWith("--bibliography=" + convertFolder),
+                                  "--csl=china-national-standard-gb-t-7714-2015-numeric.csl", "-M",
+                                  "reference-section-title=References", "--reference-doc=ref.docx", "-M",
+                                  "link-citations=true", StartsWith("--resource-path=" + convertFolder), "-f", "json",
+                                  StartsWith(convertFolder), "-o", out));
 
     auto html = s.ConvertMdToHtmlString("No front matter\n", paper);
     ASSERT_TRUE(html.Ok()) << html.error.text;

@@ -39,6 +39,9 @@ constexpr int kKeepAliveSeconds = 2;
 constexpr std::string_view kKeepAlive = ": keep-alive\n\n";
 // A dialog's answer is a choice or a path.
 constexpr size_t kMaxDialogAnswerBytes = 1u << 20;
+// How often a call's wait looks whether the program is ending, and what the page is told then.
+constexpr std::chrono::milliseconds kCallPoll{200};
+constexpr const char* kEnding = "penvara is ending";
 
 class BrowserShell final : public Shell {
 public:
@@ -218,9 +221,15 @@ private:
         if (!body.Ok())
             return platform::ReplyThenClose(res, 200, bridge::Dispatcher::ErrorReply(body.error.text),
                                             "application/json");
-        std::promise<std::string> reply;
-        auto answer = reply.get_future();
-        dispatcher_.Dispatch(std::move(body.value), [&reply](std::string text) { reply.set_value(std::move(text)); });
+        auto reply = std::make_shared<std::promise<std::string>>();
+        auto answer = reply->get_future();
+        dispatcher_.Dispatch(std::move(body.value), [reply](std::string text) { reply->set_value(std::move(text)); });
+        // The server ends only once every connection's task has: a call that never returns (a disk that
+        // hangs) must not hold the program's end, so the wait gives up once the server is stopping.
+        while (answer.wait_for(kCallPoll) != std::future_status::ready) {
+            if (!server_.is_running())
+                return platform::ReplyThenClose(res, 200, bridge::Dispatcher::ErrorReply(kEnding), "application/json");
+        }
         auto text = std::make_shared<const std::string>(answer.get());
         platform::SendUncompressed(res, *text, "application/json", text);
     }

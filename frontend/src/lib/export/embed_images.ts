@@ -1,18 +1,20 @@
 // Every image of an exported page inside it as a data: address, so the file shows the same offline and
 // after the program has closed. Images are read from disk: relative ones from the document's folder,
-// the image server's ones from the workspace's imgs folder, file: and absolute paths as they are. An
-// image from elsewhere on the network is not fetched: it is left out and named in the warnings.
-import { imageDataUrl } from '../editor/tab_kind';
+// the image server's ones from the workspace's imgs folder, file: and absolute paths as they are. Only
+// files that are images by name and by content go in (the backend judges), so a shared document cannot
+// carry the user's other files out in its export. An image from elsewhere on the network is not
+// fetched: it is left out and named in the warnings.
+import { BridgeError } from '../bridge/transport';
 import { IMAGE_SERVER_PORT, isImageServerUrl } from '../images/addresses';
-import { extensionOf, joinPath, parentOf, SEP } from '../paths';
+import { joinPath, parentOf, SEP } from '../paths';
 
 export interface ImagePlaces {
   /** The document's absolute path; "" for one without a folder. */
   documentPath: string;
   /** The folder the image server serves. */
   imagesDir: string;
-  /** A file's bytes as base64. */
-  readBase64: (path: string) => Promise<string>;
+  /** An image file as a data: address; fails with NOT_AN_IMAGE for a file that is no image. */
+  readImage: (path: string) => Promise<string>;
 }
 
 /** An absolute path from an address's path part: decoded, "." and ".." resolved; null when unreadable. */
@@ -32,7 +34,7 @@ function cleanPath(encoded: string): string | null {
 }
 
 /** The file an image address stands for, or null when it is not a file of this machine. */
-export function imageFile(source: string, places: Omit<ImagePlaces, 'readBase64'>): string | null {
+export function imageFile(source: string, places: Omit<ImagePlaces, 'readImage'>): string | null {
   const scheme = /^([a-z][a-z0-9+.-]*):/i.exec(source)?.[1]?.toLowerCase();
   if (!scheme) {
     const path = source.split(/[?#]/)[0];
@@ -55,6 +57,13 @@ export function imageFile(source: string, places: Omit<ImagePlaces, 'readBase64'
   return null;
 }
 
+/** The backend's error text for a file that is no image by its name or its first bytes. */
+export const NOT_AN_IMAGE = 'not an image';
+
+function refusedAsNoImage(error: unknown): boolean {
+  return error instanceof BridgeError && error.message.startsWith(NOT_AN_IMAGE);
+}
+
 /**
  * Puts every image of the root inline; returns the warnings for those it could not, in plain words. An
  * image it cannot put inline loses its address (its alternative text stays), so nothing is loaded.
@@ -69,12 +78,13 @@ export async function embedImages(root: Element, places: ImagePlaces): Promise<s
       const file = imageFile(source, places);
       try {
         if (!file) throw new Error('not a file of this machine');
-        if (!cache.has(file)) cache.set(file, places.readBase64(file));
-        img.setAttribute('src', imageDataUrl(extensionOf(file), await cache.get(file)!));
+        if (!cache.has(file)) cache.set(file, places.readImage(file));
+        img.setAttribute('src', await cache.get(file)!);
         return '';
-      } catch {
+      } catch (error) {
         img.removeAttribute('src');
-        return file ? `无法读取图片：${source}` : `图片未嵌入：${source}`;
+        if (!file) return `图片未嵌入：${source}`;
+        return refusedAsNoImage(error) ? `未嵌入：${source} 不是图片` : `无法读取图片：${source}`;
       }
     }),
   );

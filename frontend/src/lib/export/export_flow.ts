@@ -8,7 +8,7 @@ import {
   FileExists,
   GetImagesDir,
   GetWorkspace,
-  ReadFileBase64,
+  ReadImageDataUrl,
   SelectFile,
   WriteFile,
 } from '../bindings/filemanager';
@@ -86,7 +86,7 @@ async function selfContainedPage(html: string, name: string, documentPath: strin
   const warnings = await embedImages(body, {
     documentPath,
     imagesDir: await GetImagesDir(),
-    readBase64: ReadFileBase64,
+    readImage: ReadImageDataUrl,
   });
   const style = await katexStyle(body.innerHTML, fetchOwnFile);
   return [buildExportPage(body, name, style), warnings];

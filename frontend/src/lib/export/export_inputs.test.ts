@@ -3,7 +3,8 @@
 // ones; and where it is saved: the save dialog's folder, a free name and the format's extension.
 import katex from 'katex';
 import { describe, expect, it } from 'vitest';
-import { embedImages, imageFile, pastedImagesAsPaths } from './embed_images';
+import { BridgeError } from '../bridge/transport';
+import { embedImages, imageFile, NOT_AN_IMAGE, pastedImagesAsPaths } from './embed_images';
 import { claimFreePath, numberedPath } from './free_path';
 import { katexSheet } from './katex_sheet.mjs';
 import { katexStyle, neededFamilies } from './katex_style';
@@ -43,29 +44,36 @@ describe('embedImages', () => {
       '<img src="data:image/gif;base64,R0lG">',
       '<img src="https://example.org/remote.png" alt="remote">',
       '<img src="gone.png">',
+      '<img src="/etc/passwd" alt="leak">',
     ].join('');
     const read: string[] = [];
     const warnings = await embedImages(root, {
       ...places,
-      readBase64: async (path) => {
+      readImage: async (path) => {
         read.push(path);
-        if (path.endsWith('gone.png')) throw new Error('no such file');
-        return btoa(path);
+        if (path.endsWith('gone.png')) throw new BridgeError('open /w/paper/gone.png: no such file or directory');
+        if (path === '/etc/passwd') throw new BridgeError(`${NOT_AN_IMAGE}: /etc/passwd`);
+        return `data:image/png;base64,${btoa(path)}`;
       },
     });
     const sources = [...root.querySelectorAll('img')].map((img) => img.getAttribute('src'));
     expect(sources).toEqual([
       `data:image/png;base64,${btoa('/w/paper/fig.png')}`,
       `data:image/png;base64,${btoa('/w/paper/fig.png')}`,
-      `data:image/jpeg;base64,${btoa('/w/imgs/p.jpg')}`,
+      `data:image/png;base64,${btoa('/w/imgs/p.jpg')}`,
       'data:image/gif;base64,R0lG',
+      null,
       null,
       null,
     ]);
     expect(root.querySelector('[srcset]')).toBeNull();
     expect(root.querySelectorAll('img[alt="remote"]')).toHaveLength(1);
-    expect(read.sort()).toEqual(['/w/imgs/p.jpg', '/w/paper/fig.png', '/w/paper/gone.png']);
-    expect(warnings).toEqual(['图片未嵌入：https://example.org/remote.png', '无法读取图片：gone.png']);
+    expect(read.sort()).toEqual(['/etc/passwd', '/w/imgs/p.jpg', '/w/paper/fig.png', '/w/paper/gone.png']);
+    expect(warnings).toEqual([
+      '图片未嵌入：https://example.org/remote.png',
+      '无法读取图片：gone.png',
+      '未嵌入：/etc/passwd 不是图片',
+    ]);
   });
 });
 
