@@ -10,7 +10,7 @@ import { pathToFileURL } from "node:url";
 import { after, before, describe, test } from "./runner.mjs";
 import { launchBrowser, startServer, stopServer } from "./support.mjs";
 import { editorPage, editorText, openEditor, toolbarButton } from "./editor_page.mjs";
-import { assertClean, gradientPng, shot, toast, writeTree } from "./workspace_page.mjs";
+import { assertClean, gradientPng, recordTexts, shot, toast, writeTree } from "./workspace_page.mjs";
 import { DIALOG_TIMEOUT_MS, saveAs, saveProposed, zipEntries } from "./export_support.mjs";
 
 const PICTURE = `data:image/png;base64,${gradientPng(48, 24).toString("base64")}`;
@@ -49,6 +49,7 @@ before(async () => {
     "blank.md": "\n\n  \n",
     "refs.md": "Intro\n\n![Chart](chart.png)\n\nSee ",
     "chart.png": gradientPng(),
+    "notes.png": "SECRET-NOTES: not a picture",
   });
 });
 after(async () => {
@@ -61,27 +62,9 @@ after(async () => {
  * both its class and its text, whichever of the two the page fills in last.
  */
 async function recordingToasts(page) {
-  await page.evaluate(() => {
-    window.toastsSeen = [];
-    const taken = new WeakSet();
-    const scan = () => {
-      for (const node of document.querySelectorAll(".toast")) {
-        const kind = ["success", "warning", "error", "info"].find((c) => node.classList.contains(c));
-        const text = node.textContent.trim();
-        if (taken.has(node) || !kind || !text) continue;
-        taken.add(node);
-        window.toastsSeen.push(`${kind}: ${text}`);
-      }
-    };
-    new MutationObserver(scan).observe(document.body, {
-      childList: true,
-      subtree: true,
-      attributes: true,
-      characterData: true,
-    });
-  });
+  const seen = await recordTexts(page, ".toast", { kinds: ["success", "warning", "error", "info"] });
   // Another run on this machine may hold the shared image server's port; its notice is no export's.
-  return async () => (await page.evaluate(() => window.toastsSeen)).filter((t) => !t.includes("图片服务地址"));
+  return async () => (await seen()).filter((t) => !t.includes("图片服务地址"));
 }
 
 // The save dialog proposes the document's own folder.
@@ -122,6 +105,7 @@ describe("export", () => {
       await openEditor(page, server, "report.md");
       // The first status follows a keep-alive comment.
       await keepAliveSent();
+      const busy = await recordTexts(page, '[role="status"]');
       await toolbarButton(page, "导出 HTML").click();
       const dialog = page.getByRole("dialog");
       await dialog.waitFor({ timeout: DIALOG_TIMEOUT_MS });
@@ -130,7 +114,6 @@ describe("export", () => {
       const types = dialog.getByRole("combobox", { name: "文件类型" });
       assert.equal(await types.locator("option:checked").textContent(), "HTML 网页 (*.html, *.htm)");
       assert.equal(await saveProposed(page), beside("report.html"));
-      await page.getByText("处理中...").waitFor();
       await exported(page, `HTML 已导出至 ${beside("report.html")}`);
       await page.getByRole("region", { name: "导出警告" }).getByText("无法读取图片：x").waitFor();
       assert.deepEqual(await seen(), [
@@ -142,6 +125,7 @@ describe("export", () => {
         `success: HTML 已导出至 ${beside("report.html")}（1 条警告）`,
       ]);
       await page.getByText("处理中...").waitFor({ state: "hidden" });
+      assert.ok((await busy()).includes("处理中..."), "the editor was covered while it worked");
       assert.ok(existsSync(beside("report.html")));
       // Chromium reports the document's inline handler, blocked by the page's own policy, as soon as the
       // converter's output is parsed for numbering; nothing of it runs.
@@ -310,6 +294,43 @@ describe("export", () => {
       await page.close();
     },
   );
+
+  test("both exports carry only images, and name every file they left out", { timeout: 120_000 }, async () => {
+    // A shared document whose images name the reader's other files.
+    const key = join(server.home, ".ssh/id_rsa");
+    writeTree(server.home, { ".ssh/id_rsa": "-----BEGIN OPENSSH PRIVATE KEY-----\nSECRET-KEY\n" });
+    writeTree(server.workspace, {
+      "shared.md": `![Chart](chart.png)\n\n![a](/etc/passwd) ![b](notes.png) ![c](${key})\n\n<img src="/etc/hostname">\n`,
+    });
+    const page = await editorPage(browser, server);
+    await openEditor(page, server, "shared.md");
+    const refused = ["/etc/passwd", "notes.png", key].map((name) => `未嵌入：${name} 不是图片`);
+    const warnings = page.getByRole("region", { name: "导出警告" });
+    const secrets = /root:x:0:0|SECRET-NOTES|SECRET-KEY|BEGIN OPENSSH/;
+
+    await toolbarButton(page, "导出 HTML").click();
+    await saveAs(page, beside("shared.html"));
+    await exported(page, `HTML 已导出至 ${beside("shared.html")}`);
+    for (const text of [...refused, "未嵌入：/etc/hostname 不是图片"]) await warnings.getByText(text).waitFor();
+    const html = readFileSync(beside("shared.html"), "utf8");
+    assert.doesNotMatch(html, secrets);
+    assert.equal(html.match(/<img [^>]*src="data:image\/png;base64,/g)?.length, 1, "the chart alone is inside");
+
+    await page.getByText("处理中...").waitFor({ state: "hidden" });
+    await toolbarButton(page, "导出 Docx").click();
+    await saveAs(page, beside("shared.docx"));
+    await exported(page, "导出 Docx 成功");
+    for (const text of refused) await warnings.getByText(text).waitFor();
+    const entries = zipEntries(beside("shared.docx"));
+    const media = [...entries.keys()].filter((name) => name.startsWith("word/media/"));
+    assert.deepEqual(
+      media.map((name) => entries.get(name)),
+      [gradientPng()],
+    );
+    for (const [name, bytes] of entries) assert.doesNotMatch(bytes.toString("latin1"), secrets, name);
+    assertClean(page);
+    await page.close();
+  });
 
   test(
     '"Xref" labels a figure, "@fig" offers it, and the export resolves the reference',

@@ -8,7 +8,7 @@ import { join } from "node:path";
 import { after, before, describe, test } from "./runner.mjs";
 import { ROOT, bridgeCall, launchBrowser, startServer, stopServer, tempDir } from "./support.mjs";
 import { editorPage, editorText, openEditor, toolbarButton, until } from "./editor_page.mjs";
-import { assertClean, gradientPng, shot, toast, writeTree } from "./workspace_page.mjs";
+import { assertClean, distinctInARow, gradientPng, recordTexts, shot, toast, writeTree } from "./workspace_page.mjs";
 
 const STANDIN = join(ROOT, "tests/python/standin");
 
@@ -62,13 +62,17 @@ describe("recognition", () => {
     assert.match(await page.locator(".p2t-status-indicator").getAttribute("class"), /\bstopped\b/);
     assert.equal(await toolbarButton(page, "启动 P2T 服务").count(), 0, "no editor is open yet");
 
+    // Recorded, not waited for: on a quick machine "starting" can come and go between two polls.
+    const states = await recordTexts(page, ".p2t-widget .p2t-state");
+    const lights = await recordTexts(page, ".p2t-status-indicator", { attribute: "class" });
     const began = Date.now();
     await page.locator('.p2t-toggle[title="启动服务"]').click();
-    await stateText(page, /^启动中\.\.\.$/).waitFor({ timeout: 10_000 });
-    assert.match(await page.locator(".p2t-status-indicator").getAttribute("class"), /preparing/);
     await state.filter({ hasText: /^运行中 :\d+$/ }).waitFor({ timeout: 200_000 });
     t.diagnostic(`first start (venv, pip from the local index, server): ${Date.now() - began} ms`);
     port = Number((await state.textContent()).split(":")[1]);
+    assert.deepEqual(distinctInARow(await states()), ["已停止", "启动中...", `运行中 :${port}`]);
+    const lit = distinctInARow((await lights()).map((c) => c.match(/\b(stopped|preparing|running)\b/)?.[1]));
+    assert.deepEqual(lit, ["stopped", "preparing", "running"]);
     const status = await bridgeCall(server, "python.PythonManager.GetP2TStatus", []);
     assert.deepEqual(status.result, { status: "Running", port });
     assert.ok(await portAnswers(port));

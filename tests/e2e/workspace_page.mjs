@@ -157,3 +157,44 @@ export function toast(page, type, text) {
 export function styleOf(locator, property) {
   return locator.first().evaluate((element, name) => getComputedStyle(element).getPropertyValue(name), property);
 }
+
+/**
+ * Records from now on every text the elements matching `selector` show (or, with `attribute`, every
+ * value of that attribute), in the order they appear, however briefly each lasts: a wait for a state
+ * that comes and goes can fall between two polls, a record cannot. With `kinds`, only elements that
+ * carry one of those classes count, and the first one found prefixes the text ("success: …"). Returns
+ * a function that resolves with what was seen so far.
+ */
+export async function recordTexts(page, selector, { attribute = null, kinds = null } = {}) {
+  const id = await page.evaluate(
+    ({ selector, attribute, kinds }) => {
+      const records = (window.__recordedTexts ??= []);
+      const seen = [];
+      const last = new WeakMap();
+      const scan = () => {
+        for (const node of document.querySelectorAll(selector)) {
+          const kind = kinds?.find((c) => node.classList.contains(c));
+          const value = (attribute ? node.getAttribute(attribute) : node.textContent)?.trim() ?? "";
+          if ((kinds && !kind) || !value || last.get(node) === value) continue;
+          last.set(node, value);
+          seen.push(kind ? `${kind}: ${value}` : value);
+        }
+      };
+      scan();
+      new MutationObserver(scan).observe(document.body, {
+        childList: true,
+        subtree: true,
+        attributes: true,
+        characterData: true,
+      });
+      return records.push(seen) - 1;
+    },
+    { selector, attribute, kinds },
+  );
+  return () => page.evaluate((id) => [...window.__recordedTexts[id]], id);
+}
+
+/** The values in order with repeats in a row taken out: a state shown again by a new element is one state. */
+export function distinctInARow(values) {
+  return values.filter((value, i) => i === 0 || value !== values[i - 1]);
+}
