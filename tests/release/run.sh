@@ -41,6 +41,8 @@ for file in bin/penvara bin/penvara-notes lib/penvara/libexec/penvara/penvara-wi
   share/icons/hicolor/scalable/apps/app.penvara.Penvara.svg share/metainfo/app.penvara.Penvara.metainfo.xml; do
   [[ -e "$prefix/$file" ]] || fail "$prefix/$file is missing after the installation"
 done
+# The page's test-only switches (writing files named in an address) are built only into test builds.
+! grep -qaF 'test-rects' "$prefix/bin/penvara" || fail "the release carries the page's test-only switch"
 # The path is quoted by the desktop entry's rules; this one needs no escapes inside the quotes.
 grep -qxF "Exec=\"$prefix/bin/penvara\" %f" "$prefix/share/applications/app.penvara.Penvara.desktop" \
   || fail "the desktop entry does not start the installed program"
