@@ -297,8 +297,14 @@ TEST_F(InstallTest, AConversionPastItsTimeEndsWithTheConvertersWholeProcessGroup
         Error e = docx ? limited.ConvertMdToDocx("x", temp / "o.docx").error : limited.ConvertMdToHtmlString("x").error;
         EXPECT_EQ(e.text, "转换超时");
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+        // The group has been sent its end; the child may take a moment to be gone (a killed process is
+        // still "R" until the kernel has taken it down), so its state is waited for, within a bound.
         const std::string sleeper = ReadText(ConverterFolder() + "/sleeper");
-        const char state = ProcessState(sleeper.substr(0, sleeper.find('\n')));
+        const std::string pid = sleeper.substr(0, sleeper.find('\n'));
+        char state = ProcessState(pid);
+        for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+             state != 0 && state != 'Z' && std::chrono::steady_clock::now() < until; state = ProcessState(pid))
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         EXPECT_TRUE(state == 0 || state == 'Z') << "the converter's child still runs: " << state;
         EXPECT_TRUE(Leftovers().empty());
     }
