@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "common/percent_decode.hpp"
 #include "platform/image_file.hpp"
 
 namespace penvara::shell {
@@ -24,37 +25,11 @@ std::optional<LocalFile> OpenLocalImage(const std::string& path) {
     return LocalFile(file->Release(), size, file->ByName().mediaType);
 }
 
-namespace {
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-std::string PercentDecode(std::string_view text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '+') {
-            out += ' ';
-        } else if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
-            out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
-}  // namespace
-
 std::string LocalFileRequestPath(std::string_view query) {
     while (!query.empty()) {
         const auto end = query.find('&');
         const std::string_view pair = query.substr(0, end);
-        if (pair.substr(0, 5) == "path=") return PercentDecode(pair.substr(5));
+        if (pair.substr(0, 5) == "path=") return PercentDecoded(pair.substr(5), true);
         if (end == std::string_view::npos) break;
         query.remove_prefix(end + 1);
     }

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "common/image_types.hpp"
+#include "common/percent_decode.hpp"
 #include "platform/files.hpp"
 #include "platform/image_file.hpp"
 #include "platform/paths.hpp"
@@ -13,27 +14,6 @@ namespace penvara::soft {
 namespace {
 
 using Json = nlohmann::json;
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// The converter takes a link's %XX escapes out before it looks for the file; so does this.
-std::string PercentDecoded(std::string_view text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
-            out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
 
 // "scheme:" at the start, as in "https:", "data:" or "file:"; a plain path has none.
 std::string SchemeOf(std::string_view target) {
@@ -48,7 +28,8 @@ std::string SchemeOf(std::string_view target) {
     return scheme;
 }
 
-// The file an image target names, "" when it names none of this machine's files; `kept` when the
+// The file an image target names (its %XX escapes taken out, as the converter does before it looks),
+// "" when it names none of this machine's files; `kept` when the
 // converter may have it as it is (an address on the network, data inside the document).
 std::string FileOf(const std::string& target, const std::string& documentPath, bool& kept) {
     kept = false;
