@@ -4,7 +4,10 @@ import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import net from "node:net";
 import { test } from "./runner.mjs";
+import { writeFileSync, readFileSync } from "node:fs";
+import { join } from "node:path";
 import { PENVARA, bridgeCall, isolatedEnv, startServer } from "./support.mjs";
+import { until } from "./editor_page.mjs";
 
 function exitOf(child, timeoutMs) {
   return new Promise((done) => {
@@ -36,6 +39,36 @@ for (const signal of ["SIGTERM", "SIGINT"]) {
     assert.equal(await portAcceptsConnections(server.port), false);
   });
 }
+
+/** CPU time the process has used so far, in clock ticks (user and system). */
+function cpuTicks(pid) {
+  const fields = readFileSync(`/proc/${pid}/stat`, "utf8").split(") ")[1].split(" ");
+  return Number(fields[11]) + Number(fields[12]);
+}
+
+// A call that does not come back (here a search whose expression makes every line slow) must not hold
+// the program's end: TERM ends it while the call still works.
+test("TERM ends the server while a call is still working", { timeout: 60_000 }, async () => {
+  const server = await startServer({
+    prepare: (workspace) => writeFileSync(join(workspace, "long.md"), `${"a ".repeat(100_000)}\n`.repeat(4)),
+  });
+  const idle = cpuTicks(server.child.pid);
+  const options = { caseSensitive: false, wholeWord: false, regex: true, limit: 10, searchId: "s" };
+  let settled = false;
+  bridgeCall(server, "filemanager.FileManager.SearchText", ["(?:a[ a]*c)?", options], {
+    timeoutMs: 60_000,
+  })
+    .catch((error) => error)
+    .finally(() => (settled = true));
+  // The search is under way once the program has spent a second of work on it (ticks are 1/100 s).
+  await until(() => settled || cpuTicks(server.child.pid) - idle > 100, 30_000);
+  assert.ok(!settled, "the search ended before the program was asked to; the test needs a slower one");
+  const exited = exitOf(server.child, 10_000);
+  server.child.kill("SIGTERM");
+  const outcome = await exited;
+  await server.stop();
+  assert.deepEqual(outcome, { code: 0, signal: null }, `stderr: ${server.stderr}`);
+});
 
 test("a second server on a port in use fails and leaves the first alone", { timeout: 30_000 }, async () => {
   const first = await startServer();

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 
 #include <chrono>
@@ -45,8 +46,8 @@ constexpr const char* kEnding = "penvara is ending";
 
 class BrowserShell final : public Shell {
 public:
-    BrowserShell(EventStream& events, PageDialogs& dialogs, httplib::Server& server)
-        : events_(events), dialogs_(dialogs), server_(server) {}
+    BrowserShell(EventStream& events, PageDialogs& dialogs, httplib::Server& server, std::atomic<bool>& ending)
+        : events_(events), dialogs_(dialogs), server_(server), ending_(ending) {}
 
     void Emit(const std::string& name, const std::vector<std::string>& args) override {
         bridge::Json event = {{"name", name}, {"args", args}};
@@ -73,6 +74,7 @@ public:
     }
 
     void Quit() override {
+        ending_ = true;
         events_.CloseAll();
         server_.stop();
     }
@@ -84,6 +86,7 @@ private:
     EventStream& events_;
     PageDialogs& dialogs_;
     httplib::Server& server_;
+    std::atomic<bool>& ending_;
 };
 
 class BrowserServer {
@@ -94,7 +97,7 @@ public:
           session_(port, token_),
           dispatcher_(dispatcher),
           dialogs_(events_),
-          shell_(events_, dialogs_, server_) {}
+          shell_(events_, dialogs_, server_, ending_) {}
 
     Error Run(const Hooks& hooks) {
         Configure();
@@ -227,7 +230,7 @@ private:
         // The server ends only once every connection's task has: a call that never returns (a disk that
         // hangs) must not hold the program's end, so the wait gives up once the server is stopping.
         while (answer.wait_for(kCallPoll) != std::future_status::ready) {
-            if (!server_.is_running())
+            if (ending_)
                 return platform::ReplyThenClose(res, 200, bridge::Dispatcher::ErrorReply(kEnding), "application/json");
         }
         auto text = std::make_shared<const std::string>(answer.get());
@@ -277,6 +280,8 @@ private:
     ImageSession session_;
     bridge::Dispatcher& dispatcher_;
     httplib::Server server_;
+    // Set once the program is to end (the library's own running flag stays up until every task is done).
+    std::atomic<bool> ending_{false};
     EventStream events_;
     PageDialogs dialogs_;
     BrowserShell shell_;
