@@ -587,11 +587,12 @@ std::int64_t CheckedWithin(std::chrono::steady_clock::duration elapsed) {
     return checked;
 }
 
-// Forty wrong passwords for one account sent at once, from two addresses so that no address holds more
-// connections than the service lets one hold: each is refused; the free ones all reach the password
-// check, and beyond them only those that the waits let through while the burst lasted.
+// Wrong passwords for one account sent at once from one address, as many as an address may hold
+// connections: each is refused; the free ones all reach the password check, and beyond them only those
+// that the waits let through while the burst lasted. (From more addresses, more would reach the check,
+// which only its own bound on checks at once holds back.)
 TEST_P(NotesApiTest, LoginsSentAtOnceAreAllCountedBySlowDown) {
-    constexpr int kAttempts = 40;
+    const int kAttempts = static_cast<int>(platform::ConnectionLimits{}.perAddress);
     for (int i = 0; i < kAttempts; ++i)
         ExecSql(Service().Database(), "INSERT INTO picture_codes VALUES ('t" + std::to_string(i) + "', '12345', " +
                                           std::to_string(std::numeric_limits<int32_t>::max()) + ")");
@@ -601,7 +602,7 @@ TEST_P(NotesApiTest, LoginsSentAtOnceAreAllCountedBySlowDown) {
     for (int i = 0; i < kAttempts; ++i) {
         attempts.emplace_back([&, i] {
             NotesClient client = Service().Client();
-            client.sourceAddress = i % 2 ? "127.0.0.2" : "127.0.0.3";
+            client.sourceAddress = "127.0.0.2";
             auto res = client.Send("POST", "/login",
                                    {{"username", "alice"},
                                     {"password", "guess " + std::to_string(i)},
