@@ -132,6 +132,15 @@ test("a dialog call with no page ever opened fails at once instead of waiting", 
 describe("requests past the limits", () => {
   const MiB = 1 << 20;
 
+  // Without a length the library would read on until the connection ends, before it looks for a route.
+  test("a body that gives no length is refused unread", { timeout: 60_000 }, async () => {
+    const head = `POST / HTTP/1.1\r\nHost: 127.0.0.1:${server.port}\r\nContent-Type: application/json\r\n\r\n`;
+    const { sent, received } = await sendChunked(server, head, 600 * MiB);
+    assert.match(received, /^$|411/);
+    assert.ok(sent < 64 * MiB, `the server read ${sent / MiB} MiB`);
+    assert.deepEqual(await bridgeCall(server, "system.System.FileExists", [server.workspace]), { result: true });
+  });
+
   test("a request nested 100,000 deep gets an error and the server lives on", async () => {
     const deep = "[".repeat(100_000) + "]".repeat(100_000);
     const reply = await post(`{"method":"system.System.FileExists","args":${deep}}`);

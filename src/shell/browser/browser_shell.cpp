@@ -200,6 +200,12 @@ private:
                 Refuse(res);
                 return httplib::Server::HandlerResponse::Handled;
             }
+            // A body that gives no length would be read until the connection ends, before any route is found.
+            if (platform::ReadsBodyToTheEnd(req)) {
+                platform::ReplyThenClose(res, 411, "a request body needs a Content-Length\n",
+                                         "text/plain; charset=utf-8");
+                return httplib::Server::HandlerResponse::Handled;
+            }
             return httplib::Server::HandlerResponse::Unhandled;
         });
         server_.Post("/api/call", [this](const httplib::Request& req, httplib::Response& res,
