@@ -29,8 +29,8 @@ std::string SchemeOf(std::string_view target) {
 }
 
 // The file an image target names (its %XX escapes taken out, as the converter does before it looks),
-// "" when it names none of this machine's files; `kept` when the
-// converter may have it as it is (an address on the network, data inside the document).
+// "" when it names none of this machine's files; `kept` when the converter may have it as it is (an
+// address on the network, data inside the document).
 std::string FileOf(const std::string& target, const std::string& documentPath, bool& kept) {
     kept = false;
     const std::string scheme = SchemeOf(target);
